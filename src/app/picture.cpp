@@ -1,0 +1,56 @@
+#include "picture.h"
+
+#include <QImageReader>
+
+namespace picture {
+namespace {
+
+QSize oriented(const QImageReader& r, QSize s)
+{
+    if (r.transformation() & QImageIOHandler::TransformationRotate90)
+        s.transpose();
+    return s;
+}
+
+} // namespace
+
+QSize natural_size(const QString& path, QString* error)
+{
+    QImageReader r(path);
+    r.setAutoTransform(true);
+    const QSize s = r.size();
+    if (!s.isValid()) {
+        if (error)
+            *error = r.errorString();
+        return {};
+    }
+    return oriented(r, s);
+}
+
+loaded load(const QString& path, QSize shown_size)
+{
+    loaded out;
+    QImageReader r(path);
+    r.setAutoTransform(true);
+    const QSize raw = r.size();
+    if (raw.isValid()) {
+        out.natural = oriented(r, raw);
+        if (shown_size.isValid() && !shown_size.isEmpty() &&
+            (shown_size.width() < out.natural.width() || shown_size.height() < out.natural.height())) {
+            // The reader scales before orientation is applied.
+            QSize target = shown_size;
+            if (r.transformation() & QImageIOHandler::TransformationRotate90)
+                target.transpose();
+            r.setScaledSize(target);
+        }
+    }
+    out.image = r.read();
+    if (out.image.isNull()) {
+        out.error = r.errorString();
+    } else if (!out.natural.isValid()) {
+        out.natural = out.image.size();
+    }
+    return out;
+}
+
+} // namespace picture

@@ -1,0 +1,10 @@
+#pragma once
+#include <QDialog>
+
+class Main_form;
+
+class F_hinsyu : public QDialog {
+    Q_OBJECT
+public:
+    explicit F_hinsyu(Main_form* owner);
+};

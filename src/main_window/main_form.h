@@ -1,0 +1,95 @@
+#pragma once
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class memo_grid_model;
+
+// The main window: the program starts with it and ends when it closes.
+class Main_form : public QMainWindow {
+    Q_OBJECT
+public:
+    // app_dir: the program's folder; empty means the folder of the program file.
+    explicit Main_form(const QString& app_dir = QString());
+    ~Main_form() override;
+
+    // Start-up. False when the program must end at once (another instance
+    // runs, or a data file cannot be taken whole); then no file was written.
+    bool Form_Load();
+    // Shut-down: writes the settings, index and both category files once and
+    // ends the program.
+    void shut_down();
+    bool ended() const { return ended_; }
+
+    // Grid operations shared by every window that changes the memo list.
+    // Rows are 1-based; shown_rows follows every change.
+    void add_row(int memo_position);
+    void clear_grid();
+    void grid_refill();          // under the two filter texts
+    void list_all_memos();       // every memo, whatever the filters
+    void empty_view_pane();
+    void set_caption();
+    void help(const QString& text);
+    int current_row() const;     // 0 when no memo row is current
+    QString current_memo_no();   // the hidden memo-number cell of the current row
+
+    // Controls, named as in the design.
+    QLabel* Label1 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* Combo2 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QTableView* Grid1 = nullptr;
+    memo_grid_model* grid = nullptr;
+    QPlainTextEdit* Text2 = nullptr;
+    QListWidget* List1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command7 = nullptr;
+    QPushButton* Command8 = nullptr;
+    QPushButton* Command6 = nullptr;
+
+    QMenu* Menu_file = nullptr;
+    QAction* Menu_file_quit = nullptr;
+    QAction* Menu_zenbun = nullptr;
+    QMenu* Menu_bunrui_edit = nullptr;
+    QAction* Menu_basyo = nullptr;
+    QAction* Menu_hinsyu = nullptr;
+    QAction* menu_tukaikata = nullptr;
+    QAction* Menu_quit = nullptr;
+
+    // The window's outer size and the grid's height in twips, as the design measures them.
+    double outer_width() const;
+    double outer_height() const;
+    double grid_height() const;
+    void set_outer_size(double width, double height);
+    void set_grid_height(double g);
+    void place_controls();
+
+signals:
+    // Emitted once the data files are written; the application quits on it.
+    void program_ended();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void build_controls();
+    void build_menus();
+    void apply_saved_geometry(bool settings_usable);
+    void show_error(const QString& message);
+
+    QWidget* surface = nullptr;
+    double grid_height_ = 2295;
+    bool ended_ = false;
+};

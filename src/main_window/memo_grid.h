@@ -1,0 +1,39 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The rows of Grid1: each row keeps its TAB-separated text and where its
+// cells start, so a refill of 30000 memos allocates one text a row.
+class memo_grid_model : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int columns = 5;
+
+    explicit memo_grid_model(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+    void set_headers(const QStringList& texts);
+    // Grid rows are 1-based as the design counts them; row 0 is the header.
+    void add_row(const QString& tab_text);
+    void remove_row(int r);
+    void clear();
+    // Replaces every row at once: one reset instead of one insert a row.
+    void set_rows(std::vector<QString>&& tab_texts);
+    QString cell(int r, int column) const;
+    int rows() const { return int(rows_.size()); }
+
+private:
+    struct row {
+        QString text;
+        int start[columns + 1];
+    };
+    static row make_row(QString text);
+    std::vector<row> rows_;
+    QStringList headers_;
+};

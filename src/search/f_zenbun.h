@@ -1,0 +1,10 @@
+#pragma once
+#include <QDialog>
+
+class Main_form;
+
+class F_zenbun : public QDialog {
+    Q_OBJECT
+public:
+    explicit F_zenbun(Main_form* owner);
+};

@@ -1,0 +1,20 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Code page 932 conversion. Bytes that are not valid code page 932 decode to
+// U+F700 + byte and encode back to the same byte, so a damaged file survives
+// a read and a rewrite unchanged.
+namespace cp932 {
+
+struct encoded {
+    QByteArray bytes;
+    QString unmappable;   // each character that code page 932 cannot hold, once
+    bool ok() const { return unmappable.isEmpty(); }
+};
+
+encoded encode(const QString& text);
+QString decode(const QByteArray& bytes);
+inline QString unmappable_chars(const QString& text) { return encode(text).unmappable; }
+
+} // namespace cp932

@@ -1,0 +1,407 @@
+#include "data_files.h"
+
+#include "cp932.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace store {
+namespace {
+
+const QByteArray crlf = QByteArrayLiteral("\r\n");
+
+QString cannot_write(const QString& path, const QString& why)
+{
+    return QStringLiteral("ファイル「%1」に書き込めませんでした。\n%2").arg(native(path), why);
+}
+
+QString cannot_read(const QString& path, const QString& why)
+{
+    return QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2").arg(native(path), why);
+}
+
+// Splits decoded text at CR LF, a lone CR or a lone LF. The end of the last
+// line needs no line end of its own.
+QStringList split_lines(const QString& text)
+{
+    QStringList lines;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+struct bytes_read {
+    bool exists = false;
+    QByteArray bytes;
+    QString error;
+};
+
+bytes_read read_bytes(const QString& path)
+{
+    bytes_read r;
+    QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return r;
+    r.exists = true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.error = cannot_read(path, f.errorString());
+        return r;
+    }
+    r.bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        r.error = cannot_read(path, f.errorString());
+    return r;
+}
+
+} // namespace
+
+QString path_of(const QString& app_dir, const QString& relative) { return app_dir + relative; }
+
+QString file_number(const vvalue& memo_no)
+{
+    return QStringLiteral("%1").arg(qint64(memo_no.numeric()), 7, 10, QLatin1Char('0'));
+}
+
+QString memo_text_path(const QString& app_dir, const vvalue& memo_no)
+{
+    return app_dir + memo_folder + QLatin1Char('/') + QLatin1Char('m') + file_number(memo_no) +
+           QStringLiteral(".txt");
+}
+
+QString image_list_path(const QString& app_dir, const vvalue& memo_no)
+{
+    return app_dir + memo_folder + QLatin1Char('/') + QLatin1Char('g') + file_number(memo_no) +
+           QStringLiteral(".txt");
+}
+
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString date_text(const QDateTime& t) { return t.toString(QStringLiteral("yyyy/MM/dd")); }
+QString stamp_text(const QDateTime& t) { return t.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")); }
+QDateTime now() { return QDateTime::currentDateTime(); }
+
+QString unmappable_message(const QString& what, const QString& chars)
+{
+    return QStringLiteral("%1に保存できない文字が含まれています：%2\n"
+                          "これらの文字を別の文字に置き換えて下さい。")
+        .arg(what, chars);
+}
+
+lines_read read_line_file(const QString& path)
+{
+    lines_read r;
+    bytes_read b = read_bytes(path);
+    r.exists = b.exists;
+    r.error = b.error;
+    if (b.exists && b.error.isEmpty())
+        r.lines = split_lines(cp932::decode(b.bytes));
+    return r;
+}
+
+result write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return result::failure(cannot_write(path, f.errorString()));
+    if (f.write(bytes) != bytes.size()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        return result::failure(cannot_write(path, why));
+    }
+    if (!f.commit())
+        return result::failure(cannot_write(path, f.errorString()));
+    return {};
+}
+
+result write_line_file(const QString& path, const QStringList& lines)
+{
+    QString text;
+    qsizetype size = 0;
+    for (const QString& l : lines)
+        size += l.size() + 2;
+    text.reserve(size);
+    for (const QString& l : lines) {
+        text += l;
+        text += QLatin1String("\r\n");
+    }
+    const cp932::encoded e = cp932::encode(text);
+    if (!e.ok())
+        return result::failure(cannot_write(path, unmappable_message(QStringLiteral("内容"), e.unmappable)));
+    return write_bytes(path, e.bytes);
+}
+
+result remove_file(const QString& path)
+{
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    QFile f(path);
+    if (!f.remove())
+        return result::failure(QStringLiteral("ファイル「%1」を削除できませんでした。\n%2")
+                                   .arg(native(path), f.errorString()));
+    return {};
+}
+
+text_read read_memo_text(const QString& path)
+{
+    text_read r;
+    bytes_read b = read_bytes(path);
+    r.exists = b.exists;
+    r.error = b.error;
+    if (!b.exists || !b.error.isEmpty())
+        return r;
+    // The file ends with the CR LF written after the text; a hand-made file
+    // may lack it, and then no character of the text is dropped.
+    QByteArray bytes = b.bytes;
+    if (bytes.endsWith(crlf))
+        bytes.chop(2);
+    else if (bytes.endsWith('\n') || bytes.endsWith('\r'))
+        bytes.chop(1);
+    QString text = cp932::decode(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    r.text = text;
+    return r;
+}
+
+result write_memo_text(const QString& path, const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    t += QLatin1String("\r\n");
+    const cp932::encoded e = cp932::encode(t);
+    if (!e.ok())
+        return result::failure(cannot_write(path, unmappable_message(QStringLiteral("メモ"), e.unmappable)));
+    return write_bytes(path, e.bytes);
+}
+
+image_list_read read_image_list(const QString& path, shared_state& s)
+{
+    image_list_read r;
+    lines_read l = read_line_file(path);
+    r.exists = l.exists;
+    r.error = l.error;
+    if (!l.exists || !l.error.isEmpty())
+        return r;
+    const int pictures = int((l.lines.size() + 1) / 2);
+    r.damaged = (l.lines.size() % 2 != 0) || pictures > image_capacity;
+    r.dropped = pictures > image_capacity ? pictures - image_capacity : 0;
+    s.image_count = 0;
+    for (int p = 1; p <= pictures && p <= image_capacity; ++p) {
+        s.image_count = p;
+        s.image_files[p] = l.lines.at(2 * (p - 1));
+        s.image_titles[p] = 2 * p - 1 < l.lines.size() ? l.lines.at(2 * p - 1) : QString();
+    }
+    return r;
+}
+
+result write_image_list(const QString& path, const std::vector<QString>& files,
+                        const QStringList& titles, int count)
+{
+    QStringList lines;
+    lines.reserve(count * 2);
+    for (int i = 1; i <= count; ++i) {
+        lines.append(files[i]);
+        lines.append(i - 1 < titles.size() ? titles.at(i - 1) : QString());
+    }
+    return write_line_file(path, lines);
+}
+
+index_read load_index(const QString& path, shared_state& s)
+{
+    index_read r;
+    lines_read l = read_line_file(path);
+    r.exists = l.exists;
+    if (!l.error.isEmpty()) {
+        r.error = l.error;
+        return r;
+    }
+    const qsizetype records = (l.lines.size() + 6) / 7;
+    if (records > memo_capacity) {
+        r.error = QStringLiteral("ファイル「%1」には%2件のメモがあり、上限の%3件を超えています。\n"
+                                 "このファイルは変更せずに終了します。")
+                      .arg(native(path))
+                      .arg(records)
+                      .arg(memo_capacity);
+        return r;
+    }
+    s.memo_total = 0;
+    const double last = s.last_memo_no.numeric();
+    double highest = last;
+    for (qsizetype n = 1; n <= records; ++n) {
+        // A last record cut short by hand keeps the lines it has.
+        auto field = [&](int k) {
+            const qsizetype i = (n - 1) * 7 + k;
+            return i < l.lines.size() ? l.lines.at(i) : QString();
+        };
+        memo_rec& m = s.memo_table[size_t(n)];
+        m.date = field(0);
+        m.bunrui1 = field(1);
+        m.bunrui2 = field(2);
+        m.title = field(3);
+        m.memo_no = vvalue::from_text(field(4));
+        if (m.memo_no.numeric() > highest) {
+            highest = m.memo_no.numeric();
+            s.last_memo_no = m.memo_no;
+        }
+        m.created = field(5);
+        m.updated = field(6);
+        s.memo_total = int(n);
+    }
+    return r;
+}
+
+QStringList index_lines(const shared_state& s)
+{
+    QStringList lines;
+    lines.reserve(s.memo_total * 7);
+    for (int i = 1; i <= s.memo_total; ++i) {
+        const memo_rec& m = s.memo_table[size_t(i)];
+        lines << m.date << m.bunrui1 << m.bunrui2 << m.title << m.memo_no.file_form() << m.created
+              << m.updated;
+    }
+    return lines;
+}
+
+result save_index(const shared_state& s)
+{
+    return write_line_file(path_of(s.app_dir, index_file), index_lines(s));
+}
+
+category_read load_category_file(const QString& path, std::vector<QString>& list, int& count)
+{
+    category_read r;
+    lines_read l = read_line_file(path);
+    r.exists = l.exists;
+    if (!l.error.isEmpty()) {
+        r.error = l.error;
+        return r;
+    }
+    if (l.lines.size() > category_capacity) {
+        r.error = QStringLiteral("ファイル「%1」には%2個の分類があり、上限の%3個を超えています。\n"
+                                 "このファイルは変更せずに終了します。")
+                      .arg(native(path))
+                      .arg(l.lines.size())
+                      .arg(category_capacity);
+        return r;
+    }
+    count = 0;
+    for (const QString& name : l.lines)
+        list[size_t(++count)] = name;
+    return r;
+}
+
+result save_category_file(const QString& path, const std::vector<QString>& list, int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines.append(list[size_t(i)]);
+    return write_line_file(path, lines);
+}
+
+result save_bunrui1(const shared_state& s)
+{
+    return save_category_file(path_of(s.app_dir, bunrui1_file), s.bunrui1_list, s.bunrui1_count);
+}
+
+result save_bunrui2(const shared_state& s)
+{
+    return save_category_file(path_of(s.app_dir, bunrui2_file), s.bunrui2_list, s.bunrui2_count);
+}
+
+QStringList settings_lines(const shared_state& s)
+{
+    return {s.last_memo_no.file_form(),  s.saved_window_state.file_form(),
+            s.saved_top.file_form(),     s.saved_left.file_form(),
+            s.saved_height.file_form(),  s.saved_width.file_form(),
+            s.saved_grid_height.file_form()};
+}
+
+result save_settings(const shared_state& s)
+{
+    return write_line_file(path_of(s.app_dir, settings_file), settings_lines(s));
+}
+
+settings_read load_settings(const QString& path, shared_state& s)
+{
+    settings_read r;
+    lines_read l = read_line_file(path);
+    r.exists = l.exists;
+    r.error = l.error;
+    if (!l.exists || !l.error.isEmpty())
+        return r;
+    auto line = [&](int k) { return k < l.lines.size() ? l.lines.at(k) : QString(); };
+    s.last_memo_no = vvalue::from_text(line(0));
+    s.saved_window_state = vvalue::from_text(line(1));
+    s.saved_top = vvalue::from_text(line(2));
+    s.saved_left = vvalue::from_text(line(3));
+    s.saved_height = vvalue::from_text(line(4));
+    s.saved_width = vvalue::from_text(line(5));
+    s.saved_grid_height = vvalue::from_text(line(6));
+    r.complete = l.lines.size() >= 7;
+    for (int k = 1; k < 7 && r.complete; ++k) {
+        bool ok = false;
+        line(k).trimmed().toDouble(&ok);
+        r.complete = ok;
+    }
+    return r;
+}
+
+QStringList default_bunrui1()
+{
+    return {QStringLiteral("日常家庭"), QStringLiteral("旅行"), QStringLiteral("記念日・行事"),
+            QStringLiteral("園芸"),     QStringLiteral("街角"), QStringLiteral("樹木"),
+            QStringLiteral("雲"),       QStringLiteral("風景"), QStringLiteral("雑メモ")};
+}
+
+QStringList default_bunrui2()
+{
+    return {QStringLiteral("デジカメ１号"),     QStringLiteral("デジカメ２号"),
+            QStringLiteral("デジカメ３号"),     QStringLiteral("ビデオキャプチャ"),
+            QStringLiteral("スキャニング"),     QStringLiteral("ｲﾝﾀｰﾈｯﾄ画像"),
+            QStringLiteral("その他")};
+}
+
+QStringList welcome_text_lines()
+{
+    return {QStringLiteral("この度は、【ペリオ】をご利用下さいまして"),
+            QStringLiteral("まことにありがとうございます。"),
+            QStringLiteral("ご質問等がございましたら、下記でお受け致しますので、"),
+            QStringLiteral("宜しくお願い致します。"),
+            QString(),
+            QStringLiteral("お問い合わせ：メニューの「使い方」をご覧下さい。"),
+            QStringLiteral("データの保存先：このプログラムのフォルダ"),
+            QString(),
+            QStringLiteral("【ペリオ】画像メモ帳")};
+}
+
+result write_welcome_memo(shared_state& s)
+{
+    s.last_memo_no = vvalue::from_number(s.last_memo_no.numeric() + 1);
+    const QStringList record = {date_text(now()),           QStringLiteral("雑メモ"),
+                                QStringLiteral("その他"),   QStringLiteral("【ペリオ】ご利用のお礼"),
+                                s.last_memo_no.file_form(), stamp_text(now()),
+                                stamp_text(now())};
+    result r = write_line_file(path_of(s.app_dir, index_file), record);
+    if (!r.ok)
+        return r;
+    return write_memo_text(memo_text_path(s.app_dir, s.last_memo_no),
+                           welcome_text_lines().join(QLatin1Char('\n')));
+}
+
+} // namespace store

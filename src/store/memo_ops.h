@@ -1,0 +1,21 @@
+#pragma once
+#include "state.h"
+
+#include <QString>
+
+namespace store {
+
+// The grid row of a memo: date, bunrui1, bunrui2, title, memo number, TAB-separated.
+QString row_text(const memo_rec& m);
+// The category filter: an empty filter text lets every name pass.
+bool passes_filter(const memo_rec& m, const QString& combo1_text, const QString& combo2_text);
+// Position (1-based) of the first memo whose joined number equals the grid's
+// hidden cell text; 0 when there is none.
+int find_memo(const shared_state& s, const QString& memo_no_cell);
+// Newest date first, for one date newest created first, ties in earlier order.
+void sort_memo_table(shared_state& s);
+// Characters a title or category name may not hold because they would shift
+// the grid's columns.
+inline bool has_tab(const QString& t) { return t.contains(QLatin1Char('\t')); }
+
+} // namespace store

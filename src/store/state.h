@@ -1,0 +1,56 @@
+#pragma once
+#include "vvalue.h"
+
+#include <QString>
+#include <vector>
+
+constexpr int memo_capacity = 30000;        // positions 1..30000 of memo_table
+constexpr int memo_save_limit = 29999;      // saves are refused at this many memos
+constexpr int category_capacity = 1000;
+constexpr int category_add_limit = 999;     // adds are refused at this many names
+constexpr int image_capacity = 100;
+
+struct memo_rec {
+    QString date;
+    QString bunrui1;
+    QString bunrui2;
+    QString title;
+    vvalue memo_no;
+    QString created;
+    QString updated;
+};
+
+// The program-wide values that every window reads and changes in place.
+// Tables are 1-based: position 0 is never used.
+struct shared_state {
+    QString app_dir;   // always ends with the folder separator
+
+    std::vector<memo_rec> memo_table = std::vector<memo_rec>(memo_capacity + 1);
+    int memo_total = 0;
+    vvalue last_memo_no;
+
+    std::vector<QString> bunrui1_list = std::vector<QString>(category_capacity + 1);
+    int bunrui1_count = 0;
+    std::vector<QString> bunrui2_list = std::vector<QString>(category_capacity + 1);
+    int bunrui2_count = 0;
+
+    int image_count = 0;
+    std::vector<QString> image_files = std::vector<QString>(image_capacity + 1);
+    std::vector<QString> image_titles = std::vector<QString>(image_capacity + 1);
+
+    int shown_picture_no = 0;
+    QString shown_picture_path;
+    QString edit_mode;
+    int shown_rows = 0;
+
+    vvalue saved_window_state;
+    vvalue saved_top;
+    vvalue saved_left;
+    vvalue saved_height;
+    vvalue saved_width;
+    vvalue saved_grid_height;
+};
+
+shared_state& shared();
+// Starts a fresh run's values (every test does this with its own folder).
+void reset_shared();
