@@ -1,5 +1,6 @@
 #include "main_form.h"
 
+#include "app/picture.h"
 #include "app/platform.h"
 #include "app/twips.h"
 #include "main_window/memo_grid.h"
@@ -486,4 +487,34 @@ QString Main_form::current_memo_no()
         return {};
     Grid1->setCurrentIndex(grid->index(r - 1, 4));
     return grid->cell(r, 4);
+}
+
+void Main_form::show_picture(const QString& path)
+{
+    const geometry::main_layout l = geometry::layout_main(outer_width(), outer_height(), grid_height_);
+    const QSize natural = picture::natural_size(path);
+    const geometry::fitted f = geometry::fit_rule(twips::from_px(natural.width()),
+                                                  twips::from_px(natural.height()),
+                                                  geometry::main_picture_area_width(outer_width()),
+                                                  geometry::main_picture_area_height(outer_height(), grid_height_));
+    const QRect box = twips::rect(l.Image1.left, l.Image1.top, f.width, f.height);
+    const picture::loaded p = picture::load(path, box.size());
+    if (!p.ok()) {
+        Image1->clear();
+        return;
+    }
+    Image1->setGeometry(box.x(), box.y(), box.width() + 2, box.height() + 2);
+    Image1->setPixmap(QPixmap::fromImage(
+        p.image.size() == box.size() ? p.image
+                                     : p.image.scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+void Main_form::clear_picture() { Image1->clear(); }
+
+bool Main_form::picture_shown() const { return !Image1->pixmap().isNull(); }
+
+void Main_form::refit_picture()
+{
+    if (picture_shown())
+        show_picture(shared().shown_picture_path);
 }

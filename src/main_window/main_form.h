@@ -41,6 +41,15 @@ public:
     int current_row() const;     // 0 when no memo row is current
     QString current_memo_no();   // the hidden memo-number cell of the current row
 
+    // The picture area. show_picture loads the file at its natural size and
+    // fits it into the area's available size; it does not check that the file
+    // exists (callers report a missing file themselves).
+    void show_picture(const QString& path);
+    void clear_picture();
+    bool picture_shown() const;
+    // Loads shown_picture_path again and fits it, when a picture is shown.
+    void refit_picture();
+
     // Controls, named as in the design.
     QLabel* Label1 = nullptr;
     QComboBox* Combo1 = nullptr;
