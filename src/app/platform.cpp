@@ -94,7 +94,7 @@ void set_pointer(pointer p)
 
 pointer current_pointer() { return the_pointer; }
 
-bool acquire_single_instance(const QString& app_dir)
+QString single_instance_lock_path(const QString& app_dir)
 {
     // The lock lives outside the program's folder, so that a refused start
     // touches no file there.
@@ -102,8 +102,12 @@ bool acquire_single_instance(const QString& app_dir)
         QCryptographicHash::hash(QDir(app_dir).canonicalPath().toUtf8(), QCryptographicHash::Sha1)
             .toHex()
             .left(16);
-    auto lock = std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/pelio-") +
-                                            QString::fromLatin1(key) + QStringLiteral(".lock"));
+    return QDir::tempPath() + QStringLiteral("/pelio-") + QString::fromLatin1(key) + QStringLiteral(".lock");
+}
+
+bool acquire_single_instance(const QString& app_dir)
+{
+    auto lock = std::make_unique<QLockFile>(single_instance_lock_path(app_dir));
     lock->setStaleLockTime(0);   // only a live process keeps the lock
     if (!lock->tryLock(0)) {
         if (lock->error() == QLockFile::LockFailedError)

@@ -31,6 +31,7 @@ pointer current_pointer();
 // another live instance holds it; a lock left by a dead process is taken over.
 bool acquire_single_instance(const QString& app_dir);
 void release_single_instance();
+QString single_instance_lock_path(const QString& app_dir);
 
 // For tests: every message box is recorded and answered by the responder
 // instead of being shown.

@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace store {
 namespace {
@@ -114,16 +118,44 @@ lines_read read_line_file(const QString& path)
 
 result write_bytes(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return result::failure(cannot_write(path, f.errorString()));
-    if (f.write(bytes) != bytes.size()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        return result::failure(cannot_write(path, why));
+    // Written to a temporary file beside the old one, flushed to the disk and
+    // renamed over it, so a crash or a full disk leaves the old file whole.
+    // Plain system calls rather than QSaveFile: it reports success when the
+    // disk fills after part of the data was written.
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return result::failure(cannot_write(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat old_stat {};
+    if (::stat(target.constData(), &old_stat) == 0)
+        ::fchmod(fd, old_stat.st_mode & 07777);
+    else
+        ::fchmod(fd, 0644);
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    int error = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        p += n;
+        left -= n;
     }
-    if (!f.commit())
-        return result::failure(cannot_write(path, f.errorString()));
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temp.constData());
+        return result::failure(cannot_write(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
     return {};
 }
 

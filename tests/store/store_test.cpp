@@ -1,4 +1,380 @@
+#include "common/files.h"
+#include "store/cp932.h"
+#include "store/data_files.h"
+#include "store/memo_ops.h"
+#include "store/state.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
-class store_test : public QObject { Q_OBJECT };
+
+#include <csignal>
+#include <sys/resource.h>
+
+using testfiles::bytes;
+using testfiles::lines;
+using testfiles::put;
+
+class store_test : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString app;
+
+    memo_rec memo(const QString& date, const QString& created, const QString& title = QStringLiteral("t"))
+    {
+        memo_rec m;
+        m.date = date;
+        m.title = title;
+        m.created = created;
+        m.updated = created;
+        return m;
+    }
+
+private slots:
+    void init()
+    {
+        reset_shared();
+        QVERIFY(dir.isValid());
+        app = dir.path() + QLatin1Char('/');
+        QDir(app).removeRecursively();
+        QDir().mkpath(app + QStringLiteral("memo"));
+        shared().app_dir = app;
+    }
+
+    void number_form_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("twelve") << 12.0 << " 12 " << "12";
+        QTest::newRow("zero") << 0.0 << " 0 " << "0";
+        QTest::newRow("negative") << -120.0 << "-120 " << "-120";
+        QTest::newRow("fraction") << 1.5 << " 1.5 " << "1.5";
+        QTest::newRow("twips") << 9450.0 << " 9450 " << "9450";
+    }
+    void number_form()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, form);
+        QFETCH(QString, plain);
+        QCOMPARE(vvalue::from_number(value).file_form(), form);
+        QCOMPARE(vvalue::from_number(value).joined(), plain);
+    }
+
+    void numeric_value_of_texts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("spaced") << " 12 " << 12.0;
+        QTest::newRow("plain") << "40" << 40.0;
+        QTest::newRow("negative") << "-120 " << -120.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("letters") << "abc" << 0.0;
+        QTest::newRow("digits then letters") << "12abc" << 12.0;
+        QTest::newRow("full-width digits are not a number") << "１２" << 0.0;
+    }
+    void numeric_value_of_texts()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(vvalue::from_text(text).numeric(), value);
+        // A text is written back exactly as it was read.
+        QCOMPARE(vvalue::from_text(text).file_form(), text);
+    }
+
+    void memo_file_names_data()
+    {
+        QTest::addColumn<QString>("memo_no");
+        QTest::addColumn<QString>("text_file");
+        QTest::addColumn<QString>("image_file");
+        QTest::newRow("12") << "12" << "memo/m0000012.txt" << "memo/g0000012.txt";
+        QTest::newRow("spaced 13") << " 13 " << "memo/m0000013.txt" << "memo/g0000013.txt";
+        QTest::newRow("1234567") << "1234567" << "memo/m1234567.txt" << "memo/g1234567.txt";
+    }
+    void memo_file_names()
+    {
+        QFETCH(QString, memo_no);
+        QFETCH(QString, text_file);
+        QFETCH(QString, image_file);
+        const vvalue no = vvalue::from_text(memo_no);
+        QCOMPARE(store::memo_text_path(app, no), app + text_file);
+        QCOMPARE(store::image_list_path(app, no), app + image_file);
+    }
+
+    void memo_text_bytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("abc") << "abc" << QByteArray("abc\r\n");
+        QTest::newRow("two lines") << "a\nb" << QByteArray("a\r\nb\r\n");
+        QTest::newRow("kana") << "あ" << QByteArray("\x82\xa0\r\n");
+        QTest::newRow("backslash and tilde") << "C:\\~" << QByteArray("C:\\~\r\n");
+    }
+    void memo_text_bytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, stored);
+        const QString path = app + QStringLiteral("memo/m0000001.txt");
+        QVERIFY(store::write_memo_text(path, text).ok);
+        QCOMPARE(bytes(path), stored);
+        const store::text_read r = store::read_memo_text(path);
+        QVERIFY(r.exists);
+        QCOMPARE(r.text, text);
+    }
+
+    void memo_text_files_made_by_hand_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty file") << QByteArray() << "";
+        QTest::newRow("one byte") << QByteArray("a") << "a";
+        QTest::newRow("no line end") << QByteArray("abc") << "abc";
+        QTest::newRow("lone LF") << QByteArray("a\nb\n") << "a\nb";
+        QTest::newRow("bare CR LF") << QByteArray("\r\n") << "";
+    }
+    void memo_text_files_made_by_hand()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, text);
+        const QString path = app + QStringLiteral("memo/m0000002.txt");
+        put(path, stored);
+        QCOMPARE(store::read_memo_text(path).text, text);
+    }
+
+    void line_files_round_trip_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("empty list is a zero-byte file") << QStringList();
+        QTest::newRow("empty title line") << QStringList{"C:/a.jpg", ""};
+        QTest::newRow("japanese") << QStringList{"日常家庭", "ｲﾝﾀｰﾈｯﾄ画像", "記念日・行事"};
+    }
+    void line_files_round_trip()
+    {
+        QFETCH(QStringList, values);
+        const QString path = app + QStringLiteral("bunrui1.dat");
+        QVERIFY(store::write_line_file(path, values).ok);
+        QCOMPARE(bytes(path), lines(values));
+        QCOMPARE(bytes(path).size() == 0, values.isEmpty());
+        QCOMPARE(store::read_line_file(path).lines, values);
+    }
+
+    void look_alikes_that_code_page_932_holds_are_accepted()
+    {
+        QVERIFY(cp932::encode(QStringLiteral("\u2212\u301c\uff5e\u2016\u00ac\u2014\u00a2")).ok());
+    }
+
+    void bytes_that_are_not_code_page_932_survive_a_rewrite()
+    {
+        const QByteArray odd("\x80\xa0\xfd\xff\x82\r\nx\x81\r\n");
+        const QString path = app + QStringLiteral("bunrui2.dat");
+        put(path, odd);
+        const store::lines_read r = store::read_line_file(path);
+        QCOMPARE(r.lines.size(), 2);
+        QVERIFY(store::write_line_file(path, r.lines).ok);
+        QCOMPARE(bytes(path), odd);
+    }
+
+    void characters_code_page_932_cannot_hold_are_reported()
+    {
+        const cp932::encoded e = cp932::encode(QStringLiteral("猫😀と\U00020B9F😀"));
+        QVERIFY(!e.ok());
+        QCOMPARE(e.unmappable, QStringLiteral("😀\U00020B9F"));
+
+        const QString path = app + QStringLiteral("bunrui1.dat");
+        put(path, "old\r\n");
+        const store::result w = store::write_line_file(path, {QStringLiteral("😀")});
+        QVERIFY(!w.ok);
+        QVERIFY(w.error.contains(QDir::toNativeSeparators(path)));
+        QVERIFY(w.error.contains(QStringLiteral("😀")));
+        QCOMPARE(bytes(path), QByteArray("old\r\n"));
+    }
+
+    void a_number_memo_no_keeps_its_spaced_form_across_restarts()
+    {
+        shared_state& s = shared();
+        s.memo_total = 1;
+        s.memo_table[1] = memo(QStringLiteral("2000/09/15"), QStringLiteral("2000/09/15 00:42:40"));
+        s.memo_table[1].memo_no = vvalue::from_number(13);
+        QCOMPARE(store::row_text(s.memo_table[1]).section(QLatin1Char('\t'), 4), QStringLiteral("13"));
+        QVERIFY(store::save_index(s).ok);
+        const QByteArray first = bytes(app + store::index_file);
+        QVERIFY(first.contains("\r\n 13 \r\n"));
+
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            reset_shared();
+            shared().app_dir = app;
+            QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+            QCOMPARE(shared().memo_table[1].memo_no.joined(), QStringLiteral(" 13 "));
+            QCOMPARE(store::find_memo(shared(), QStringLiteral(" 13 ")), 1);
+            QCOMPARE(store::memo_text_path(app, shared().memo_table[1].memo_no),
+                     app + QStringLiteral("memo/m0000013.txt"));
+            QVERIFY(store::save_index(shared()).ok);
+            QCOMPARE(bytes(app + store::index_file), first);
+        }
+    }
+
+    void index_loading_data()
+    {
+        QTest::addColumn<int>("line_count");
+        QTest::addColumn<int>("memos");
+        QTest::newRow("zero bytes is an empty notebook") << 0 << 0;
+        QTest::newRow("two whole records") << 14 << 2;
+        QTest::newRow("a record cut short keeps its lines") << 9 << 2;
+    }
+    void index_loading()
+    {
+        QFETCH(int, line_count);
+        QFETCH(int, memos);
+        QStringList ls;
+        for (int i = 0; i < line_count; ++i)
+            ls << (i % 7 == 4 ? QStringLiteral(" %1 ").arg(i / 7 + 1) : QStringLiteral("v%1").arg(i));
+        put(app + store::index_file, lines(ls));
+        const store::index_read r = store::load_index(app + store::index_file, shared());
+        QVERIFY(r.exists);
+        QVERIFY(r.error.isEmpty());
+        QCOMPARE(shared().memo_total, memos);
+        if (memos > 0)
+            QCOMPARE(shared().memo_table[size_t(memos)].date, ls.at((memos - 1) * 7));
+    }
+
+    void the_counter_is_raised_to_the_highest_memo_number()
+    {
+        shared_state& s = shared();
+        s.last_memo_no = vvalue::from_text(QStringLiteral(" 0 "));
+        QStringList ls;
+        for (int no : {7, 40, 12})
+            ls << "2000/01/01" << "a" << "b" << "t" << QStringLiteral(" %1 ").arg(no) << "c" << "u";
+        put(app + store::index_file, lines(ls));
+        QVERIFY(store::load_index(app + store::index_file, s).error.isEmpty());
+        QCOMPARE(s.last_memo_no.numeric(), 40.0);
+        QCOMPARE(s.last_memo_no.file_form(), QStringLiteral(" 40 "));
+    }
+
+    void files_too_large_for_the_tables_are_refused_whole()
+    {
+        QStringList ls;
+        for (int i = 0; i < (memo_capacity + 1) * 7; ++i)
+            ls << QStringLiteral("x");
+        put(app + store::index_file, lines(ls));
+        const store::index_read r = store::load_index(app + store::index_file, shared());
+        QVERIFY(r.error.contains(QDir::toNativeSeparators(app + store::index_file)));
+        QCOMPARE(shared().memo_total, 0);
+
+        QStringList names;
+        for (int i = 0; i <= category_capacity; ++i)
+            names << QString::number(i);
+        put(app + store::bunrui1_file, lines(names));
+        int count = 0;
+        const store::category_read c =
+            store::load_category_file(app + store::bunrui1_file, shared().bunrui1_list, count);
+        QVERIFY(!c.error.isEmpty());
+        QCOMPARE(count, 0);
+    }
+
+    void image_lists_data()
+    {
+        QTest::addColumn<int>("line_count");
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("three pictures") << 6 << 3 << false;
+        QTest::newRow("odd line count") << 5 << 3 << true;
+        QTest::newRow("a hundred pictures") << 200 << 100 << false;
+        QTest::newRow("more than a hundred") << 204 << 100 << true;
+    }
+    void image_lists()
+    {
+        QFETCH(int, line_count);
+        QFETCH(int, pictures);
+        QFETCH(bool, damaged);
+        QStringList ls;
+        for (int i = 0; i < line_count; ++i)
+            ls << (i % 2 ? QStringLiteral("title %1").arg(i / 2 + 1) : QStringLiteral("/p/%1.jpg").arg(i / 2 + 1));
+        const QString path = app + QStringLiteral("memo/g0000001.txt");
+        put(path, lines(ls));
+        const store::image_list_read r = store::read_image_list(path, shared());
+        QCOMPARE(shared().image_count, pictures);
+        QCOMPARE(r.damaged, damaged);
+        QCOMPARE(shared().image_files[size_t(pictures)], QStringLiteral("/p/%1.jpg").arg(pictures));
+        QVERIFY(shared().image_files[size_t(image_capacity)].isEmpty() || pictures == image_capacity);
+    }
+
+    void settings_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("seven lines") << QStringList{" 5 ", " 0 ", " 100 ", " 200 ", " 6975 ", " 9450 ", " 2295 "} << true;
+        QTest::newRow("short") << QStringList{" 5 ", " 0 ", " 100 "} << false;
+        QTest::newRow("not numeric") << QStringList{" 5 ", "x", " 100 ", " 200 ", " 6975 ", " 9450 ", " 2295 "} << false;
+    }
+    void settings()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(bool, complete);
+        put(app + store::settings_file, lines(stored));
+        const store::settings_read r = store::load_settings(app + store::settings_file, shared());
+        QVERIFY(r.exists);
+        QCOMPARE(r.complete, complete);
+        QCOMPARE(shared().last_memo_no.file_form(), QStringLiteral(" 5 "));
+    }
+
+    void memo_order_data()
+    {
+        QTest::addColumn<QStringList>("dates");
+        QTest::addColumn<QStringList>("created");
+        QTest::addColumn<QStringList>("order");   // titles after the sort
+        QTest::newRow("later registration first on one date")
+            << QStringList{"2000/01/01", "2000/01/01"} << QStringList{"2000/01/01 10:00:00", "2000/01/02 10:00:00"}
+            << QStringList{"1", "0"};
+        QTest::newRow("dates compare as text") << QStringList{"2000/10/01", "2000/9/5"}
+                                               << QStringList{"a", "a"} << QStringList{"1", "0"};
+        QTest::newRow("empty date last") << QStringList{"", "1999/01/01"} << QStringList{"a", "a"}
+                                         << QStringList{"1", "0"};
+        QTest::newRow("ties keep their order") << QStringList{"2000/01/01", "2000/01/01", "2000/01/01"}
+                                               << QStringList{"x", "x", "x"} << QStringList{"0", "1", "2"};
+    }
+    void memo_order()
+    {
+        QFETCH(QStringList, dates);
+        QFETCH(QStringList, created);
+        QFETCH(QStringList, order);
+        shared_state& s = shared();
+        s.memo_total = int(dates.size());
+        for (int i = 0; i < dates.size(); ++i)
+            s.memo_table[size_t(i + 1)] = memo(dates.at(i), created.at(i), QString::number(i));
+        store::sort_memo_table(s);
+        QStringList titles;
+        for (int i = 1; i <= s.memo_total; ++i)
+            titles << s.memo_table[size_t(i)].title;
+        QCOMPARE(titles, order);
+    }
+
+    void a_file_that_cannot_be_written_keeps_its_old_content()
+    {
+        // A folder in the way: the file cannot be created at all.
+        QDir().mkpath(app + QStringLiteral("blocked.dat"));
+        const store::result blocked = store::write_line_file(app + QStringLiteral("blocked.dat"), {"a"});
+        QVERIFY(!blocked.ok);
+        QVERIFY(blocked.error.contains(QStringLiteral("blocked.dat")));
+
+        // A full disk, simulated by a file-size limit: the old file stays whole.
+        const QString path = app + store::index_file;
+        const QByteArray old = lines({"old", "content"});
+        put(path, old);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const store::result full = store::write_line_file(path, QStringList(100, QStringLiteral("new line")));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        QVERIFY(!full.ok);
+        QVERIFY(full.error.contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(bytes(path), old);
+        QCOMPARE(QDir(app).entryList(QDir::Files), QStringList{store::index_file});
+    }
+};
+
 QTEST_GUILESS_MAIN(store_test)
 #include "store_test.moc"
