@@ -376,8 +376,13 @@ void Main_form::resizeEvent(QResizeEvent* e)
     place_controls();
 }
 
-double Main_form::outer_width() const { return twips::outer_width(surface->width()); }
-double Main_form::outer_height() const { return twips::outer_height(surface->height(), true); }
+// Measured on the window itself, so a size set before the window is laid out
+// reads back at once.
+double Main_form::outer_width() const { return twips::outer_width(width()); }
+double Main_form::outer_height() const
+{
+    return twips::outer_height(height() - menuBar()->sizeHint().height(), true);
+}
 double Main_form::grid_height() const { return grid_height_; }
 
 void Main_form::set_outer_size(double width, double height)
