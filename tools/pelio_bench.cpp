@@ -174,9 +174,20 @@ int memory_child(const QString& folder, const QString& picture_path)
             fail(QStringLiteral("picture not shown: %1").arg(picture_path));
     }
     expect_no_messages("the memory run");
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    std::printf("%ld\n", u.ru_maxrss);
+    // The high-water mark of this process image: getrusage's ru_maxrss would
+    // carry the parent's peak across the exec.
+    QFile status(QStringLiteral("/proc/self/status"));
+    long kb = -1;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& l : status.readAll().split('\n'))
+            if (l.startsWith("VmHWM:"))
+                kb = l.mid(6).trimmed().split(' ').first().toLong();
+    if (kb < 0) {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        kb = u.ru_maxrss;
+    }
+    std::printf("%ld\n", kb);
     std::fflush(stdout);
     end_main_form(form);
     return 0;
