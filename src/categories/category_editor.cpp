@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -266,6 +267,8 @@ void category_editor::Command4_Click()
         tell(r.error);
     if (main_) {
         QComboBox* combo = config_.level == 2 ? main_->Combo2 : main_->Combo1;
+        // Refilling the list is no choice of the user's: the grid stays as it is.
+        const QSignalBlocker quiet(combo);
         combo->clear();
         combo->addItems(store::category_names(s, config_.level));
         combo->setCurrentIndex(-1);
@@ -299,6 +302,8 @@ void category_editor::Command5_Click()
     }
     if (main_) {
         main_->list_all_memos();
+        const QSignalBlocker quiet1(main_->Combo1);
+        const QSignalBlocker quiet2(main_->Combo2);
         main_->Combo1->setEditText(QString());
         main_->Combo2->setEditText(QString());
         main_->empty_view_pane();

@@ -670,6 +670,23 @@ private slots:
         QCOMPARE(read_all(path("pelio.keep")), index);
     }
 
+    void memo_files_that_cannot_be_removed_are_named()
+    {
+        const QString stuck = memo_file(dir->path(), 'm', 3);
+        QVERIFY(QFile::remove(stuck));
+        QVERIFY(QDir().mkpath(stuck + "/inside"));
+        auto e = open(1);
+        e->List1->setCurrentRow(1);
+        QTest::mouseClick(e->Command5, Qt::LeftButton);
+        QCOMPARE(platform::shown_messages().size(), 2);
+        QVERIFY(last_message().text.contains(QDir::toNativeSeparators(stuck)));
+        // The memos are gone from the index all the same.
+        QCOMPARE(shared().memo_total, int(seed_memos.size()) - 2);
+        QVERIFY(!QFileInfo::exists(memo_file(dir->path(), 'g', 3)));
+        QVERIFY(!QFileInfo::exists(memo_file(dir->path(), 'm', 5)));
+        QVERIFY(!e->isVisible());
+    }
+
     void a_category_file_that_cannot_be_written()
     {
         QVERIFY(QFile::remove(path("bunrui1.dat")));
