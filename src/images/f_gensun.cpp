@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 
 namespace {
 
@@ -50,18 +51,7 @@ F_gensun::F_gensun(Main_form* owner) : QDialog(owner), main_(owner)
     }
     if (main_)
         move(main_->pos());
-    // A window at the main window's place must still lie on the screen.
-    if (const QScreen* screen = main_ ? main_->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        QRect frame = frameGeometry();
-        if (!area.contains(frame)) {
-            frame.moveRight(std::min(frame.right(), area.right()));
-            frame.moveBottom(std::min(frame.bottom(), area.bottom()));
-            frame.moveLeft(std::max(frame.left(), area.left()));
-            frame.moveTop(std::max(frame.top(), area.top()));
-            move(frame.topLeft());
-        }
-    }
+    keep_on_screen();
     setWindowTitle((main_ ? main_->Label3->text() : s.shown_picture_path) + caption_suffix);
     const int n = s.shown_picture_no;
     Text1->setPlainText(n >= 1 && n <= image_capacity ? s.image_titles[size_t(n)] : QString());
@@ -159,8 +149,34 @@ bool F_gensun::show_picture(const QString& path)
     return true;
 }
 
+void F_gensun::keep_on_screen()
+{
+    const QScreen* screen = main_ ? main_->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    if (area.contains(frame))
+        return;
+    frame.moveRight(std::min(frame.right(), area.right()));
+    frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+    frame.moveLeft(std::max(frame.left(), area.left()));
+    frame.moveTop(std::max(frame.top(), area.top()));
+    move(frame.topLeft());
+}
+
+void F_gensun::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The platform's frame is known only now; a window held to the screen's
+    // size is measured again with it.
+    size_for(natural_);
+    keep_on_screen();
+}
+
 void F_gensun::size_for(QSize natural_px)
 {
+    natural_ = natural_px;
     double max_w = 1e9, max_h = 1e9;
     if (const QScreen* screen = main_ ? main_->screen() : QGuiApplication::primaryScreen()) {
         // The frame the platform draws counts towards the screen space the window takes.

@@ -45,6 +45,7 @@ public slots:
     void reject() override;   // Esc presses Command1
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -53,8 +54,11 @@ private:
     // when the file cannot be read as a picture.
     bool show_picture(const QString& path);
     void size_for(QSize natural_px);
+    // Moves the window as little as needed to lie on the screen.
+    void keep_on_screen();
     void step(int direction);
 
     Main_form* main_ = nullptr;
     QWidget* surface_ = nullptr;
+    QSize natural_;   // of the picture the window was last sized for
 };
