@@ -717,6 +717,7 @@ private slots:
         viewer.Command3_Click();
         main->help(QString());
         QTest::mouseMove(viewer.Image1, QPoint(5, 5));
+        QCOMPARE(main->Text1->text(), QString("画像を原寸表示しています。(画像をクリックすると閉じます)"));
         QTest::mouseClick(viewer.Image1, Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(!viewer.isVisible());
         QCOMPARE(viewer.result(), int(QDialog::Rejected));
