@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <unordered_map>
+#include <vector>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -51,6 +54,76 @@ bool ascii_contains(const char* text, qsizetype n, const QByteArray& keyword)
     return false;
 }
 
+// What folding does to one UTF-16 unit, learnt the first time it is met.
+struct unit_fold {
+    enum : quint8 { unknown, unchanged, changed };
+    std::vector<quint8> state = std::vector<quint8>(0x10000, unknown);
+    std::unordered_map<char16_t, QString> folded;
+};
+
+unit_fold& unit_folds()
+{
+    static unit_fold table;   // the program has one thread
+    return table;
+}
+
+// The folded form of one unit, or nullptr when folding leaves it as it is.
+const QString* fold_of(char16_t u)
+{
+    unit_fold& t = unit_folds();
+    quint8& state = t.state[u];
+    if (state == unit_fold::unknown) {
+        const QString one(QChar{u});
+        const QString f = QChar::isSurrogate(u) ? one : search_fold(one);
+        state = f == one ? unit_fold::unchanged : unit_fold::changed;
+        if (state == unit_fold::changed)
+            t.folded.emplace(u, f);
+    }
+    return state == unit_fold::unchanged ? nullptr : &t.folded.at(u);
+}
+
+// Folds text into out; false (out untouched) when folding changes nothing.
+bool fold_cp932_into(const QString& text, QString& out)
+{
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n; ++i)
+        if (fold_of(p[i].unicode()))
+            break;
+    if (i == n)
+        return false;
+    out.clear();
+    out.reserve(n + 16);
+    out.append(p, i);
+    for (; i < n; ++i) {
+        const QString* f = fold_of(p[i].unicode());
+        if (!f) {
+            out.append(p[i]);
+            continue;
+        }
+        for (QChar c : *f) {
+            if (c.combiningClass() != 0) {
+                // A mark after another mark may need reordering: leave such
+                // rare text to the full normalisation.
+                if (out.isEmpty() || out.back().combiningClass() != 0) {
+                    out = search_fold(text);
+                    return true;
+                }
+                // A kana and its voiced mark become one character.
+                const QString pair = QString(out.back()) + c;
+                const QString joined = pair.normalized(QString::NormalizationForm_C);
+                if (joined.size() == 1) {
+                    out.back() = joined.front();
+                    continue;
+                }
+            }
+            out.append(c);
+        }
+    }
+    return true;
+}
+
 // Lines end at CR LF, a lone CR or a lone LF, as the image list reader has it.
 template <typename F>
 void for_each_line(const QString& text, F&& f)
@@ -83,7 +156,7 @@ bool picture_title_hit(const search_keyword& k, const QByteArray& file)
     const QString text = cp932::decode(file);
     for_each_line(text, [&](int line, QStringView value) {
         // Odd lines are picture paths, which are never searched.
-        if (line % 2 == 1 && found_in(k, value.toString()))
+        if (line % 2 == 1 && search_fold_cp932(value.toString()).contains(k.folded))
             hit = true;
         return hit;
     });
@@ -95,6 +168,12 @@ bool picture_title_hit(const search_keyword& k, const QByteArray& file)
 QString search_fold(const QString& text)
 {
     return text.normalized(QString::NormalizationForm_KC).toCaseFolded();
+}
+
+QString search_fold_cp932(const QString& decoded)
+{
+    QString out;
+    return fold_cp932_into(decoded, out) ? out : decoded;
 }
 
 search_keyword make_keyword(const QString& typed)
@@ -127,7 +206,9 @@ bool found_in_cp932(const search_keyword& k, const char* bytes, qsizetype size)
             return false;
         return ascii_contains(bytes, size, k.ascii);
     }
-    return found_in(k, cp932::decode(QByteArray::fromRawData(bytes, size)));
+    const QString text = cp932::decode(QByteArray::fromRawData(bytes, size));
+    static QString folded;   // kept from file to file
+    return (fold_cp932_into(text, folded) ? folded : text).contains(k.folded);
 }
 
 bool read_whole_file(const QByteArray& native_path, QByteArray& buf)

@@ -10,6 +10,11 @@ namespace store {
 // normalisation (full-width letters and half-width kana become their usual
 // forms) and then case folding. Hiragana and katakana stay distinct.
 QString search_fold(const QString& text);
+// The same fold for text decoded from code page 932, character by character
+// through a table, so that a file costs one pass. Code page 932 holds no
+// combining characters; only the half-width voiced marks combine with the
+// kana before them, and the fold joins them as normalisation does.
+QString search_fold_cp932(const QString& decoded);
 
 // A keyword prepared once for a whole search.
 struct search_keyword {

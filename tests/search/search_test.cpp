@@ -140,6 +140,8 @@ private slots:
     void matching_ignores_case_and_width_data();
     void matching_ignores_case_and_width();
 
+    void file_text_folds_as_normalisation_does();
+
     void deletion_window_shows_its_texts();
     void deleting_the_only_memo_empties_the_index_file();
     void deleting_a_memo_removes_it_everywhere_data();
@@ -153,6 +155,7 @@ private slots:
     void search_lists_each_hit_once_in_table_order_data();
     void search_lists_each_hit_once_in_table_order();
     void search_of_an_empty_notebook_leaves_the_grid_empty();
+    void searching_again_and_quitting_keep_the_last_result_data();
     void searching_again_and_quitting_keep_the_last_result();
     void a_running_search_shows_progress_and_stops_on_quit();
 };
@@ -193,6 +196,37 @@ void search_test::matching_ignores_case_and_width()
     // A file's bytes give the same answer as the text in memory.
     const QByteArray bytes = cp932::encode(text).bytes;
     QCOMPARE(store::found_in_cp932(k, bytes.constData(), bytes.size()), found);
+}
+
+void search_test::file_text_folds_as_normalisation_does()
+{
+    // Every character that code page 932 holds, alone, before a half-width
+    // voiced or semi-voiced mark, and before two of them.
+    QStringList chars;
+    for (int b = 0x20; b <= 0xFF; ++b)
+        chars << cp932::decode(QByteArray(1, char(b)));
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead >= 0xA0 && lead <= 0xDF)
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            QByteArray pair;
+            pair.append(char(lead)).append(char(trail));
+            const QString c = cp932::decode(pair);
+            if (c.size() == 1 && (c.front().unicode() < 0xF700 || c.front().unicode() > 0xF7FF))
+                chars << c;
+        }
+    }
+    QVERIFY(chars.size() > 7000);
+    const QString marks[] = {QString(), QStringLiteral("ﾞ"), QStringLiteral("ﾟ"), QStringLiteral("ﾞﾞ"),
+                             QStringLiteral("ﾟﾞ")};
+    for (const QString& mark : marks)
+        for (const QString& c : std::as_const(chars)) {
+            const QString text = c + mark;
+            if (store::search_fold_cp932(text) != store::search_fold(text))
+                QFAIL(qPrintable(QStringLiteral("%1 (U+%2)").arg(text).arg(c.front().unicode(), 4, 16)));
+        }
+    const QString all = chars.join(QString());
+    QCOMPARE(store::search_fold_cp932(all), store::search_fold(all));
 }
 
 void search_test::deletion_window_shows_its_texts()
@@ -462,8 +496,16 @@ void search_test::search_of_an_empty_notebook_leaves_the_grid_empty()
     QVERIFY(platform::shown_messages().isEmpty());
 }
 
+void search_test::searching_again_and_quitting_keep_the_last_result_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("終了") << false;
+    QTest::newRow("Esc") << true;
+}
+
 void search_test::searching_again_and_quitting_keep_the_last_result()
 {
+    QFETCH(bool, escape);
     notebook nb(search_memos());
     F_zenbun z(nb.main.get());
     z.show();
@@ -476,7 +518,10 @@ void search_test::searching_again_and_quitting_keep_the_last_result()
     QTest::mouseClick(z.Command1, Qt::LeftButton);
     QCOMPARE(nb.grid_titles(), QStringList{"path only"});
 
-    QTest::mouseClick(z.Command2, Qt::LeftButton);
+    if (escape)
+        QTest::keyClick(&z, Qt::Key_Escape);
+    else
+        QTest::mouseClick(z.Command2, Qt::LeftButton);
     QVERIFY(!z.isVisible());
     QCOMPARE(z.result(), int(QDialog::Rejected));
     QCOMPARE(nb.grid_titles(), QStringList{"path only"});
