@@ -477,6 +477,11 @@ bool Main_form::eventFilter(QObject* watched, QEvent* e)
             Form_Resize();
             return false;
         }
+        // Leaving the window (not for one of its controls) ends the sizing arrows.
+        if (type == QEvent::Leave && !splitter_dragging_) {
+            platform::set_pointer(platform::pointer::arrow);
+            return false;
+        }
         if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
             type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
             return false;

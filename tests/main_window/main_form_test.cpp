@@ -695,6 +695,11 @@ void main_form_test::splitter_drag_with_the_right_button_and_release_outside()
     QVERIFY(surface->childAt(300, strip_y) == nullptr);
     surface_event(QEvent::MouseMove, QPoint(300, strip_y));
     QCOMPARE(platform::current_pointer(), platform::pointer::size_ns);
+    // Leaving the window takes the arrows away; coming back brings them.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(surface, &leave);
+    QCOMPARE(platform::current_pointer(), platform::pointer::arrow);
+    surface_event(QEvent::MouseMove, QPoint(300, strip_y));
     surface_event(QEvent::MouseButtonPress, QPoint(300, strip_y), Qt::RightButton);
     QVERIFY(form->splitter_dragging());
     // Moves over a control still drag while the button is held.
