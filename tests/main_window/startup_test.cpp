@@ -235,6 +235,15 @@ private slots:
         }
     }
 
+    void the_design_font_is_drawn_with_a_japanese_gothic()
+    {
+        auto f = start();
+        QVERIFY(f);
+        const QFontInfo info(f->Combo1->font());
+        QVERIFY2(info.family().contains(QStringLiteral("Gothic")), qPrintable(info.family()));
+        QVERIFY(QFontMetrics(f->Combo1->font()).inFont(QChar(0x5206)));   // 分
+    }
+
     void the_menu_bar_stands_in_order()
     {
         auto f = start();
