@@ -17,14 +17,8 @@
 #include "store/memo_ops.h"
 #include "store/state.h"
 
-#if __has_include("store/save_memo.h")
 #include "store/save_memo.h"
-#define PELIO_HAVE_SAVE_MEMO 1
-#endif
-#if __has_include("store/search.h")
-#include "store/search.h"
-#define PELIO_HAVE_SEARCH 1
-#endif
+#include "search/f_zenbun.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +27,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -392,20 +387,13 @@ int main(int argc, char* argv[])
                 else
                     search.base.push_back(
                         time_process(grep, {QStringLiteral("-rilF"), QStringLiteral("-f"), pattern_file, memo_dir}));
-#ifdef PELIO_HAVE_SEARCH
-                search.values.push_back(time_ms([&] {
-                    form->clear_grid();
-                    store::memo_search ms = store::start_search(s, keyword);
-                    for (int i = 1; i <= s.memo_total; ++i)
-                        if (store::test_memo(ms, s.memo_table[size_t(i)]) != store::search_hit::none)
-                            form->add_row(i);
-                }));
+                // The search window itself, as 全文検索開始 runs it.
+                F_zenbun window(form.get());
+                window.Form_Load();
+                window.Text1->setText(keyword);
+                search.values.push_back(time_ms([&] { window.Command1_Click(); }));
                 hits = s.shown_rows;
-#endif
             }
-#ifndef PELIO_HAVE_SEARCH
-            search.note = QStringLiteral("pending");
-#endif
             search.name = QStringLiteral("Full-text search 「%1」 (%2 hits)").arg(keyword).arg(hits);
             figures.push_back(search);
         }
@@ -472,7 +460,6 @@ int main(int argc, char* argv[])
             }));
             restore();
             save.values.push_back(time_ms([&] {
-#ifdef PELIO_HAVE_SAVE_MEMO
                 store::memo_fields fields;
                 fields.date = today;
                 fields.bunrui1 = b1;
@@ -482,16 +469,6 @@ int main(int argc, char* argv[])
                 const store::save_result r = store::save_memo(t, fields, 0);
                 if (!r.ok)
                     fail(r.message);
-#else
-                t.last_memo_no = vvalue::from_number(t.last_memo_no.numeric() + 1);
-                memo_rec& m = t.memo_table[size_t(++t.memo_total)];
-                m = {today, b1, b2, QStringLiteral("新しいメモ"), t.last_memo_no,
-                     store::stamp_text(store::now()), store::stamp_text(store::now())};
-                store::sort_memo_table(t);
-                const store::result r = store::save_index(t);
-                if (!r.ok)
-                    fail(r.error);
-#endif
                 save_form->grid_refill();
                 save_form->empty_view_pane();
                 save_form->set_caption();
@@ -499,11 +476,7 @@ int main(int argc, char* argv[])
             if (t.memo_total != total + 1 || t.memo_table[1].date != today)
                 fail(QStringLiteral("the new memo is not the newest"));
         }
-#ifdef PELIO_HAVE_SAVE_MEMO
         save.name = QStringLiteral("Save of a new newest memo, %1 memos").arg(total);
-#else
-        save.name = QStringLiteral("Save of a new newest memo, %1 memos (sort, index, refill)").arg(total);
-#endif
         save.baseline = QStringLiteral("rewriting the index file");
         expect_no_messages("the save");
         end_main_form(save_form);

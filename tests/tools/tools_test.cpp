@@ -1,6 +1,7 @@
 // The notebook generator and the benchmark, run on a tiny notebook so that both
 // keep building and running. Nothing here is timed.
 #include "common/files.h"
+#include "store/cp932.h"
 #include "store/data_files.h"
 #include "store/memo_ops.h"
 #include "store/state.h"
@@ -11,6 +12,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <iconv.h>
 
 namespace {
 
@@ -41,6 +45,31 @@ run_result generate(const QString& folder, int memos, int seed)
     return run(QStringLiteral(PELIO_GENERATE), {folder, QStringLiteral("--memos"), QString::number(memos),
                                                  QStringLiteral("--seed"), QString::number(seed),
                                                  QStringLiteral("--small-pictures")});
+}
+
+// The converter's own result, one call for the whole text: invalid or cut
+// bytes are kept as U+F700 + byte.
+QString reference_decode(const QByteArray& bytes)
+{
+    static iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t in_left = size_t(bytes.size());
+    char* dst = reinterpret_cast<char*>(out.data());
+    size_t dst_left = size_t(out.size()) * 2;
+    while (in_left > 0) {
+        if (iconv(cd, &in, &in_left, &dst, &dst_left) != size_t(-1))
+            break;
+        *reinterpret_cast<char16_t*>(dst) = char16_t(0xF700 + uchar(*in));
+        dst += 2;
+        dst_left -= 2;
+        ++in;
+        --in_left;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.truncate((dst - reinterpret_cast<char*>(out.data())) / 2);
+    return out;
 }
 
 QString app_dir_of(const QTemporaryDir& d) { return QDir(d.path()).absolutePath() + QLatin1Char('/'); }
@@ -194,6 +223,29 @@ private slots:
         store::sort_memo_table(s);
         for (int i = 1; i <= s.memo_total; ++i)
             QCOMPARE(s.memo_table[size_t(i)].memo_no.joined(), expected[size_t(i - 1)].memo_no.joined());
+    }
+
+    // The search and the index reader decode through tables learnt from the
+    // converter; they must give exactly what the converter gives.
+    void decoding_matches_the_converter_for_every_byte_pair()
+    {
+        for (int b = 0; b < 256; ++b) {
+            for (int t = 0; t < 256; ++t) {
+                const char two[2] = {char(b), char(t)};
+                const QByteArray bytes(two, 2);
+                if (cp932::decode(bytes) != reference_decode(bytes))
+                    QFAIL(qPrintable(QStringLiteral("bytes %1 %2").arg(b, 2, 16).arg(t, 2, 16)));
+            }
+            const QByteArray lone(1, char(b));
+            QCOMPARE(cp932::decode(lone), reference_decode(lone));
+        }
+        std::uint32_t x = 99;
+        QByteArray noise(20000, 0);
+        for (char& c : noise)
+            c = char((x = x * 1103515245u + 12345u) >> 24);
+        QCOMPARE(cp932::decode(noise), reference_decode(noise));
+        const QString text = QStringLiteral("ﾍﾟﾝｷﾞﾝ、ペンギン、ＡＢＣ abc ①㈱髙");
+        QCOMPARE(cp932::decode(cp932::encode(text).bytes), text);
     }
 
     void the_generator_refuses_a_bad_command_line()
