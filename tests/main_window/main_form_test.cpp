@@ -135,6 +135,7 @@ private:
     std::unique_ptr<Main_form> form;
     QStringList opened;   // names of the modal windows that were opened
     QString help_when_opened;
+    QStringList help_written;   // every text the help line was given, in order
 };
 
 void main_form_test::initTestCase() { platform::install_fonts(); }
@@ -145,6 +146,7 @@ void main_form_test::init()
     platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
     opened.clear();
     help_when_opened.clear();
+    help_written.clear();
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     const QString root = dir->path() + QLatin1Char('/');
@@ -180,6 +182,7 @@ void main_form_test::init()
 
     form = std::make_unique<Main_form>(dir->path());
     QVERIFY(form->Form_Load());
+    connect(form->Text1, &QLineEdit::textChanged, this, [this](const QString& t) { help_written << t; });
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(form->outer_width(), 9450.0);
@@ -514,7 +517,9 @@ void main_form_test::register_opens_the_editor_and_sets_the_caption_again()
     close_next_modal([] { shared().memo_total = 6; });   // as a save would
     QTest::mouseClick(form->Command6, Qt::LeftButton);
     QCOMPARE(opened, QStringList{QStringLiteral("F_kinyu")});
-    QCOMPARE(help_when_opened, QStringLiteral("登録画面を起動中です。少々お待ち下さい。"));
+    // The wait text stands until the editor, on opening, empties the help line.
+    QVERIFY(help_written.contains(QStringLiteral("登録画面を起動中です。少々お待ち下さい。")));
+    QVERIFY(help_when_opened.isEmpty());
     QCOMPARE(shared().edit_mode, QStringLiteral("sinki"));
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (6件)"));
 }
@@ -525,7 +530,7 @@ void main_form_test::correct_and_delete_open_their_windows_on_a_memo_row()
     close_next_modal();
     QTest::mouseClick(form->Command8, Qt::LeftButton);
     QCOMPARE(opened, QStringList{QStringLiteral("F_kinyu")});
-    QCOMPARE(help_when_opened, QStringLiteral("訂正画面を起動中です。少々お待ち下さい。"));
+    QVERIFY(help_written.contains(QStringLiteral("訂正画面を起動中です。少々お待ち下さい。")));
     QCOMPARE(shared().edit_mode, QStringLiteral("teisei"));
 
     close_next_modal();
