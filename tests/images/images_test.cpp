@@ -743,6 +743,30 @@ private slots:
         QVERIFY(viewer.surface()->rect().contains(viewer.Command3->geometry().topLeft()));
         QVERIFY(viewer.Command3->geometry().right() <= viewer.surface()->width());
     }
+
+    void stepping_onto_a_picture_larger_than_the_screen_keeps_the_window_on_it()
+    {
+        const QString small = pictures + "/small.bmp", big = pictures + "/big.bmp";
+        const QRect screen = main->screen()->availableGeometry();
+        write_picture(small, 200, 133, "BMP");
+        write_picture(big, screen.width() + 300, screen.height() + 200, "BMP");
+        show_in_main({small, big}, {"小", "大"});
+        main->move(screen.left() + 120, screen.top() + 90);
+        F_gensun viewer(main.get());
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QCOMPARE(viewer.pos(), main->pos());
+        viewer.Command3_Click();
+        QCOMPARE(viewer.Image1->pixmap().size(), QSize(screen.width() + 300, screen.height() + 200));
+        // The buttons and the scroll bars must stay where the user can reach them.
+        QVERIFY2(screen.contains(viewer.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(viewer.frameGeometry().x()).arg(viewer.frameGeometry().y())
+                                .arg(viewer.frameGeometry().width()).arg(viewer.frameGeometry().height())));
+        // Back to the small picture: it fits where the window now stands, which does not move.
+        const QPoint at = viewer.pos();
+        viewer.Command2_Click();
+        QCOMPARE(viewer.pos(), at);
+    }
 };
 
 QTEST_MAIN(images_test)
