@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +125,13 @@ void F_picture::build_controls()
         if (current)
             File1_Click();
     });
+    // A click on the file already chosen changes no item but is a click all the
+    // same: after a registration it shows the picture and its name again.
+    File1->viewport()->installEventFilter(this);
+    connect(File1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (item && item == chosen_at_press_)
+            File1_Click();
+    });
     connect(Command1, &QPushButton::clicked, this, &F_picture::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &F_picture::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &F_picture::Command3_Click);
@@ -212,6 +220,13 @@ void F_picture::fill_folder_list()
     Dir1->setCurrentItem(current);
 }
 
+bool F_picture::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == File1->viewport() && event->type() == QEvent::MouseButtonPress)
+        chosen_at_press_ = File1->currentItem();
+    return QDialog::eventFilter(watched, event);
+}
+
 void F_picture::Dir1_activated(QListWidgetItem* item)
 {
     const QString folder = item->data(Qt::UserRole).toString();
@@ -232,6 +247,7 @@ void F_picture::Dir1_Change()
 void F_picture::read_file_list()
 {
     const QSignalBlocker block(File1);
+    chosen_at_press_ = nullptr;
     File1->clear();
     File1->addItems(store::folder_files(dir_path_));
     File1->setCurrentRow(-1);
@@ -324,6 +340,7 @@ void F_picture::Command2_Click()
     store::store_registered(shared(), list ? list->count() : listed + 1, path, title);
     clear_preview();
     Text1->clear();
+    File1->setFocus();
 }
 
 void F_picture::Command3_Click()

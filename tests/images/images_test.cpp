@@ -287,6 +287,30 @@ private slots:
         QCOMPARE(shared().image_count, 0);
     }
 
+    void clicking_the_chosen_file_again_previews_it_again()
+    {
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        const auto mouse_click = [&](const QString& name) {
+            QListWidgetItem* item = picker.File1->item(row_of(picker.File1, name));
+            QTest::mouseClick(picker.File1->viewport(), Qt::LeftButton, {},
+                              picker.File1->visualItemRect(item).center());
+        };
+        mouse_click("a.bmp");
+        QVERIFY(picker.preview_shown());
+        QTest::mouseClick(picker.Command2, Qt::LeftButton);
+        QVERIFY(!picker.preview_shown());
+        // After a registration the file list hands the keyboard on to the next picture.
+        QCOMPARE(picker.focusWidget(), static_cast<QWidget*>(picker.File1));
+        mouse_click("a.bmp");
+        QVERIFY(picker.preview_shown());
+        QCOMPARE(picker.Text1->text(), QString("a.bmp"));
+        QCOMPARE(editor->List1->count(), 1);
+    }
+
     void preview_is_scaled_into_its_area_data()
     {
         QTest::addColumn<QSize>("natural");
