@@ -4,6 +4,7 @@
 #include "app/platform.h"
 #include "app/twips.h"
 #include "editor/f_kinyu.h"
+#include "store/cp932.h"
 #include "store/data_files.h"
 #include "store/gensun_geometry.h"
 #include "store/picture_names.h"
@@ -333,6 +334,17 @@ void F_picture::Command2_Click()
     // A file that only carries a picture's name would leave an empty picture in the memo.
     if (!picture::natural_size(path).isValid()) {
         platform::message(this, not_a_picture.arg(QDir::toNativeSeparators(path)), store::program_title);
+        return;
+    }
+    // The memo's files are code page 932: a path or title it cannot hold would
+    // keep the memo from being saved.
+    if (const QString bad = cp932::unmappable_chars(path); !bad.isEmpty()) {
+        platform::message(this, store::unmappable_message(QStringLiteral("画像のファイル名"), bad), store::program_title);
+        return;
+    }
+    if (const QString bad = cp932::unmappable_chars(title); !bad.isEmpty()) {
+        platform::message(this, store::unmappable_message(QStringLiteral("画像のタイトル"), bad), store::program_title);
+        Text1->setFocus();
         return;
     }
     if (list)

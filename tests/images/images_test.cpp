@@ -433,6 +433,34 @@ private slots:
         QCOMPARE(shared().image_count, 0);
     }
 
+    void a_path_or_title_the_memo_files_cannot_hold_is_not_registered_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file name") << "café.jpg" << "" << store::unmappable_message("画像のファイル名", "é");
+        QTest::newRow("title") << "a.bmp" << "夕焼け😀" << store::unmappable_message("画像のタイトル", "😀");
+    }
+    void a_path_or_title_the_memo_files_cannot_hold_is_not_registered()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        write_picture(pictures + "/café.jpg", 8, 8, "JPG");
+        auto editor = editor_with({"one"});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        click_file(picker, file);
+        if (!title.isEmpty())
+            picker.Text1->setText(title);
+        picker.Command2_Click();
+        QCOMPARE(message_texts(), QStringList({message}));
+        QCOMPARE(platform::shown_messages().first().title, store::program_title);
+        QCOMPARE(texts_of(editor->List1), QStringList({"one"}));
+        QCOMPARE(shared().image_count, 1);
+        QCOMPARE(shared().image_files[2], QString());
+    }
+
     void delete_asks_first_and_deletes_the_file()
     {
         auto editor = editor_with({});
