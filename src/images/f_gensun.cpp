@@ -239,6 +239,8 @@ void F_gensun::step(int direction)
     }
     picture_view->horizontalScrollBar()->setValue(0);
     picture_view->verticalScrollBar()->setValue(0);
+    // The window keeps its place unless the new size would push its buttons off the screen.
+    keep_on_screen();
     setWindowTitle(path + caption_suffix);
     const QListWidgetItem* entry = main_ ? main_->List1->item(n - 1) : nullptr;
     Text1->setPlainText(entry ? entry->text() : s.image_titles[size_t(n)]);

@@ -4,6 +4,7 @@
 #include "app/platform.h"
 #include "app/twips.h"
 #include "editor/f_kinyu.h"
+#include "store/cp932.h"
 #include "store/data_files.h"
 #include "store/gensun_geometry.h"
 #include "store/picture_names.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +126,13 @@ void F_picture::build_controls()
         if (current)
             File1_Click();
     });
+    // A click on the file already chosen changes no item but is a click all the
+    // same: after a registration it shows the picture and its name again.
+    File1->viewport()->installEventFilter(this);
+    connect(File1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (item && item == chosen_at_press_)
+            File1_Click();
+    });
     connect(Command1, &QPushButton::clicked, this, &F_picture::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &F_picture::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &F_picture::Command3_Click);
@@ -212,6 +221,13 @@ void F_picture::fill_folder_list()
     Dir1->setCurrentItem(current);
 }
 
+bool F_picture::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == File1->viewport() && event->type() == QEvent::MouseButtonPress)
+        chosen_at_press_ = File1->currentItem();
+    return QDialog::eventFilter(watched, event);
+}
+
 void F_picture::Dir1_activated(QListWidgetItem* item)
 {
     const QString folder = item->data(Qt::UserRole).toString();
@@ -232,6 +248,7 @@ void F_picture::Dir1_Change()
 void F_picture::read_file_list()
 {
     const QSignalBlocker block(File1);
+    chosen_at_press_ = nullptr;
     File1->clear();
     File1->addItems(store::folder_files(dir_path_));
     File1->setCurrentRow(-1);
@@ -319,11 +336,23 @@ void F_picture::Command2_Click()
         platform::message(this, not_a_picture.arg(QDir::toNativeSeparators(path)), store::program_title);
         return;
     }
+    // The memo's files are code page 932: a path or title it cannot hold would
+    // keep the memo from being saved.
+    if (const QString bad = cp932::unmappable_chars(path); !bad.isEmpty()) {
+        platform::message(this, store::unmappable_message(QStringLiteral("画像のファイル名"), bad), store::program_title);
+        return;
+    }
+    if (const QString bad = cp932::unmappable_chars(title); !bad.isEmpty()) {
+        platform::message(this, store::unmappable_message(QStringLiteral("画像のタイトル"), bad), store::program_title);
+        Text1->setFocus();
+        return;
+    }
     if (list)
         list->addItem(title);
     store::store_registered(shared(), list ? list->count() : listed + 1, path, title);
     clear_preview();
     Text1->clear();
+    File1->setFocus();
 }
 
 void F_picture::Command3_Click()

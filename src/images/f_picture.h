@@ -59,9 +59,11 @@ private:
     void show_preview(const QString& path);
     void clear_preview();
     void Dir1_activated(QListWidgetItem* item);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     F_kinyu* editor_ = nullptr;
     std::vector<store::drive> drives_;
     QString dir_path_;
     int previous_drive = -1;
+    const QListWidgetItem* chosen_at_press_ = nullptr;   // File1's chosen file when the mouse went down
 };

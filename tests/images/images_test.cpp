@@ -287,6 +287,30 @@ private slots:
         QCOMPARE(shared().image_count, 0);
     }
 
+    void clicking_the_chosen_file_again_previews_it_again()
+    {
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        const auto mouse_click = [&](const QString& name) {
+            QListWidgetItem* item = picker.File1->item(row_of(picker.File1, name));
+            QTest::mouseClick(picker.File1->viewport(), Qt::LeftButton, {},
+                              picker.File1->visualItemRect(item).center());
+        };
+        mouse_click("a.bmp");
+        QVERIFY(picker.preview_shown());
+        QTest::mouseClick(picker.Command2, Qt::LeftButton);
+        QVERIFY(!picker.preview_shown());
+        // After a registration the file list hands the keyboard on to the next picture.
+        QCOMPARE(picker.focusWidget(), static_cast<QWidget*>(picker.File1));
+        mouse_click("a.bmp");
+        QVERIFY(picker.preview_shown());
+        QCOMPARE(picker.Text1->text(), QString("a.bmp"));
+        QCOMPARE(editor->List1->count(), 1);
+    }
+
     void preview_is_scaled_into_its_area_data()
     {
         QTest::addColumn<QSize>("natural");
@@ -407,6 +431,34 @@ private slots:
         QVERIFY(platform::shown_messages().first().text.contains("fake.jpg"));
         QCOMPARE(editor->List1->count(), 0);
         QCOMPARE(shared().image_count, 0);
+    }
+
+    void a_path_or_title_the_memo_files_cannot_hold_is_not_registered_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file name") << "café.jpg" << "" << store::unmappable_message("画像のファイル名", "é");
+        QTest::newRow("title") << "a.bmp" << "夕焼け😀" << store::unmappable_message("画像のタイトル", "😀");
+    }
+    void a_path_or_title_the_memo_files_cannot_hold_is_not_registered()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        write_picture(pictures + "/café.jpg", 8, 8, "JPG");
+        auto editor = editor_with({"one"});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        click_file(picker, file);
+        if (!title.isEmpty())
+            picker.Text1->setText(title);
+        picker.Command2_Click();
+        QCOMPARE(message_texts(), QStringList({message}));
+        QCOMPARE(platform::shown_messages().first().title, store::program_title);
+        QCOMPARE(texts_of(editor->List1), QStringList({"one"}));
+        QCOMPARE(shared().image_count, 1);
+        QCOMPARE(shared().image_files[2], QString());
     }
 
     void delete_asks_first_and_deletes_the_file()
@@ -742,6 +794,30 @@ private slots:
         // The title box and the buttons stay inside the window.
         QVERIFY(viewer.surface()->rect().contains(viewer.Command3->geometry().topLeft()));
         QVERIFY(viewer.Command3->geometry().right() <= viewer.surface()->width());
+    }
+
+    void stepping_onto_a_picture_larger_than_the_screen_keeps_the_window_on_it()
+    {
+        const QString small = pictures + "/small.bmp", big = pictures + "/big.bmp";
+        const QRect screen = main->screen()->availableGeometry();
+        write_picture(small, 200, 133, "BMP");
+        write_picture(big, screen.width() + 300, screen.height() + 200, "BMP");
+        show_in_main({small, big}, {"小", "大"});
+        main->move(screen.left() + 120, screen.top() + 90);
+        F_gensun viewer(main.get());
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QCOMPARE(viewer.pos(), main->pos());
+        viewer.Command3_Click();
+        QCOMPARE(viewer.Image1->pixmap().size(), QSize(screen.width() + 300, screen.height() + 200));
+        // The buttons and the scroll bars must stay where the user can reach them.
+        QVERIFY2(screen.contains(viewer.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(viewer.frameGeometry().x()).arg(viewer.frameGeometry().y())
+                                .arg(viewer.frameGeometry().width()).arg(viewer.frameGeometry().height())));
+        // Back to the small picture: it fits where the window now stands, which does not move.
+        const QPoint at = viewer.pos();
+        viewer.Command2_Click();
+        QCOMPARE(viewer.pos(), at);
     }
 };
 
