@@ -33,27 +33,21 @@ void memo_grid_model::set_headers(const QStringList& texts)
     emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
 }
 
-memo_grid_model::row memo_grid_model::make_row(QString text)
-{
-    row r;
-    r.text = std::move(text);
-    int c = 0;
-    r.start[0] = 0;
-    for (int i = 0; i < r.text.size() && c < columns - 1; ++i)
-        if (r.text.at(i) == QLatin1Char('\t'))
-            r.start[++c] = i + 1;
-    // Cells past the last TAB are empty.
-    for (int k = c + 1; k < columns; ++k)
-        r.start[k] = int(r.text.size()) + 1;
-    r.start[columns] = int(r.text.size()) + 1;
-    return r;
-}
-
 void memo_grid_model::add_row(const QString& tab_text)
 {
     const int n = int(rows_.size());
     beginInsertRows(QModelIndex(), n, n);
-    rows_.push_back(make_row(tab_text));
+    // Cells past the last TAB are empty; the last cell keeps any further TABs.
+    row cells;
+    qsizetype start = 0;
+    for (int c = 0; c < columns; ++c) {
+        const qsizetype tab = c < columns - 1 ? tab_text.indexOf(QLatin1Char('\t'), start) : -1;
+        if (start > tab_text.size())
+            break;
+        cells[size_t(c)] = tab < 0 ? tab_text.mid(start) : tab_text.mid(start, tab - start);
+        start = tab < 0 ? tab_text.size() + 1 : tab + 1;
+    }
+    rows_.push_back(std::move(cells));
     endInsertRows();
 }
 
@@ -73,13 +67,10 @@ void memo_grid_model::clear()
     endResetModel();
 }
 
-void memo_grid_model::set_rows(std::vector<QString>&& tab_texts)
+void memo_grid_model::set_rows(std::vector<row>&& rows)
 {
     beginResetModel();
-    rows_.clear();
-    rows_.reserve(tab_texts.size());
-    for (QString& t : tab_texts)
-        rows_.push_back(make_row(std::move(t)));
+    rows_ = std::move(rows);
     endResetModel();
 }
 
@@ -87,13 +78,5 @@ QString memo_grid_model::cell(int r, int column) const
 {
     if (r < 1 || r > int(rows_.size()) || column < 0 || column >= columns)
         return {};
-    const row& w = rows_[size_t(r - 1)];
-    const int b = w.start[column];
-    const int e = w.start[column + 1] - 1;   // the TAB (or end) after the cell
-    if (b > w.text.size())
-        return {};
-    // The last column keeps everything after its TAB.
-    if (column == columns - 1)
-        return w.text.mid(b);
-    return w.text.mid(b, e - b);
+    return rows_[size_t(r - 1)][size_t(column)];
 }

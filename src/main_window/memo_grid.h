@@ -2,10 +2,11 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <vector>
 
-// The rows of Grid1: each row keeps its TAB-separated text and where its
-// cells start, so a refill of 30000 memos allocates one text a row.
+// The rows of Grid1: each row keeps its five cell texts. Texts taken from the
+// memo table are shared with it, so a refill of 30000 memos copies no text.
 class memo_grid_model : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -23,17 +24,13 @@ public:
     void add_row(const QString& tab_text);
     void remove_row(int r);
     void clear();
+    using row = std::array<QString, columns>;
     // Replaces every row at once: one reset instead of one insert a row.
-    void set_rows(std::vector<QString>&& tab_texts);
+    void set_rows(std::vector<row>&& rows);
     QString cell(int r, int column) const;
     int rows() const { return int(rows_.size()); }
 
 private:
-    struct row {
-        QString text;
-        int start[columns + 1];
-    };
-    static row make_row(QString text);
     std::vector<row> rows_;
     QStringList headers_;
 };

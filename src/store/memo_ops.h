@@ -3,10 +3,16 @@
 
 #include <QString>
 
+#include <array>
+#include <vector>
+
 namespace store {
 
 // The grid row of a memo: date, bunrui1, bunrui2, title, memo number, TAB-separated.
 QString row_text(const memo_rec& m);
+// The same row as its five cells. The texts are shared with the memo's
+// fields, so a row costs no copy of them.
+std::array<QString, 5> row_cells(const memo_rec& m);
 // The category filter: an empty filter text lets every name pass.
 bool passes_filter(const memo_rec& m, const QString& combo1_text, const QString& combo2_text);
 // Position (1-based) of the first memo whose joined number equals the grid's
@@ -14,6 +20,11 @@ bool passes_filter(const memo_rec& m, const QString& combo1_text, const QString&
 int find_memo(const shared_state& s, const QString& memo_no_cell);
 // Newest date first, for one date newest created first, ties in earlier order.
 void sort_memo_table(shared_state& s);
+// The same sort, told which record a correction changed (0 for none), and
+// returning where each record was before (from[i] for position i), so that
+// unsort_memo_table can put the table back without a copy of it.
+std::vector<int> sort_memo_table_tracked(shared_state& s, int changed = 0);
+void unsort_memo_table(shared_state& s, const std::vector<int>& from);
 // Characters a title or category name may not hold because they would shift
 // the grid's columns.
 inline bool has_tab(const QString& t) { return t.contains(QLatin1Char('\t')); }

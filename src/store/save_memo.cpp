@@ -170,12 +170,14 @@ save_result save_memo(shared_state& s, const memo_fields& in, int edit_row,
     const vvalue old_last = s.last_memo_no;
     const int old_count1 = s.bunrui1_count;
     const int old_count2 = s.bunrui2_count;
-    const std::vector<memo_rec> old_table(s.memo_table.begin() + 1,
-                                          s.memo_table.begin() + 1 + old_total);
-    const memo_rec old_spare = s.memo_table[size_t(old_total + 1)];
+    // Only the one changed record is kept; the sort tells how to undo itself,
+    // so a save in 30000 memos copies no table.
+    const int changed = sinki ? old_total + 1 : edit_row;
+    const memo_rec old_record = s.memo_table[size_t(changed)];
+    std::vector<int> sorted_from;
     auto restore_tables = [&] {
-        std::copy(old_table.begin(), old_table.end(), s.memo_table.begin() + 1);
-        s.memo_table[size_t(old_total + 1)] = old_spare;
+        unsort_memo_table(s, sorted_from);
+        s.memo_table[size_t(changed)] = old_record;
         s.memo_total = old_total;
         s.last_memo_no = old_last;
         s.bunrui1_count = old_count1;
@@ -205,22 +207,25 @@ save_result save_memo(shared_state& s, const memo_fields& in, int edit_row,
         s.bunrui1_list[size_t(++s.bunrui1_count)] = f.bunrui1;
     if (new2)
         s.bunrui2_list[size_t(++s.bunrui2_count)] = f.bunrui2;
-    sort_memo_table(s);
+    sorted_from = sort_memo_table_tracked(s, sinki ? 0 : edit_row);
 
+    // The index is written last: a write either replaces a file whole or
+    // leaves it as it was, so nothing after it needs its old bytes.
     struct write_step {
         bool needed;
+        bool keep_old;
         QString path;
         std::function<result()> write;
     };
     const write_step steps[] = {
-        {new1, path_of(s.app_dir, bunrui1_file), [&] { return save_bunrui1(s); }},
-        {new2, path_of(s.app_dir, bunrui2_file), [&] { return save_bunrui2(s); }},
-        {true, path_of(s.app_dir, index_file), [&] { return save_index(s); }},
+        {new1, true, path_of(s.app_dir, bunrui1_file), [&] { return save_bunrui1(s); }},
+        {new2, true, path_of(s.app_dir, bunrui2_file), [&] { return save_bunrui2(s); }},
+        {true, false, path_of(s.app_dir, index_file), [&] { return save_index(s); }},
     };
     for (const write_step& step : steps) {
         if (!step.needed)
             continue;
-        result r = files.remember(step.path);
+        result r = step.keep_old ? files.remember(step.path) : result{};
         if (r.ok)
             r = step.write();
         if (!r.ok) {

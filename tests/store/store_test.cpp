@@ -349,6 +349,59 @@ private slots:
         QCOMPARE(titles, order);
     }
 
+    // A corrected record is moved to its place as a whole stable sort would put
+    // it, ties settled by earlier position, and the sort can be undone exactly.
+    void a_corrected_record_sorts_like_a_full_stable_sort_data()
+    {
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QString>("new_date");
+        QTest::newRow("to the top") << 4 << "2001/01/01";
+        QTest::newRow("to the bottom") << 2 << "1990/01/01";
+        QTest::newRow("among equals, from below") << 5 << "2000/01/02";
+        QTest::newRow("among equals, from above") << 1 << "2000/01/02";
+        QTest::newRow("unchanged key") << 3 << "2000/01/02";
+    }
+    void a_corrected_record_sorts_like_a_full_stable_sort()
+    {
+        QFETCH(int, changed);
+        QFETCH(QString, new_date);
+        shared_state& s = shared();
+        const QStringList dates = {"2000/01/03", "2000/01/02", "2000/01/02", "2000/01/02", "1999/12/31", "1999/01/01"};
+        s.memo_total = int(dates.size());
+        for (int i = 0; i < dates.size(); ++i)
+            s.memo_table[size_t(i + 1)] = memo(dates.at(i), QStringLiteral("c"), QString::number(i + 1));
+        s.memo_table[size_t(changed)].date = new_date;
+        std::vector<memo_rec> expected(s.memo_table.begin() + 1, s.memo_table.begin() + 1 + s.memo_total);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const memo_rec& a, const memo_rec& b) { return a.date > b.date; });
+        const std::vector<memo_rec> before(s.memo_table.begin() + 1, s.memo_table.begin() + 1 + s.memo_total);
+
+        const std::vector<int> from = store::sort_memo_table_tracked(s, changed);
+        for (int i = 0; i < s.memo_total; ++i)
+            QCOMPARE(s.memo_table[size_t(i + 1)].title, expected[size_t(i)].title);
+        store::unsort_memo_table(s, from);
+        for (int i = 0; i < s.memo_total; ++i)
+            QCOMPARE(s.memo_table[size_t(i + 1)].title, before[size_t(i)].title);
+    }
+
+    void a_whole_table_out_of_order_sorts_and_unsorts()
+    {
+        shared_state& s = shared();
+        s.memo_total = 20;
+        for (int i = 1; i <= 20; ++i)
+            s.memo_table[size_t(i)] = memo(QStringLiteral("2000/01/%1").arg(i % 5, 2, 10, QLatin1Char('0')),
+                                           QStringLiteral("c"), QString::number(i));
+        std::vector<memo_rec> expected(s.memo_table.begin() + 1, s.memo_table.begin() + 21);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const memo_rec& a, const memo_rec& b) { return a.date > b.date; });
+        const std::vector<int> from = store::sort_memo_table_tracked(s);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(s.memo_table[size_t(i + 1)].title, expected[size_t(i)].title);
+        store::unsort_memo_table(s, from);
+        for (int i = 1; i <= 20; ++i)
+            QCOMPARE(s.memo_table[size_t(i)].title, QString::number(i));
+    }
+
     void a_file_that_cannot_be_written_keeps_its_old_content()
     {
         // A folder in the way: the file cannot be created at all.
