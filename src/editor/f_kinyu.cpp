@@ -100,6 +100,9 @@ void F_kinyu::build_controls()
     auto button = [&](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
+        // No default button: Enter in the picture list would otherwise press
+        // the first button of the window (今日) and overwrite the date.
+        b->setAutoDefault(false);
         return b;
     };
     auto combo = [&](const char* name, QLabel* buddy) {
@@ -330,6 +333,17 @@ void F_kinyu::place_controls()
     put(Command1, l.Command1);
     Label4->raise();
     refit_picture();
+}
+
+void F_kinyu::keyPressEvent(QKeyEvent* e)
+{
+    if (is_enter(e->key())) {
+        // Enter presses the button that has the focus, and nothing else.
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled())
+            b->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void F_kinyu::resizeEvent(QResizeEvent* e)

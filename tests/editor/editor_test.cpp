@@ -187,6 +187,7 @@ private slots:
     void enter_and_tab_move_the_focus_data();
     void enter_and_tab_move_the_focus();
     void choosing_from_a_combo_list_moves_to_the_title();
+    void enter_presses_only_a_focused_button();
     void today_button_fills_the_date();
     void help_texts_reach_the_main_help_line_data();
     void help_texts_reach_the_main_help_line();
@@ -438,6 +439,25 @@ void editor_test::choosing_from_a_combo_list_moves_to_the_title()
     ed->Combo2->setFocus();
     emit ed->Combo2->activated(2);
     QCOMPARE(ed->focusWidget(), ed->Text2);
+}
+
+void editor_test::enter_presses_only_a_focused_button()
+{
+    notebook nb(two_memos);
+    nb.select_row(1);
+    auto ed = nb.open(teisei);
+    ed->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ed.get()));
+    // Enter in the picture list must not reach some button of the window.
+    ed->List1->setFocus();
+    select_entry(*ed, 1);
+    QTest::keyClick(ed->List1, Qt::Key_Return);
+    QCOMPARE(ed->Text1->text(), QStringLiteral("2024/05/01"));
+    QVERIFY(ed->isVisible());
+    // On a button Enter presses it.
+    ed->Command3->setFocus();
+    QTest::keyClick(ed->Command3, Qt::Key_Return);
+    QCOMPARE(ed->Text1->text(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
 }
 
 void editor_test::today_button_fills_the_date()
