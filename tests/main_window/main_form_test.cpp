@@ -88,6 +88,8 @@ private slots:
     void filter_rule();
     void choosing_from_the_list_uses_the_typed_text_of_the_other_combo();
     void enter_in_combo2_is_dropped();
+    void typed_filter_text_is_taken_as_typed();
+    void tab_order_reaches_every_command();
     void reset_lists_every_memo_and_empties_filters_and_view_pane();
     void filter_change_empties_the_view_pane_even_without_a_filter();
 
@@ -292,6 +294,37 @@ void main_form_test::choosing_from_the_list_uses_the_typed_text_of_the_other_com
     // Choosing again in Combo1 keeps the Combo2 condition.
     QTest::keyClick(form->Combo1, Qt::Key_Down);            // 仕事
     QCOMPARE(titles_of(*form), QStringList{QStringLiteral("会議")});
+}
+
+void main_form_test::typed_filter_text_is_taken_as_typed()
+{
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->Combo2->setFocus();
+    // Typed as the keyboard delivers a Japanese character (QTest takes Latin-1 only).
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("そ"));
+    QApplication::sendEvent(form->Combo2->lineEdit(), &press);
+    QCOMPARE(form->Combo2->currentText(), QStringLiteral("そ"));
+    form->Combo1->setFocus();
+    QTest::keyClick(form->Combo1, Qt::Key_Down);   // chooses 旅行
+    QCOMPARE(shared().shown_rows, 0);
+}
+
+void main_form_test::tab_order_reaches_every_command()
+{
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    click_row(1);
+    // The grid is one stop: Tab leaves it instead of walking its cells.
+    QStringList stops;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(stops, (QStringList{"Text2", "List1", "Command7", "Command8", "Command6", "Combo1"}));
+    form->Command7->setFocus();
+    QTest::keyClick(form->Command7, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->List1));
 }
 
 void main_form_test::enter_in_combo2_is_dropped()
