@@ -900,8 +900,10 @@ void Main_form::List1_Click(int index)
 {
     shared_state& s = shared();
     const int p = index + 1;
-    // An entry past the shared image list has no picture behind it.
-    if (p < 1 || p > s.image_count)
+    // The entry's picture is taken in the shared image list as it stands: an
+    // editor closed with 中止 may have emptied its count but not its paths,
+    // which still belong to the titles on show.
+    if (p < 1 || p > image_capacity || s.image_files[size_t(p)].isEmpty())
         return;
     const QString path = s.image_files[size_t(p)];
     if (file_exists(path)) {

@@ -102,6 +102,7 @@ private slots:
     void refusals_on_an_empty_grid_data();
     void refusals_on_an_empty_grid();
     void register_opens_the_editor_and_sets_the_caption_again();
+    void titles_still_show_their_pictures_after_a_cancelled_register();
     void correct_and_delete_open_their_windows_on_a_memo_row();
     void picture_area_double_click_opens_the_viewer_only_with_a_picture();
 
@@ -555,6 +556,21 @@ void main_form_test::register_opens_the_editor_and_sets_the_caption_again()
     QVERIFY(help_when_opened.isEmpty());
     QCOMPARE(shared().edit_mode, QStringLiteral("sinki"));
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (6件)"));
+}
+
+void main_form_test::titles_still_show_their_pictures_after_a_cancelled_register()
+{
+    click_row(1);
+    close_next_modal();
+    QTest::mouseClick(form->Command6, Qt::LeftButton);   // the editor empties image_count
+    QCOMPARE(opened, QStringList{QStringLiteral("F_kinyu")});
+    QCOMPARE(list_entries(form->List1).size(), 3);
+    // The titles still on show keep their pictures: a click must not do nothing.
+    form->List1->setCurrentRow(1);
+    QVERIFY(form->picture_shown());
+    QCOMPARE(form->Label3->text(), pic("b.jpg"));
+    QCOMPARE(shared().shown_picture_no, 2);
+    QVERIFY(platform::shown_messages().isEmpty());
 }
 
 void main_form_test::correct_and_delete_open_their_windows_on_a_memo_row()
