@@ -50,6 +50,25 @@ const QString choose_for_up = QStringLiteral("上に移動する画像を選ん�
 const QString first_cannot_go_up = QStringLiteral("これより上には移動できません");
 const QString choose_for_remove = QStringLiteral("削除する画像を選んでください");
 
+QString unreadable_picture(const QString& path, const QString& why)
+{
+    QString text = QStringLiteral("%1を画像として読み込めません。").arg(path);
+    if (!why.isEmpty())
+        text += QStringLiteral("\n(") + why + QLatin1Char(')');
+    return text;
+}
+
+// Pictures past the list's capacity are not taken; a save writes the list
+// without them, so the user is told before touching anything.
+QString too_many_pictures(const QString& path, int dropped)
+{
+    return QStringLiteral("画像リスト「%1」には%2枚を超える画像があります。"
+                          "残りの%3枚は表示せず、登録するとリストから外れます。")
+        .arg(store::native(path))
+        .arg(image_capacity)
+        .arg(dropped);
+}
+
 bool is_enter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 bool is_enter_or_tab(int key) { return is_enter(key) || key == Qt::Key_Tab; }
 
@@ -100,6 +119,9 @@ void F_kinyu::build_controls()
     auto button = [&](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
+        // No default button: Enter in the picture list would otherwise press
+        // the first button of the window (今日) and overwrite the date.
+        b->setAutoDefault(false);
         return b;
     };
     auto combo = [&](const char* name, QLabel* buddy) {
@@ -251,12 +273,14 @@ void F_kinyu::Form_Load()
         Text3->setPlainText(text.text);
 
         List1->clear();
-        const store::image_list_read list =
-            store::read_image_list(store::image_list_path(s.app_dir, m.memo_no), s);
+        const QString list_path = store::image_list_path(s.app_dir, m.memo_no);
+        const store::image_list_read list = store::read_image_list(list_path, s);
         if (!list.exists || !list.error.isEmpty())
             s.image_count = 0;
         if (!list.error.isEmpty())
             platform::message(this, list.error, store::program_title);
+        else if (list.dropped > 0)
+            platform::message(this, too_many_pictures(list_path, list.dropped), store::program_title);
         refill_list();
         if (s.image_count > 0) {
             show_picture(s.image_files[1]);
@@ -332,6 +356,17 @@ void F_kinyu::place_controls()
     refit_picture();
 }
 
+void F_kinyu::keyPressEvent(QKeyEvent* e)
+{
+    if (is_enter(e->key())) {
+        // Enter presses the button that has the focus, and nothing else.
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled())
+            b->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 void F_kinyu::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
@@ -357,13 +392,20 @@ void F_kinyu::show_picture(const QString& path)
     shared().shown_picture_path = path;
     const double W = outer_width(), H = outer_height();
     const geometry::editor_layout l = geometry::layout_editor(W, H);
-    const QSize natural = picture::natural_size(path);
+    QString why;
+    const QSize natural = picture::natural_size(path, &why);
+    if (natural.isEmpty()) {
+        platform::message(this, unreadable_picture(path, why), store::program_title);
+        clear_picture();
+        return;
+    }
     const geometry::fitted f =
         geometry::fit_rule(twips::from_px(natural.width()), twips::from_px(natural.height()),
                            geometry::editor_picture_area_width(W), geometry::editor_picture_area_height(H));
     const QRect box = twips::rect(l.Image1.left, l.Image1.top, f.width, f.height);
     const picture::loaded p = picture::load(path, box.size());
     if (!p.ok() || box.isEmpty()) {
+        platform::message(this, unreadable_picture(path, p.error), store::program_title);
         clear_picture();
         return;
     }
@@ -379,9 +421,10 @@ void F_kinyu::refit_picture()
 {
     if (!picture_shown())
         return;
-    // The picker can delete a picture file while the editor shows it.
+    // The picker can delete a picture file while the editor shows it; a
+    // resize then empties the box without a message in the middle of the drag.
     const QString path = shared().shown_picture_path;
-    if (QFileInfo(path).isFile())
+    if (QFileInfo(path).isFile() && !picture::natural_size(path).isEmpty())
         show_picture(path);
     else
         clear_picture();

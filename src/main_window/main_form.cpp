@@ -155,6 +155,9 @@ void Main_form::build_controls()
         c->setObjectName(QLatin1String(name));
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
+        // The filter compares exactly what was typed; a completer would
+        // silently extend it to a listed name.
+        c->setCompleter(nullptr);
         c->setFont(font);
         c->setAccessibleName(buddy->text());
         buddy->setBuddy(c);
@@ -181,6 +184,8 @@ void Main_form::build_controls()
     Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 4);
     Grid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Grid1->horizontalHeader()->setSectionsClickable(false);
+    // Tab moves on to the next control rather than through the cells.
+    Grid1->setTabKeyNavigation(false);
 
     Text2 = new QPlainTextEdit(surface);
     Text2->setObjectName(QStringLiteral("Text2"));
@@ -188,6 +193,7 @@ void Main_form::build_controls()
     Text2->setFont(font);
     Text2->setReadOnly(true);
     Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text2->setTabChangesFocus(true);
 
     List1 = new QListWidget(surface);
     List1->setObjectName(QStringLiteral("List1"));
@@ -214,6 +220,9 @@ void Main_form::build_controls()
     Text1->setAccessibleName(QStringLiteral("ガイダンス"));
     Text1->setFont(font);
     Text1->setReadOnly(true);
+    // Reached by a click only: a Tab stop that hands the focus on to 登録
+    // would make 削除 and 訂正 unreachable by Tab.
+    Text1->setFocusPolicy(Qt::ClickFocus);
     {
         QPalette p = Text1->palette();
         p.setColor(QPalette::Base, QColor(255, 255, 192));
@@ -891,8 +900,10 @@ void Main_form::List1_Click(int index)
 {
     shared_state& s = shared();
     const int p = index + 1;
-    // An entry past the shared image list has no picture behind it.
-    if (p < 1 || p > s.image_count)
+    // The entry's picture is taken in the shared image list as it stands: an
+    // editor closed with 中止 may have emptied its count but not its paths,
+    // which still belong to the titles on show.
+    if (p < 1 || p > image_capacity || s.image_files[size_t(p)].isEmpty())
         return;
     const QString path = s.image_files[size_t(p)];
     if (file_exists(path)) {

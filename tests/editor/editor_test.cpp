@@ -179,6 +179,7 @@ private slots:
     void correction_opens_with_the_memo_of_the_current_row_data();
     void correction_opens_with_the_memo_of_the_current_row();
     void editor_lies_over_the_main_window_500_twips_shorter();
+    void unreadable_picture_and_overlong_image_list_are_reported();
     void layout_gives_extra_room_to_text_and_picture_data();
     void layout_gives_extra_room_to_text_and_picture();
     void window_does_not_shrink_below_its_minimum();
@@ -187,6 +188,7 @@ private slots:
     void enter_and_tab_move_the_focus_data();
     void enter_and_tab_move_the_focus();
     void choosing_from_a_combo_list_moves_to_the_title();
+    void enter_presses_only_a_focused_button();
     void today_button_fills_the_date();
     void help_texts_reach_the_main_help_line_data();
     void help_texts_reach_the_main_help_line();
@@ -438,6 +440,54 @@ void editor_test::choosing_from_a_combo_list_moves_to_the_title()
     ed->Combo2->setFocus();
     emit ed->Combo2->activated(2);
     QCOMPARE(ed->focusWidget(), ed->Text2);
+}
+
+void editor_test::enter_presses_only_a_focused_button()
+{
+    notebook nb(two_memos);
+    nb.select_row(1);
+    auto ed = nb.open(teisei);
+    ed->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ed.get()));
+    // Enter in the picture list must not reach some button of the window.
+    ed->List1->setFocus();
+    select_entry(*ed, 1);
+    QTest::keyClick(ed->List1, Qt::Key_Return);
+    QCOMPARE(ed->Text1->text(), QStringLiteral("2024/05/01"));
+    QVERIFY(ed->isVisible());
+    // On a button Enter presses it.
+    ed->Command3->setFocus();
+    QTest::keyClick(ed->Command3, Qt::Key_Return);
+    QCOMPARE(ed->Text1->text(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+}
+
+void editor_test::unreadable_picture_and_overlong_image_list_are_reported()
+{
+    notebook nb([](const QString& app) {
+        two_memos(app);
+        QFile junk(app + QStringLiteral("junk.bmp"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a picture");
+        junk.close();
+        QStringList lines;
+        for (int i = 1; i <= 102; ++i)
+            lines << app + QStringLiteral("junk.bmp") << QStringLiteral("写真%1").arg(i);
+        write_lines(app + QStringLiteral("memo/g0000007.txt"), lines);
+    });
+    nb.select_row(1);
+    auto ed = nb.open(teisei);
+    const QString junk = nb.file(QStringLiteral("junk.bmp"));
+    QCOMPARE(ed->List1->count(), 100);
+    QCOMPARE(shared().image_count, 100);
+    QVERIFY(!ed->picture_shown());
+    QCOMPARE(ed->Label4->text(), junk);
+    const QList<platform::shown_message> shown = platform::shown_messages();
+    QCOMPARE(shown.size(), 2);
+    // The pictures past 100 would be left out by 登録: the user hears of it.
+    QVERIFY(shown.at(0).text.contains(QDir::toNativeSeparators(nb.memo_file('g', 7))));
+    QVERIFY(shown.at(0).text.contains(QStringLiteral("2枚")));
+    QVERIFY(shown.at(1).text.startsWith(junk + QStringLiteral("を画像として読み込めません。")));
+    QCOMPARE(shown.at(1).title, title_bar);
 }
 
 void editor_test::today_button_fills_the_date()

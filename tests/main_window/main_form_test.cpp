@@ -88,6 +88,8 @@ private slots:
     void filter_rule();
     void choosing_from_the_list_uses_the_typed_text_of_the_other_combo();
     void enter_in_combo2_is_dropped();
+    void typed_filter_text_is_taken_as_typed();
+    void tab_order_reaches_every_command();
     void reset_lists_every_memo_and_empties_filters_and_view_pane();
     void filter_change_empties_the_view_pane_even_without_a_filter();
 
@@ -100,6 +102,7 @@ private slots:
     void refusals_on_an_empty_grid_data();
     void refusals_on_an_empty_grid();
     void register_opens_the_editor_and_sets_the_caption_again();
+    void titles_still_show_their_pictures_after_a_cancelled_register();
     void correct_and_delete_open_their_windows_on_a_memo_row();
     void picture_area_double_click_opens_the_viewer_only_with_a_picture();
 
@@ -292,6 +295,37 @@ void main_form_test::choosing_from_the_list_uses_the_typed_text_of_the_other_com
     // Choosing again in Combo1 keeps the Combo2 condition.
     QTest::keyClick(form->Combo1, Qt::Key_Down);            // 仕事
     QCOMPARE(titles_of(*form), QStringList{QStringLiteral("会議")});
+}
+
+void main_form_test::typed_filter_text_is_taken_as_typed()
+{
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->Combo2->setFocus();
+    // Typed as the keyboard delivers a Japanese character (QTest takes Latin-1 only).
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("そ"));
+    QApplication::sendEvent(form->Combo2->lineEdit(), &press);
+    QCOMPARE(form->Combo2->currentText(), QStringLiteral("そ"));
+    form->Combo1->setFocus();
+    QTest::keyClick(form->Combo1, Qt::Key_Down);   // chooses 旅行
+    QCOMPARE(shared().shown_rows, 0);
+}
+
+void main_form_test::tab_order_reaches_every_command()
+{
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    click_row(1);
+    // The grid is one stop: Tab leaves it instead of walking its cells.
+    QStringList stops;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(stops, (QStringList{"Text2", "List1", "Command7", "Command8", "Command6", "Combo1"}));
+    form->Command7->setFocus();
+    QTest::keyClick(form->Command7, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->List1));
 }
 
 void main_form_test::enter_in_combo2_is_dropped()
@@ -522,6 +556,21 @@ void main_form_test::register_opens_the_editor_and_sets_the_caption_again()
     QVERIFY(help_when_opened.isEmpty());
     QCOMPARE(shared().edit_mode, QStringLiteral("sinki"));
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (6件)"));
+}
+
+void main_form_test::titles_still_show_their_pictures_after_a_cancelled_register()
+{
+    click_row(1);
+    close_next_modal();
+    QTest::mouseClick(form->Command6, Qt::LeftButton);   // the editor empties image_count
+    QCOMPARE(opened, QStringList{QStringLiteral("F_kinyu")});
+    QCOMPARE(list_entries(form->List1).size(), 3);
+    // The titles still on show keep their pictures: a click must not do nothing.
+    form->List1->setCurrentRow(1);
+    QVERIFY(form->picture_shown());
+    QCOMPARE(form->Label3->text(), pic("b.jpg"));
+    QCOMPARE(shared().shown_picture_no, 2);
+    QVERIFY(platform::shown_messages().isEmpty());
 }
 
 void main_form_test::correct_and_delete_open_their_windows_on_a_memo_row()
