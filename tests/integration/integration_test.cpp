@@ -406,6 +406,24 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
     QVERIFY(form->Image1->pixmap().toImage().pixelColor(5, 5).red() < 60);
     QCOMPARE(form->List1->currentRow(), 0);
     QVERIFY(platform::shown_messages().isEmpty());
+    // The entry still selected after the viewer shows its own picture again.
+    click_entry(form->List1, 0);
+    QCOMPARE(form->Label3->text(), a);
+    QCOMPARE(form->Image1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
+    QCOMPARE(shared().shown_picture_no, 1);
+    // A double-click on an entry opens the viewer on that picture.
+    viewer_ran = false;
+    on_modal("F_gensun", [&](QWidget* w) {
+        auto* v = static_cast<F_gensun*>(w);
+        QCOMPARE(v->Text1->toPlainText(), QStringLiteral("b.jpg"));
+        click(v->Command3);
+        QCOMPARE(platform::shown_messages().last().text, QStringLiteral("次の画像はありません"));
+        QTest::mouseClick(v->Image1, Qt::LeftButton, {}, QPoint(3, 3));
+    }, &viewer_ran);
+    double_click_entry(form->List1, 1);
+    QVERIFY(viewer_ran);
+    QCOMPARE(form->Label3->text(), b);
+    platform::shown_messages().clear();
 
     // A second picker opening in the run starts in the folder last shown.
     editor_ran = picker_ran = false;
