@@ -317,6 +317,10 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
     on_modal("F_kinyu", [&](QWidget* w) {
         auto* ed = static_cast<F_kinyu*>(w);
         QCOMPARE(ed->windowTitle(), store::program_title);
+        // Laid over the main window, 500 twips shorter.
+        QCOMPARE(ed->pos(), form->pos());
+        QVERIFY(qAbs(ed->outer_width() - form->outer_width()) <= 15);
+        QVERIFY(qAbs(ed->outer_height() - (form->outer_height() - 500)) <= 15);
         choose(ed->Combo1, QStringLiteral("旅行"));
         ed->Combo2->setFocus();
         type(ed->Combo2->lineEdit(), QStringLiteral("新しいカメラ"));
@@ -330,6 +334,8 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
 
         on_modal("F_picture", [&](QWidget* pw) {
             auto* p = static_cast<F_picture*>(pw);
+            QCOMPARE(p->pos(), ed->pos());
+            QCOMPARE(p->windowTitle(), QStringLiteral("登録する画像ファイルを選択して、タイトルを入力して下さい。"));
             open_folder(p, pictures->path() + QStringLiteral("/pics"));
             QCOMPARE(p->File1->count(), 3);
             register_file(p, QStringLiteral("a.bmp"), QStringLiteral("表紙"));
@@ -342,6 +348,10 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
         QCOMPARE(ed->List1->count(), 2);
         QCOMPARE(ed->List1->item(0)->text(), QStringLiteral("表紙"));
         QCOMPARE(ed->List1->item(1)->text(), QStringLiteral("b.jpg"));
+        QVERIFY(!ed->picture_shown());
+        click_entry(ed->List1, 1);
+        QCOMPARE(ed->Label4->text(), b);
+        QVERIFY(ed->picture_shown());
         click(ed->Command1);
         QVERIFY(!ed->isVisible());
     }, &editor_ran);
@@ -450,12 +460,15 @@ void integration_test::correcting_from_a_grid_double_click_rewrites_the_memo_fil
     const QString a = pictures->path() + QStringLiteral("/pics/a.bmp");
     const QString b = pictures->path() + QStringLiteral("/pics/b.jpg");
     const QString c = pictures->path() + QStringLiteral("/pics/c.bmp");
+    form->resize(form->width() + 200, form->height() + 100);
     choose(form->Combo1, QStringLiteral("旅行"));
     QCOMPARE(grid_column(3), QStringList({QStringLiteral("京都の寺"), QStringLiteral("奈良の鹿")}));
 
     bool editor_ran = false, title_ran = false;
     on_modal("F_kinyu", [&](QWidget* w) {
         auto* ed = static_cast<F_kinyu*>(w);
+        QVERIFY(qAbs(ed->outer_width() - form->outer_width()) <= 15);
+        QVERIFY(qAbs(ed->outer_height() - (form->outer_height() - 500)) <= 15);
         QCOMPARE(ed->Text2->text(), QStringLiteral("京都の寺"));
         QCOMPARE(ed->Text3->toPlainText(), QStringLiteral("金閣寺と銀閣寺\n紅葉が見頃"));
         QCOMPARE(ed->List1->count(), 3);
@@ -574,6 +587,13 @@ void integration_test::a_search_hit_is_corrected_as_the_memo_it_names()
         type(z->Text1, QStringLiteral("鹿"));
         QTest::keyClick(z->Text1, Qt::Key_Return);   // Enter starts nothing
         QCOMPARE(form->grid->rows(), 1);
+        // Memo text and picture titles as the program stored them.
+        for (const QString& only_in_files : {QStringLiteral("紅葉"), QStringLiteral("庭")}) {
+            retype(z->Text1, only_in_files);
+            click(z->Command1);
+            QCOMPARE(grid_column(3), QStringList{QStringLiteral("京都の寺")});
+        }
+        retype(z->Text1, QStringLiteral("鹿"));
         click(z->Command1);
         QCOMPARE(z->windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
         click(z->Command2);
