@@ -692,25 +692,41 @@ void integration_test::quitting_and_restarting_keeps_every_memo_and_its_numberin
     QCOMPARE(grid_column(4), QStringList({QStringLiteral("6"), QStringLiteral(" 5 "), QStringLiteral(" 3 "),
                                           QStringLiteral(" 2 ")}));
 
+    form->resize(form->width() + 150, form->height() + 90);
+    form->move(form->pos() + QPoint(30, 20));
+    form->set_grid_height(3000);
+    const QPoint place = form->pos();
+    const QSize size = form->size();
     menu(form->Menu_quit);
     QVERIFY(form->ended());
     QVERIFY(!form->isVisible());
     const QByteArray index = testfiles::bytes(app() + store::index_file);
     QCOMPARE(file_lines(app() + store::settings_file).first(), QStringLiteral(" 6 "));
     // Written once: a later close of the window writes nothing.
+    const QByteArray settings = testfiles::bytes(app() + store::settings_file);
     QFile::remove(app() + store::settings_file);
     form->close();
     QVERIFY(!QFileInfo::exists(app() + store::settings_file));
     QVERIFY(platform::shown_messages().isEmpty());
 
-    // Restart on the same folder without the settings: the counter comes from the index.
+    // Restart on the same folder: the window where it was left.
     form.reset();
     reset_shared();
+    testfiles::put(app() + store::settings_file, settings);
     start();
+    QCOMPARE(form->pos(), place);
+    QCOMPARE(form->size(), size);
+    QCOMPARE(form->grid_height(), 3000.0);
     QCOMPARE(testfiles::bytes(app() + store::index_file), index);
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (4件)"));
     QCOMPARE(grid_column(4), QStringList({QStringLiteral(" 6 "), QStringLiteral(" 5 "), QStringLiteral(" 3 "),
                                           QStringLiteral(" 2 ")}));
+    // Once more without the settings file: the counter comes from the index.
+    form->shut_down();
+    form.reset();
+    reset_shared();
+    QFile::remove(app() + store::settings_file);
+    start();
     click_row(2);
     QCOMPARE(form->Text2->toPlainText(), QStringLiteral("金閣寺と銀閣寺\n紅葉が見頃"));
     QCOMPARE(form->List1->count(), 3);
