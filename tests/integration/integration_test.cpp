@@ -368,6 +368,10 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
              testfiles::lines({a, QStringLiteral("表紙"), b, QStringLiteral("b.jpg")}));
     const QStringList index = file_lines(app() + store::index_file);
     QCOMPARE(index.size(), 14);
+    QCOMPARE(testfiles::bytes(app() + store::index_file), testfiles::lines(index));
+    QCOMPARE(index.mid(0, 5), QStringList({store::date_text(store::now()), QStringLiteral("雑メモ"),
+                                           QStringLiteral("その他"), QStringLiteral("【ペリオ】ご利用のお礼"),
+                                           QStringLiteral(" 1 ")}));
     QCOMPARE(index.mid(7, 5), QStringList({QStringLiteral("2024/05/03"), QStringLiteral("旅行"),
                                            QStringLiteral("新しいカメラ"), QStringLiteral("京都旅行"),
                                            QStringLiteral(" 2 ")}));
@@ -672,6 +676,20 @@ void integration_test::category_editor_feeds_the_filter_and_deletes_a_names_memo
     QCOMPARE(file_lines(app() + store::index_file).size(), 7);
     expected.removeAll(QStringLiteral("旅行"));
     QCOMPARE(testfiles::bytes(app() + store::bunrui1_file), testfiles::lines(expected));
+
+    // 分類２ opens the twin window, which hands its list to Combo2 alone.
+    ran = false;
+    on_modal("F_hinsyu", [&](QWidget* w) {
+        auto* e = static_cast<category_editor*>(w);
+        QCOMPARE(e->windowTitle(), QStringLiteral("分類２の編集"));
+        type(e->Text1, QStringLiteral("スマホ"));
+        click(e->Command6);
+        QTest::keyClick(e, Qt::Key_Escape);
+    }, &ran);
+    menu(form->Menu_hinsyu, form->Menu_bunrui_edit);
+    QVERIFY(ran);
+    QCOMPARE(form->Combo2->itemText(form->Combo2->count() - 1), QStringLiteral("スマホ"));
+    QCOMPARE(form->Combo1->findText(QStringLiteral("旅行")), 1);   // refilled only by its own editor
 }
 
 void integration_test::quitting_and_restarting_keeps_every_memo_and_its_numbering()
