@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 
@@ -124,6 +125,7 @@ void F_picture::build_controls()
         if (current)
             File1_Click();
     });
+    File1->viewport()->installEventFilter(this);
     connect(Command1, &QPushButton::clicked, this, &F_picture::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &F_picture::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &F_picture::Command3_Click);
@@ -288,6 +290,19 @@ void F_picture::clear_preview()
 }
 
 bool F_picture::preview_shown() const { return Image1->isVisible() || !Image1->pixmap().isNull(); }
+
+bool F_picture::eventFilter(QObject* watched, QEvent* event)
+{
+    // Clicking the file that is still chosen after a registration changes no
+    // item, yet it is a click: the preview and the default title come back.
+    if (watched == File1->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* m = static_cast<QMouseEvent*>(event);
+        const QListWidgetItem* item = File1->itemAt(m->position().toPoint());
+        if (m->button() == Qt::LeftButton && item && item == File1->currentItem())
+            File1_Click();
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void F_picture::Command1_Click() { QDialog::reject(); }
 

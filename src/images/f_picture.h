@@ -52,6 +52,9 @@ public:
 public slots:
     void reject() override;   // Esc presses 中止
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build_controls();
     void fill_folder_list();

@@ -339,6 +339,10 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
             open_folder(p, pictures->path() + QStringLiteral("/pics"));
             QCOMPARE(p->File1->count(), 3);
             register_file(p, QStringLiteral("a.bmp"), QStringLiteral("表紙"));
+            // The file still chosen after a registration previews again when clicked.
+            click_entry(p->File1, 0);
+            QCOMPARE(p->Text1->text(), QStringLiteral("a.bmp"));
+            QVERIFY(p->preview_shown());
             register_file(p, QStringLiteral("b.jpg"), QString());
             QCOMPARE(ed->List1->count(), 2);
             click(p->Command1);
