@@ -228,8 +228,8 @@ QStringList integration_test::grid_column(int c) const
 
 QString integration_test::picture(const QString& name, int w, int h, const QColor& c)
 {
-    QDir().mkpath(pictures->path() + QStringLiteral("/pics"));
-    const QString path = pictures->path() + QStringLiteral("/pics/") + name;
+    QDir().mkpath(pictures->path() + QStringLiteral("/写真"));
+    const QString path = pictures->path() + QStringLiteral("/写真/") + name;
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(c);
     if (!image.save(path))
@@ -336,7 +336,7 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
             auto* p = static_cast<F_picture*>(pw);
             QCOMPARE(p->pos(), ed->pos());
             QCOMPARE(p->windowTitle(), QStringLiteral("登録する画像ファイルを選択して、タイトルを入力して下さい。"));
-            open_folder(p, pictures->path() + QStringLiteral("/pics"));
+            open_folder(p, pictures->path() + QStringLiteral("/写真"));
             QCOMPARE(p->File1->count(), 3);
             register_file(p, QStringLiteral("a.bmp"), QStringLiteral("表紙"));
             // The file still chosen after a registration previews again when clicked.
@@ -450,7 +450,7 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
         QCOMPARE(ed->List1->count(), 0);
         on_modal("F_picture", [&](QWidget* pw) {
             auto* p = static_cast<F_picture*>(pw);
-            QCOMPARE(p->dir_path(), pictures->path() + QStringLiteral("/pics"));
+            QCOMPARE(p->dir_path(), pictures->path() + QStringLiteral("/写真"));
             QTest::keyClick(p, Qt::Key_Escape);
         }, &picker_ran);
         click(ed->Command5);
@@ -465,9 +465,9 @@ void integration_test::correcting_from_a_grid_double_click_rewrites_the_memo_fil
 {
     write_notebook();
     start();
-    const QString a = pictures->path() + QStringLiteral("/pics/a.bmp");
-    const QString b = pictures->path() + QStringLiteral("/pics/b.jpg");
-    const QString c = pictures->path() + QStringLiteral("/pics/c.bmp");
+    const QString a = pictures->path() + QStringLiteral("/写真/a.bmp");
+    const QString b = pictures->path() + QStringLiteral("/写真/b.jpg");
+    const QString c = pictures->path() + QStringLiteral("/写真/c.bmp");
     form->resize(form->width() + 200, form->height() + 100);
     choose(form->Combo1, QStringLiteral("旅行"));
     QCOMPARE(grid_column(3), QStringList({QStringLiteral("京都の寺"), QStringLiteral("奈良の鹿")}));
@@ -676,7 +676,7 @@ void integration_test::category_editor_feeds_the_filter_and_deletes_a_names_memo
     for (int no : {5, 2})
         QVERIFY(!QFileInfo::exists(memo_file('m', no)) && !QFileInfo::exists(memo_file('g', no)));
     QVERIFY(QFileInfo::exists(memo_file('m', 3)));
-    QVERIFY(QFileInfo::exists(pictures->path() + QStringLiteral("/pics/a.bmp")));
+    QVERIFY(QFileInfo::exists(pictures->path() + QStringLiteral("/写真/a.bmp")));
     QCOMPARE(file_lines(app() + store::index_file).size(), 7);
     expected.removeAll(QStringLiteral("旅行"));
     QCOMPARE(testfiles::bytes(app() + store::bunrui1_file), testfiles::lines(expected));
