@@ -414,6 +414,11 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
         QCOMPARE(v->Text1->toPlainText(), QStringLiteral("b.jpg"));
         QCOMPARE(v->windowTitle(), b + QStringLiteral("　（画像をクリックすると閉じます）"));
         QCOMPARE(v->Image1->pixmap().size(), QSize(30, 50));
+        auto* bar = v->findChild<QMenuBar*>();
+        QVERIFY(bar);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(v->gensun_menu_file).center());
+        QCOMPARE(platform::shown_messages().last().text, b);
+        platform::shown_messages().clear();
         QTest::keyClick(v, Qt::Key_Escape);
         QVERIFY(!v->isVisible());
     }, &viewer_ran);
