@@ -186,13 +186,16 @@ void integration_test::on_modal(const char* expected_class, std::function<void(Q
     *ran = false;
     QTimer::singleShot(0, this, [expected_class, act, ran] {
         QPointer<QWidget> w = QApplication::activeModalWidget();
-        QVERIFY2(w && w->inherits(expected_class), expected_class);
-        *ran = true;
-        act(w);
+        const bool expected = w && w->inherits(expected_class);
+        if (expected) {
+            *ran = true;
+            act(w);
+        }
         if (w && w->isVisible()) {
             if (auto* d = qobject_cast<QDialog*>(w.data()))
                 d->done(QDialog::Rejected);
         }
+        QVERIFY2(expected, expected_class);
     });
 }
 
