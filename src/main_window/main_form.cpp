@@ -515,6 +515,15 @@ bool Main_form::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
 
+    if (watched == List1->viewport() && type == QEvent::MouseButtonPress) {
+        // Choosing the entry that is already current changes no row, yet it is a
+        // click: after the viewer stepped on, it brings that entry's picture back.
+        const auto* m = static_cast<QMouseEvent*>(e);
+        const QModelIndex i = List1->indexAt(m->position().toPoint());
+        if (m->button() == Qt::LeftButton && i.isValid() && i.row() == List1->currentRow())
+            List1_Click(i.row());
+        return false;
+    }
     if (type == QEvent::MouseMove) {
         const auto h = hover_help_.constFind(watched);
         if (h != hover_help_.cend()) {
