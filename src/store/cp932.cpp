@@ -18,6 +18,33 @@ iconv_t converter(bool to_cp932)
     return cd;
 }
 
+// True when the two bytes at p are a valid character that the encoder writes
+// in another form (the NEC and IBM duplicates of code page 932).
+bool written_otherwise(const char* p, size_t left)
+{
+    if (left < 2)
+        return false;
+    static iconv_t from = iconv_open("UTF-16LE", "CP932");
+    static iconv_t to = iconv_open("CP932", "UTF-16LE");
+    char16_t unit[2] = {};
+    char* in = const_cast<char*>(p);
+    size_t in_left = 2;
+    char* out = reinterpret_cast<char*>(unit);
+    size_t out_left = sizeof unit;
+    iconv(from, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(from, &in, &in_left, &out, &out_left) == size_t(-1) || out_left != 2)
+        return false;
+    char back[4] = {};
+    in = reinterpret_cast<char*>(unit);
+    in_left = 2;
+    out = back;
+    out_left = sizeof back;
+    iconv(to, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(to, &in, &in_left, &out, &out_left) == size_t(-1))
+        return true;
+    return sizeof back - out_left != 2 || back[0] != p[0] || back[1] != p[1];
+}
+
 } // namespace
 
 encoded encode(const QString& text)
@@ -93,6 +120,18 @@ QString decode(const QByteArray& bytes)
         dst_left -= 2;
         ++in;
         --in_left;
+        // A duplicate right after a raw byte stays raw too: written back in
+        // its other form, its first byte could pair with the raw byte and
+        // change the text on the next read.
+        if (written_otherwise(in, in_left)) {
+            for (int k = 0; k < 2; ++k) {
+                *reinterpret_cast<char16_t*>(dst) = char16_t(raw_byte_base + uchar(*in));
+                dst += 2;
+                dst_left -= 2;
+                ++in;
+                --in_left;
+            }
+        }
         converter(false);
     }
     out.truncate((dst - reinterpret_cast<char*>(out.data())) / 2);
