@@ -24,6 +24,14 @@ std::unique_ptr<QLockFile> the_lock;
 
 QString shown_title(const QString& title) { return title.isEmpty() ? program_name : title; }
 
+// A message's line break may be a lone carriage return; Qt would draw it as a space.
+QString shown_text(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 } // namespace
 
 void message(QWidget* parent, const QString& text, const QString& title)
@@ -34,7 +42,7 @@ void message(QWidget* parent, const QString& text, const QString& title)
         the_responder(m);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, m.title, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, m.title, shown_text(text), QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -45,7 +53,7 @@ answer ask_yes_no(QWidget* parent, const QString& text, const QString& title, bo
         the_messages.append(m);
         return the_responder(m);
     }
-    QMessageBox box(QMessageBox::Question, m.title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(QMessageBox::Question, m.title, shown_text(text), QMessageBox::Yes | QMessageBox::No, parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
     box.setDefaultButton(default_yes ? QMessageBox::Yes : QMessageBox::No);

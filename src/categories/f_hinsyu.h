@@ -1,9 +1,10 @@
 #pragma once
-#include <QDialog>
+#include "categories/category_editor.h"
 
 class Main_form;
 
-class F_hinsyu : public QDialog {
+// The editor of the category-2 list (分類２).
+class F_hinsyu : public category_editor {
     Q_OBJECT
 public:
     explicit F_hinsyu(Main_form* owner);

@@ -1,0 +1,354 @@
+#include "categories/category_editor.h"
+
+#include "app/platform.h"
+#include "app/twips.h"
+#include "main_window/main_form.h"
+#include "store/category_ops.h"
+#include "store/data_files.h"
+#include "store/state.h"
+
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+
+const QString no_row_up = QStringLiteral("上に移動する項目を選んでください");
+const QString at_top = QStringLiteral("これより上には移動できません");
+const QString no_row_down = QStringLiteral("下に移動する項目を選んでください");
+const QString at_bottom = QStringLiteral("これより下には移動できません");
+const QString no_row_delete = QStringLiteral("削除する項目を選んでください");
+const QString delete_question_end = QStringLiteral("』を本当に削除して良いですか?");
+const QString nothing_to_add = QStringLiteral("追加する分類を入力してください。");
+const QString duplicate_end = QStringLiteral("』はすでに存在します。");
+const QString no_tabs_or_breaks = QStringLiteral("分類にタブや改行は使えません。");
+const QString no_row_memo_delete = QStringLiteral("メモを削除する分類を選んでください");
+const QString warning_first = QStringLiteral("■■　重要な注意事項です。良く読んで下さい　■■");
+const QString warning_second = QStringLiteral("削除したメモを復活させる方法はありません。");
+// The question's line breaks are single carriage returns.
+const QString paragraph_break = QStringLiteral("\r\r");
+
+const QString help_window = QStringLiteral("分類の整理中です。");
+const QString help_list = QStringLiteral("クリックして分類を選択して下さい。");
+const QString help_up = QStringLiteral("選択した分類を、一つ上に移動します。");
+const QString help_down = QStringLiteral("選択した分類を、一つ下に移動します。");
+const QString help_delete = QStringLiteral("選択した分類を、削除します。(メモは消えません）");
+const QString help_quit = QStringLiteral("分類の整理を終了します。");
+const QString help_memo_delete = QStringLiteral("選択した分類のメモを全部削除します。");
+
+// Design geometry in twips: the window's outer size and each control's place
+// in the client area.
+constexpr double design_width = 4760;
+constexpr double design_height = 4845;
+constexpr double button_left = 3120;
+constexpr double button_width = 1400;
+constexpr double button_height = 450;
+
+} // namespace
+
+category_editor::category_editor(Main_form* owner, const category_editor_config& config)
+    : QDialog(owner), main_(owner), config_(config)
+{
+    setObjectName(QLatin1String(config_.object_name));
+    // A fixed dialog frame with a title and no control box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    build_controls();
+    Form_Load();
+}
+
+void category_editor::build_controls()
+{
+    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    font.setPointSizeF(9.75);
+    setFont(font);
+    {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, config_.background);
+        setPalette(p);
+        setAutoFillBackground(true);
+    }
+    setFixedSize(twips::client_width_px(design_width), twips::client_height_px(design_height, false));
+
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("追加する分類"));
+    twips::place(Text1, 120, 120, 2900, 360);
+
+    auto button = [&](const char* name, const QString& caption, double top) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        twips::place(b, button_left, top, button_width, button_height);
+        return b;
+    };
+    Command6 = button("Command6", QStringLiteral("分類追加"), 75);
+
+    Line1 = new QFrame(this);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setAccessibleName(QStringLiteral("区切り線"));
+    Line1->setFrameShape(QFrame::NoFrame);
+    {
+        QPalette p = Line1->palette();
+        p.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+        Line1->setPalette(p);
+        Line1->setAutoFillBackground(true);
+    }
+    // Like a drawn line, it belongs to the window's surface for the mouse.
+    Line1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Line1->setGeometry(twips::to_px(120), twips::to_px(630), twips::to_px(4400), 1);
+
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setAccessibleName(QStringLiteral("分類の一覧"));
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    twips::place(List1, 120, 750, 2900, 3570);
+
+    Command1 = button("Command1", QStringLiteral("↑一つ上に"), 750);
+    Command2 = button("Command2", QStringLiteral("↓一つ下に"), 1290);
+    Command3 = button("Command3", QStringLiteral("分類削除"), 1830);
+    Command5 = button("Command5", QStringLiteral("メモ削除"), 2370);
+    Command4 = button("Command4", QStringLiteral("終了"), 3870);
+
+    connect(Command1, &QPushButton::clicked, this, &category_editor::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &category_editor::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &category_editor::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &category_editor::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &category_editor::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &category_editor::Command6_Click);
+    // Enter in the entry field adds the name, as the button beside it does.
+    Text1->installEventFilter(this);
+
+    setMouseTracking(true);
+    add_help(List1, help_list);
+    add_help(List1->viewport(), help_list);
+    add_help(Command1, help_up);
+    add_help(Command2, help_down);
+    add_help(Command3, help_delete);
+    add_help(Command4, help_quit);
+    add_help(Command5, help_memo_delete);
+
+    setTabOrder(Text1, Command6);
+    setTabOrder(Command6, List1);
+    setTabOrder(List1, Command1);
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Command5);
+    setTabOrder(Command5, Command4);
+}
+
+void category_editor::add_help(QWidget* w, const QString& text)
+{
+    help_texts_.insert(w, text);
+    w->setMouseTracking(true);
+    w->installEventFilter(this);
+}
+
+bool category_editor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Command6_Click();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
+        const auto it = help_texts_.constFind(watched);
+        if (it != help_texts_.constEnd() && main_)
+            main_->help(*it);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool category_editor::event(QEvent* e)
+{
+    // The window's own text, only where no control lies under the mouse: a
+    // control passes its unused mouse moves on to the window.
+    if (main_ && (e->type() == QEvent::MouseMove || e->type() == QEvent::Enter)) {
+        const QPointF pos = e->type() == QEvent::MouseMove ? static_cast<QMouseEvent*>(e)->position()
+                                                           : static_cast<QEnterEvent*>(e)->position();
+        if (!childAt(pos.toPoint()))
+            main_->help(help_window);
+    }
+    return QDialog::event(e);
+}
+
+void category_editor::Form_Load()
+{
+    if (main_) {
+        const QRect m = main_->frameGeometry();
+        const int own_width = twips::to_px(design_width);
+        const int own_height = twips::to_px(design_height);
+        move(m.left() + (m.width() - own_width) / 2, m.top() + (m.height() - own_height) / 2);
+    }
+    setWindowTitle(config_.caption);
+    rebuild_list();
+    Text1->clear();
+}
+
+int category_editor::selected_row() const
+{
+    const QList<QListWidgetItem*> items = List1->selectedItems();
+    return items.isEmpty() ? -1 : List1->row(items.first());
+}
+
+void category_editor::rebuild_list()
+{
+    List1->clear();
+    List1->addItems(store::category_names(shared(), config_.level));
+    List1->setCurrentRow(-1);
+}
+
+void category_editor::tell(const QString& text) { platform::message(this, text, store::program_title); }
+
+void category_editor::Command1_Click()
+{
+    const int row = selected_row();
+    if (row < 0) {
+        tell(no_row_up);
+        return;
+    }
+    if (row == 0) {
+        tell(at_top);
+        return;
+    }
+    const int s = row + 1;
+    store::swap_categories(shared(), config_.level, s - 1);
+    rebuild_list();
+    List1->setCurrentRow(s - 2);
+}
+
+void category_editor::Command2_Click()
+{
+    const int row = selected_row();
+    if (row < 0) {
+        tell(no_row_down);
+        return;
+    }
+    const int s = row + 1;
+    if (s >= store::category_count(shared(), config_.level)) {
+        tell(at_bottom);
+        return;
+    }
+    store::swap_categories(shared(), config_.level, s);
+    rebuild_list();
+    List1->setCurrentRow(s);
+}
+
+void category_editor::Command3_Click()
+{
+    const int row = selected_row();
+    if (row < 0) {
+        tell(no_row_delete);
+        return;
+    }
+    const int s = row + 1;
+    const QString name = store::category_list(shared(), config_.level)[size_t(s)];
+    const platform::answer a = platform::ask_yes_no(
+        this, config_.delete_question_start + name + delete_question_end, store::program_title, true);
+    if (a != platform::answer::yes)
+        return;
+    store::remove_category(shared(), config_.level, s);
+    rebuild_list();
+}
+
+void category_editor::Command4_Click()
+{
+    const shared_state& s = shared();
+    const store::result r = store::save_category(s, config_.level);
+    if (!r.ok)
+        tell(r.error);
+    if (main_) {
+        QComboBox* combo = config_.level == 2 ? main_->Combo2 : main_->Combo1;
+        // Refilling the list is no choice of the user's: the grid stays as it is.
+        const QSignalBlocker quiet(combo);
+        combo->clear();
+        combo->addItems(store::category_names(s, config_.level));
+        combo->setCurrentIndex(-1);
+        combo->setEditText(QString());
+    }
+    QDialog::accept();
+}
+
+void category_editor::reject() { Command4_Click(); }
+
+void category_editor::Command5_Click()
+{
+    const int row = selected_row();
+    if (row < 0) {
+        tell(no_row_memo_delete);
+        return;
+    }
+    const QString question =
+        warning_first + paragraph_break + warning_second + paragraph_break + config_.memo_delete_question;
+    if (platform::ask_yes_no(this, question, store::program_title, true) != platform::answer::yes)
+        return;
+
+    shared_state& s = shared();
+    const int pos = row + 1;
+    const QString name = store::category_list(s, config_.level)[size_t(pos)];
+    const store::category_memo_deletion d = store::delete_memos_of_category(s, config_.level, name);
+    if (!d.index.ok) {
+        // Nothing was deleted: the table, the index file and the memo files are as before.
+        tell(d.index.error + QStringLiteral("\nメモは削除されていません。"));
+        return;
+    }
+    if (main_) {
+        main_->list_all_memos();
+        const QSignalBlocker quiet1(main_->Combo1);
+        const QSignalBlocker quiet2(main_->Combo2);
+        main_->Combo1->setEditText(QString());
+        main_->Combo2->setEditText(QString());
+        main_->empty_view_pane();
+    }
+    store::remove_category(s, config_.level, pos);
+    rebuild_list();
+    const store::result category = store::save_category(s, config_.level);
+    if (!d.file_errors.isEmpty())
+        tell(d.file_errors.join(QLatin1Char('\n')));
+    if (!category.ok)
+        tell(category.error);
+    if (main_)
+        main_->set_caption();
+    QDialog::done(QDialog::Accepted);
+}
+
+void category_editor::Command6_Click()
+{
+    shared_state& s = shared();
+    const QString t = Text1->text();
+    const store::add_check check = store::check_new_category(s, config_.level, t);
+    switch (check.refusal) {
+    case store::add_refusal::empty:
+        platform::message(this, nothing_to_add);
+        return;
+    case store::add_refusal::duplicate:
+        platform::message(this, config_.duplicate_start + t + duplicate_end);
+        return;
+    case store::add_refusal::limit:
+        platform::message(this, config_.limit_message, config_.limit_title);
+        return;
+    case store::add_refusal::line_break:
+        tell(no_tabs_or_breaks);
+        return;
+    case store::add_refusal::unmappable:
+        tell(store::unmappable_message(QStringLiteral("分類"), check.unmappable));
+        return;
+    case store::add_refusal::none:
+        break;
+    }
+    const store::result r = store::add_category(s, config_.level, t);
+    if (!r.ok) {
+        tell(r.error + QStringLiteral("\n分類は追加されていません。"));
+        return;
+    }
+    List1->addItem(t);
+    Text1->clear();
+}

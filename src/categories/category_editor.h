@@ -1,0 +1,70 @@
+#pragma once
+#include <QColor>
+#include <QDialog>
+#include <QHash>
+#include <QString>
+
+class Main_form;
+class QFrame;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// What tells the two category editors apart; everything else is shared.
+struct category_editor_config {
+    int level;                    // 1: bunrui1_list, 2: bunrui2_list
+    const char* object_name;
+    QString caption;
+    QColor background;
+    QString delete_question_start;
+    QString duplicate_start;
+    QString limit_message;
+    QString limit_title;
+    QString memo_delete_question;
+};
+
+// The category list editor: add, move, remove a name, delete every memo of a
+// name, and hand the list to the main window's filter combo when closed.
+class category_editor : public QDialog {
+    Q_OBJECT
+public:
+    category_editor(Main_form* owner, const category_editor_config& config);
+
+    void Form_Load();
+    void Command1_Click();   // ↑一つ上に
+    void Command2_Click();   // ↓一つ下に
+    void Command3_Click();   // 分類削除
+    void Command4_Click();   // 終了
+    void Command5_Click();   // メモ削除
+    void Command6_Click();   // 分類追加
+
+    // List1's selected row, 0-based; -1 when none is selected.
+    int selected_row() const;
+
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command6 = nullptr;
+    QFrame* Line1 = nullptr;
+    QListWidget* List1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QPushButton* Command4 = nullptr;
+
+    // Esc and a close request from the window system run 終了.
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* e) override;
+
+private:
+    void build_controls();
+    void rebuild_list();
+    void tell(const QString& text);
+    void add_help(QWidget* w, const QString& text);
+
+    Main_form* main_ = nullptr;
+    category_editor_config config_;
+    QHash<QObject*, QString> help_texts_;
+};
