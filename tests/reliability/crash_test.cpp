@@ -36,6 +36,7 @@ struct operation {
     int version = 0;
     QString sign;   // cat: + or -
     QString name;
+    std::vector<int> deleted;   // catdel: the memos of the category
 };
 
 operation parse_operation(const QString& line)
@@ -46,6 +47,9 @@ operation parse_operation(const QString& line)
     if (op.kind == QLatin1String("cat")) {
         op.sign = w.value(2);
         op.name = w.value(3);
+    } else if (op.kind == QLatin1String("catdel")) {
+        for (int i = 2; i < w.size(); ++i)
+            op.deleted.push_back(w.at(i).toInt());
     } else {
         op.no = w.value(2).toInt();
         op.version = w.value(3).toInt();
@@ -60,6 +64,9 @@ notebook applied(notebook n, const operation& op)
         n.memos[op.no] = op.version;
     else if (op.kind == QLatin1String("delete"))
         n.memos.erase(op.no);
+    else if (op.kind == QLatin1String("catdel"))
+        for (int no : op.deleted)
+            n.memos.erase(no);
     else if (op.sign == QLatin1String("+"))
         n.categories.append(op.name);
     else
@@ -169,7 +176,7 @@ class crash_test : public QObject {
             const auto t = title.match(index.at(r + 3));
             const int no = t.captured(1).toInt();
             if (!t.hasMatch() || index.at(r + 4) != QStringLiteral(" %1 ").arg(no) ||
-                index.at(r) != crash_content::date(no) || !stamp.match(index.at(r + 5)).hasMatch() ||
+                index.at(r) != crash_content::date(no) || index.at(r + 1) != crash_content::bunrui1(no) || !stamp.match(index.at(r + 5)).hasMatch() ||
                 !stamp.match(index.at(r + 6)).hasMatch() || on_disk.count(no))
                 return fail(QStringLiteral("index record %1 is damaged").arg(r / 7 + 1));
             on_disk[no] = t.captured(2).toInt();

@@ -42,6 +42,12 @@ inline QStringList picture_titles(int no, int version)
     return titles;
 }
 
+inline QString bunrui1(int no)
+{
+    static const QString names[] = {QStringLiteral("旅行"), QStringLiteral("園芸"), QStringLiteral("街角")};
+    return names[no % 3];
+}
+
 inline QString title(int no, int version) { return QStringLiteral("メモ%1版%2").arg(no).arg(version); }
 inline QString date(int no) { return QStringLiteral("20%1/%2/%3").arg(no % 30, 2, 10, QLatin1Char('0'))
                                   .arg(1 + no % 12, 2, 10, QLatin1Char('0')).arg(1 + no % 28, 2, 10, QLatin1Char('0')); }

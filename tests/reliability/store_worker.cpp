@@ -2,6 +2,7 @@
 // windows do them, and reports each one on stdout before and after it. The
 // crash test kills it at random moments and checks the files it leaves.
 #include "notebook_content.h"
+#include "store/category_ops.h"
 #include "store/data_files.h"
 #include "store/memo_ops.h"
 #include "store/state.h"
@@ -61,7 +62,7 @@ void new_memo(shared_state& s)
     s.last_memo_no = vvalue::from_number(no);
     memo_rec& m = s.memo_table[size_t(++s.memo_total)];
     const QString stamp = store::stamp_text(store::now());
-    m = {crash_content::date(no), QStringLiteral("旅行"), QStringLiteral("その他"), crash_content::title(no, 1),
+    m = {crash_content::date(no), crash_content::bunrui1(no), QStringLiteral("その他"), crash_content::title(no, 1),
          s.last_memo_no, stamp, stamp};
     // The memo's own files first, the index last: until the index names the
     // memo, its files are unreferenced.
@@ -100,13 +101,27 @@ void change_category(shared_state& s, std::mt19937& random)
 {
     if (s.bunrui1_count > 9 && random() % 2 == 0) {
         say(QStringLiteral("begin cat - ") + s.bunrui1_list[size_t(s.bunrui1_count)]);
-        s.bunrui1_count -= 1;
+        store::remove_category(s, 1, s.bunrui1_count);
+        check(store::save_category(s, 1));
     } else {
         const QString name = QStringLiteral("分類%1").arg(random() % 100000);
         say(QStringLiteral("begin cat + ") + name);
-        s.bunrui1_list[size_t(++s.bunrui1_count)] = name;
+        check(store::add_category(s, 1, name));
     }
-    check(store::save_bunrui1(s));
+}
+
+void delete_category_memos(shared_state& s, int which)
+{
+    const QString name = crash_content::bunrui1(which);
+    QString line = QStringLiteral("begin catdel");
+    for (int i = 1; i <= s.memo_total; ++i)
+        if (s.memo_table[size_t(i)].bunrui1 == name)
+            line += QStringLiteral(" %1").arg(int(s.memo_table[size_t(i)].memo_no.numeric()));
+    say(line);
+    const store::category_memo_deletion d = store::delete_memos_of_category(s, 1, name);
+    check(d.index);
+    if (!d.file_errors.isEmpty())
+        check(store::result::failure(d.file_errors.join(QLatin1Char('\n'))));
 }
 
 } // namespace
@@ -135,8 +150,10 @@ int main(int argc, char* argv[])
             new_memo(s);
         else if (pick < 65)
             correct_memo(s, 1 + int(random() % unsigned(s.memo_total)));
-        else if (pick < 85)
+        else if (pick < 80)
             delete_memo(s, 1 + int(random() % unsigned(s.memo_total)));
+        else if (pick < 84)
+            delete_category_memos(s, int(random() % 3));
         else
             change_category(s, random);
         say(QStringLiteral("end"));
