@@ -1,12 +1,578 @@
 #include "editor/f_kinyu.h"
 
+#include "app/picture.h"
+#include "app/platform.h"
+#include "app/twips.h"
+#include "editor/f_title.h"
+#include "images/f_picture.h"
 #include "main_window/main_form.h"
+#include "store/data_files.h"
+#include "store/editor_layout.h"
+#include "store/memo_ops.h"
+#include "store/save_memo.h"
+#include "store/state.h"
 
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString gothic = QStringLiteral("ＭＳ ゴシック");
+
+const QString help_window = QStringLiteral("メモの登録・訂正の画面です。");
+const QString help_bunrui1 = QStringLiteral("分類１を選択または入力して下さい。");
+const QString help_bunrui2 = QStringLiteral("分類２を選択または入力して下さい。");
+const QString help_date = QStringLiteral("デフォルトでは、メモの登録日となります。");
+const QString help_today = QStringLiteral("今日の日付を記入します。");
+const QString help_title = QStringLiteral("登録するメモのタイトルを入力して下さい。");
+const QString help_text = QStringLiteral("作業内容や観察の記録などを記入するスペースです。");
+const QString help_list = QStringLiteral("クリックで画像表示。ダブルクリックで画像タイトル変更。");
+const QString help_image = QStringLiteral("画像を表示するエリアです。");
+const QString help_down = QStringLiteral("選択した画像を、一つ下に移動します。");
+const QString help_up = QStringLiteral("選択した画像を、一つ上に移動します。");
+const QString help_remove = QStringLiteral("リストでタイトルを指定した画像を削除します。");
+const QString help_add = QStringLiteral("新しい画像を追加します。");
+const QString help_cancel = QStringLiteral("メモの登録・訂正を中止してメイン画面に戻ります。");
+const QString help_save = QStringLiteral("現在の内容でメモを登録します。");
+
+const QString missing_suffix = QStringLiteral("がありません。");
+const QString choose_for_down = QStringLiteral("下に移動する画像を選んでください");
+const QString last_cannot_go_down = QStringLiteral("これより下には移動できません");
+const QString choose_for_up = QStringLiteral("上に移動する画像を選んでください");
+const QString first_cannot_go_up = QStringLiteral("これより上には移動できません");
+const QString choose_for_remove = QStringLiteral("削除する画像を選んでください");
+
+bool is_enter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool is_enter_or_tab(int key) { return is_enter(key) || key == Qt::Key_Tab; }
+
+// Adds a name to one of the main window's filter combos without changing its
+// text: an empty combo would otherwise take its first entry as the filter.
+void append_keeping_text(QComboBox* c, const QString& name)
+{
+    const QString text = c->currentText();
+    const int index = c->currentIndex();
+    const bool blocked = c->blockSignals(true);
+    c->addItem(name);
+    if (c->currentIndex() != index)
+        c->setCurrentIndex(index);
+    if (c->currentText() != text)
+        c->setEditText(text);
+    c->blockSignals(blocked);
+}
+
+} // namespace
 
 F_kinyu::F_kinyu(Main_form* main) : QDialog(main), main_(main)
 {
     setObjectName(QStringLiteral("F_kinyu"));
+    // No control box: the editor closes through 登録 or 中止 only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(128, 255, 128));
+    setPalette(p);
+    setAutoFillBackground(true);
+    QFont f(gothic);
+    f.setPointSizeF(9.75);
+    setFont(f);
+    setMouseTracking(true);
+    setMinimumSize(twips::client_width_px(geometry::editor_min_width),
+                   twips::client_height_px(geometry::editor_min_height, false));
+    build_controls();
+    Form_Load();
+}
+
+void F_kinyu::build_controls()
+{
+    auto label = [&](const char* name, const QString& caption) {
+        auto* l = new QLabel(caption, this);
+        l->setObjectName(QLatin1String(name));
+        l->adjustSize();
+        return l;
+    };
+    auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    auto combo = [&](const char* name, QLabel* buddy) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        // Names compare exactly; a completer would turn a typed new name into a
+        // listed one that merely starts alike.
+        c->setCompleter(nullptr);
+        c->setAccessibleName(buddy->text());
+        buddy->setBuddy(c);
+        return c;
+    };
+    auto line = [&](const char* name, QLabel* buddy) {
+        auto* t = new QLineEdit(this);
+        t->setObjectName(QLatin1String(name));
+        t->setAccessibleName(buddy->text());
+        buddy->setBuddy(t);
+        return t;
+    };
+
+    Label1 = label("Label1", QStringLiteral("分類1"));
+    Combo1 = combo("Combo1", Label1);
+    Label3 = label("Label3", QStringLiteral("分類2"));
+    Combo2 = combo("Combo2", Label3);
+    Label6 = label("Label6", QStringLiteral("ﾀｲﾄﾙ"));
+    Text2 = line("Text2", Label6);
+    Label2 = label("Label2", QStringLiteral("年/月/日"));
+    Text1 = line("Text1", Label2);
+    Command3 = button("Command3", QStringLiteral("今日"));
+    Label5 = label("Label5", QStringLiteral("画像の説明や旅行記などを自由に記入して下さい"));
+    Text3 = new QPlainTextEdit(this);
+    Text3->setObjectName(QStringLiteral("Text3"));
+    Text3->setAccessibleName(Label5->text());
+    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text3->setTabChangesFocus(true);
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
+    List1->setAccessibleName(QStringLiteral("画像の一覧"));
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Command6 = button("Command6", QStringLiteral("↓一つ下"));
+    Command7 = button("Command7", QStringLiteral("↑一つ上"));
+    Command4 = button("Command4", QStringLiteral("画像削除"));
+    Command5 = button("Command5", QStringLiteral("画像追加"));
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAccessibleName(QStringLiteral("画像"));
+    Image1->setFrameShape(QFrame::Box);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label4 = new QLabel(this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    {
+        QFont bold(gothic);
+        bold.setPointSizeF(9);
+        bold.setBold(true);
+        Label4->setFont(bold);
+        QPalette lp = Label4->palette();
+        lp.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        Label4->setPalette(lp);
+    }
+    Command2 = button("Command2", QStringLiteral("中止"));
+    Command1 = button("Command1", QStringLiteral("登録"));
+
+    setTabOrder(Combo1, Combo2);
+    setTabOrder(Combo2, Text2);
+    setTabOrder(Text2, Text1);
+    setTabOrder(Text1, Command3);
+    setTabOrder(Command3, Text3);
+    setTabOrder(Text3, List1);
+    setTabOrder(List1, Command6);
+    setTabOrder(Command6, Command7);
+    setTabOrder(Command7, Command4);
+    setTabOrder(Command4, Command5);
+    setTabOrder(Command5, Command2);
+    setTabOrder(Command2, Command1);
+
+    help_texts_ = {{Label1, help_bunrui1}, {Label3, help_bunrui2}, {Label2, help_date},
+                   {Text1, help_date},     {Command3, help_today}, {Text2, help_title},
+                   {Text3, help_text},     {List1, help_list},     {Image1, help_image},
+                   {Command6, help_down},  {Command7, help_up},    {Command4, help_remove},
+                   {Command5, help_add},   {Command2, help_cancel}, {Command1, help_save}};
+    for (auto it = help_texts_.cbegin(); it != help_texts_.cend(); ++it)
+        it.key()->installEventFilter(this);
+    for (QComboBox* c : {Combo1, Combo2}) {
+        c->installEventFilter(this);
+        c->lineEdit()->installEventFilter(this);
+        connect(c, &QComboBox::activated, this, [this] { Text2->setFocus(); });
+    }
+    installEventFilter(this);
+
+    connect(Command1, &QPushButton::clicked, this, &F_kinyu::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &F_kinyu::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &F_kinyu::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &F_kinyu::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &F_kinyu::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &F_kinyu::Command6_Click);
+    connect(Command7, &QPushButton::clicked, this, &F_kinyu::Command7_Click);
+    connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selected_entry() >= 0)
+            List1_Click();
+    });
+    connect(List1, &QListWidget::itemDoubleClicked, this, &F_kinyu::List1_DblClick);
 }
+
+void F_kinyu::Form_Load()
+{
+    shared_state& s = shared();
+    setWindowTitle(store::program_title);
+    if (main_) {
+        resize(twips::client_width_px(main_->outer_width()),
+               twips::client_height_px(main_->outer_height() - geometry::editor_height_gap, false));
+        move(main_->pos());   // a window's position is its frame's
+    }
+    place_controls();
+
+    const QString mode = s.edit_mode;
+    bool teisei = mode == QLatin1String("teisei");
+    if (teisei) {
+        edit_row_ = store::find_memo(s, main_ ? main_->current_memo_no() : QString());
+        if (edit_row_ < 1) {
+            platform::message(this, store::memo_not_found, store::program_title);
+            teisei = false;
+        }
+    }
+
+    if (mode == QLatin1String("sinki")) {
+        Text1->setText(store::date_text(store::now()));
+        fill_combo(Combo1, 1);
+        fill_combo(Combo2, 2);
+        Text2->clear();
+        Label4->clear();
+        Text3->clear();
+        s.image_count = 0;
+        List1->clear();
+        clear_picture();
+    } else if (teisei) {
+        const memo_rec& m = s.memo_table[size_t(edit_row_)];
+        Text1->setText(m.date);
+        fill_combo(Combo1, 1);
+        Combo1->setEditText(m.bunrui1);
+        fill_combo(Combo2, 2);
+        Combo2->setEditText(m.bunrui2);
+        Text2->setText(m.title);
+
+        const store::text_read text = store::read_memo_text(store::memo_text_path(s.app_dir, m.memo_no));
+        if (!text.error.isEmpty())
+            platform::message(this, text.error, store::program_title);
+        Text3->setPlainText(text.text);
+
+        List1->clear();
+        const store::image_list_read list =
+            store::read_image_list(store::image_list_path(s.app_dir, m.memo_no), s);
+        if (!list.exists || !list.error.isEmpty())
+            s.image_count = 0;
+        if (!list.error.isEmpty())
+            platform::message(this, list.error, store::program_title);
+        refill_list();
+        if (s.image_count > 0) {
+            show_picture(s.image_files[1]);
+            Label4->setText(s.image_files[1]);
+        } else {
+            clear_picture();
+            Label4->clear();
+        }
+    } else {
+        // Nothing to edit: keep the list and the shared image list in step.
+        s.image_count = 0;
+        List1->clear();
+        clear_picture();
+    }
+    Label4->adjustSize();
+    help(QString());
+}
+
+void F_kinyu::fill_combo(QComboBox* combo, int which)
+{
+    const shared_state& s = shared();
+    const std::vector<QString>& list = which == 1 ? s.bunrui1_list : s.bunrui2_list;
+    const int count = which == 1 ? s.bunrui1_count : s.bunrui2_count;
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names.append(list[size_t(i)]);
+    combo->clear();
+    combo->addItems(names);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(QString());
+}
+
+void F_kinyu::refill_list()
+{
+    const shared_state& s = shared();
+    List1->clear();
+    for (int i = 1; i <= s.image_count; ++i)
+        List1->addItem(s.image_titles[size_t(i)]);
+}
+
+double F_kinyu::outer_width() const { return twips::outer_width(width()); }
+double F_kinyu::outer_height() const { return twips::outer_height(height(), false); }
+
+void F_kinyu::place_controls()
+{
+    const geometry::editor_layout l = geometry::layout_editor(outer_width(), outer_height());
+    auto put = [](QWidget* w, const geometry::box& b) { twips::place(w, b.left, b.top, b.width, b.height); };
+    auto put_label = [](QLabel* w, const geometry::box& b) {
+        w->adjustSize();
+        twips::move(w, b.left, b.top);
+    };
+    put_label(Label1, l.Label1);
+    put(Combo1, l.Combo1);
+    put_label(Label3, l.Label3);
+    put(Combo2, l.Combo2);
+    put_label(Label6, l.Label6);
+    put(Text2, l.Text2);
+    put_label(Label2, l.Label2);
+    put(Text1, l.Text1);
+    put(Command3, l.Command3);
+    put_label(Label5, l.Label5);
+    put(Text3, l.Text3);
+    put(List1, l.List1);
+    put(Command6, l.Command6);
+    put(Command7, l.Command7);
+    put(Command4, l.Command4);
+    put(Command5, l.Command5);
+    put(Image1, l.Image1);
+    put_label(Label4, l.Label4);
+    put(Command2, l.Command2);
+    put(Command1, l.Command1);
+    Label4->raise();
+    refit_picture();
+}
+
+void F_kinyu::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    place_controls();
+}
+
+bool F_kinyu::picture_shown() const { return !Image1->pixmap().isNull(); }
+
+void F_kinyu::clear_picture()
+{
+    Image1->clear();
+    const geometry::editor_layout l = geometry::layout_editor(outer_width(), outer_height());
+    twips::place(Image1, l.Image1.left, l.Image1.top, l.Image1.width, l.Image1.height);
+}
+
+void F_kinyu::show_picture(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) {
+        platform::message(this, path + missing_suffix);
+        clear_picture();
+        return;
+    }
+    shared().shown_picture_path = path;
+    const double W = outer_width(), H = outer_height();
+    const geometry::editor_layout l = geometry::layout_editor(W, H);
+    const QSize natural = picture::natural_size(path);
+    const geometry::fitted f =
+        geometry::fit_rule(twips::from_px(natural.width()), twips::from_px(natural.height()),
+                           geometry::editor_picture_area_width(W), geometry::editor_picture_area_height(H));
+    const QRect box = twips::rect(l.Image1.left, l.Image1.top, f.width, f.height);
+    const picture::loaded p = picture::load(path, box.size());
+    if (!p.ok() || box.isEmpty()) {
+        clear_picture();
+        return;
+    }
+    // The border takes one pixel on each side.
+    Image1->setGeometry(box.x(), box.y(), box.width() + 2, box.height() + 2);
+    Image1->setPixmap(QPixmap::fromImage(
+        p.image.size() == box.size() ? p.image
+                                     : p.image.scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    Label4->raise();
+}
+
+void F_kinyu::refit_picture()
+{
+    if (!picture_shown())
+        return;
+    // The picker can delete a picture file while the editor shows it.
+    const QString path = shared().shown_picture_path;
+    if (QFileInfo(path).isFile())
+        show_picture(path);
+    else
+        clear_picture();
+}
+
+void F_kinyu::help(const QString& text)
+{
+    if (main_)
+        main_->help(text);
+}
+
+bool F_kinyu::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == this) {
+        // The window's free area: not over any control.
+        if (type == QEvent::Enter || type == QEvent::MouseMove) {
+            const QPointF at = type == QEvent::Enter ? static_cast<QEnterEvent*>(event)->position()
+                                                     : static_cast<QMouseEvent*>(event)->position();
+            if (!childAt(at.toPoint()))
+                help(help_window);
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+
+    const bool in_combo1 = watched == Combo1 || watched == Combo1->lineEdit();
+    const bool in_combo2 = watched == Combo2 || watched == Combo2->lineEdit();
+    if (in_combo1 || in_combo2) {
+        if (type == QEvent::FocusIn)
+            help(in_combo1 ? help_bunrui1 : help_bunrui2);
+        if (type == QEvent::KeyPress && is_enter_or_tab(static_cast<QKeyEvent*>(event)->key())) {
+            Text2->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+
+    if (type == QEvent::KeyPress && (watched == Text1 || watched == Text2)) {
+        if (is_enter_or_tab(static_cast<QKeyEvent*>(event)->key())) {
+            if (watched == Text1)
+                Text2->setFocus(Qt::TabFocusReason);
+            else
+                Text3->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    if (type == QEvent::Enter) {
+        const auto it = help_texts_.constFind(watched);
+        if (it != help_texts_.cend())
+            help(it.value());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+int F_kinyu::selected_entry() const
+{
+    const QList<QListWidgetItem*> items = List1->selectedItems();
+    return items.isEmpty() ? -1 : List1->row(items.first());
+}
+
+void F_kinyu::List1_Click()
+{
+    const shared_state& s = shared();
+    const int k = selected_entry();
+    if (k < 0 || k + 1 > s.image_count)
+        return;
+    const QString path = s.image_files[size_t(k + 1)];
+    show_picture(path);
+    if (QFileInfo(path).isFile()) {
+        Label4->setText(path);
+        Label4->adjustSize();
+    }
+}
+
+void F_kinyu::List1_DblClick()
+{
+    const int k = selected_entry();
+    if (k < 0 || k + 1 > shared().image_count)
+        return;
+    F_title dlg(this, k);
+    dlg.exec();
+}
+
+void F_kinyu::Command3_Click()
+{
+    Text1->setText(store::date_text(store::now()));
+    Text2->setFocus();
+}
+
+void F_kinyu::Command4_Click()
+{
+    shared_state& s = shared();
+    const int k = selected_entry();
+    if (k < 0 || k + 1 > s.image_count) {
+        platform::message(this, choose_for_remove, store::program_title);
+        return;
+    }
+    const QString question =
+        QStringLiteral("『") + List1->item(k)->text() + QStringLiteral("』を削除してもいいですか？");
+    if (platform::ask_yes_no(this, question, QString(), false) != platform::answer::yes)
+        return;
+    s.image_count -= 1;
+    for (int i = k + 1; i <= s.image_count; ++i) {
+        s.image_files[size_t(i)] = s.image_files[size_t(i + 1)];
+        s.image_titles[size_t(i)] = s.image_titles[size_t(i + 1)];
+    }
+    refill_list();
+    if (s.image_count <= 0) {
+        clear_picture();
+        Label4->clear();
+        return;
+    }
+    show_picture(s.image_files[1]);
+    Label4->setText(s.image_files[1]);
+    Label4->adjustSize();
+}
+
+void F_kinyu::Command5_Click()
+{
+    F_picture dlg(this);
+    dlg.exec();
+}
+
+void F_kinyu::Command6_Click()
+{
+    shared_state& s = shared();
+    const int k = selected_entry();
+    if (k < 0) {
+        platform::message(this, choose_for_down, store::program_title);
+        return;
+    }
+    if (k + 1 >= s.image_count) {
+        platform::message(this, last_cannot_go_down, store::program_title);
+        return;
+    }
+    std::swap(s.image_files[size_t(k + 1)], s.image_files[size_t(k + 2)]);
+    std::swap(s.image_titles[size_t(k + 1)], s.image_titles[size_t(k + 2)]);
+    refill_list();
+    List1->setCurrentRow(k + 1);
+}
+
+void F_kinyu::Command7_Click()
+{
+    shared_state& s = shared();
+    const int k = selected_entry();
+    if (k < 0) {
+        platform::message(this, choose_for_up, store::program_title);
+        return;
+    }
+    if (k == 0) {
+        platform::message(this, first_cannot_go_up, store::program_title);
+        return;
+    }
+    std::swap(s.image_files[size_t(k)], s.image_files[size_t(k + 1)]);
+    std::swap(s.image_titles[size_t(k)], s.image_titles[size_t(k + 1)]);
+    refill_list();
+    List1->setCurrentRow(k - 1);
+}
+
+void F_kinyu::Command1_Click()
+{
+    Command1->setEnabled(false);
+    store::memo_fields f;
+    f.date = Text1->text();
+    f.bunrui1 = Combo1->currentText();
+    f.bunrui2 = Combo2->currentText();
+    f.title = Text2->text();
+    f.text = Text3->toPlainText();
+    for (int i = 0; i < List1->count(); ++i)
+        f.picture_titles.append(List1->item(i)->text());
+
+    const store::save_result r = store::save_memo(shared(), f, edit_row_);
+    if (!r.ok) {
+        platform::message(this, r.message, r.title);
+        Command1->setEnabled(true);
+        return;
+    }
+    const shared_state& s = shared();
+    if (main_) {
+        if (r.bunrui1_added)
+            append_keeping_text(main_->Combo1, s.bunrui1_list[size_t(s.bunrui1_count)]);
+        if (r.bunrui2_added)
+            append_keeping_text(main_->Combo2, s.bunrui2_list[size_t(s.bunrui2_count)]);
+        main_->grid_refill();
+        main_->empty_view_pane();
+        main_->set_caption();
+    }
+    Command1->setEnabled(true);
+    accept();
+}
+
+void F_kinyu::Command2_Click() { QDialog::reject(); }
+
+void F_kinyu::reject() { Command2_Click(); }

@@ -1,10 +1,67 @@
 #pragma once
+#include "store/picker.h"
+
 #include <QDialog>
 
-class F_kinyu;
+#include <vector>
 
+class F_kinyu;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+// The picture picker: walks the drives and folders, previews a picture and
+// registers it, with its title, at the end of the editor's image list.
 class F_picture : public QDialog {
     Q_OBJECT
 public:
-    explicit F_picture(F_kinyu* owner);
+    // drives: the drive list to offer; the machine's own by default.
+    explicit F_picture(F_kinyu* owner, std::vector<store::drive> drives = store::list_drives());
+
+    void Form_Load();
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_Click();
+    void Command1_Click();   // 中止
+    void Command2_Click();   // 登録
+    void Command3_Click();   // 削除
+
+    // The folder list's path, without a trailing separator except at "/".
+    QString dir_path() const { return dir_path_; }
+    // Sets the folder list's path; a change runs Dir1_Change. False when the
+    // folder cannot be opened.
+    bool set_dir_path(const QString& folder);
+    // The file list's chosen name; empty when no file is chosen.
+    QString chosen_name() const;
+    bool preview_shown() const;
+    const std::vector<store::drive>& drives() const { return drives_; }
+
+    QComboBox* Drive1 = nullptr;
+    QListWidget* Dir1 = nullptr;
+    QListWidget* File1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+
+public slots:
+    void reject() override;   // Esc presses 中止
+
+private:
+    void build_controls();
+    void fill_folder_list();
+    void read_file_list();
+    void show_preview(const QString& path);
+    void clear_preview();
+    void Dir1_activated(QListWidgetItem* item);
+
+    F_kinyu* editor_ = nullptr;
+    std::vector<store::drive> drives_;
+    QString dir_path_;
+    int previous_drive = -1;
 };

@@ -1,6 +1,12 @@
 #include "main_form.h"
 
 #include "app/picture.h"
+#include "categories/f_basyo.h"
+#include "categories/f_hinsyu.h"
+#include "editor/f_kinyu.h"
+#include "images/f_gensun.h"
+#include "search/f_sakujo.h"
+#include "search/f_zenbun.h"
 #include "app/platform.h"
 #include "app/twips.h"
 #include "main_window/memo_grid.h"
@@ -17,13 +23,16 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTableView>
 
 namespace {
@@ -34,6 +43,48 @@ const QStringList grid_headers = {QStringLiteral("年/月/日"), QStringLiteral(
 const double grid_column_widths[] = {1100, 1200, 1200, 1000, 1};
 
 const QString gothic = QStringLiteral("ＭＳ ゴシック");
+
+const QString missing_picture_suffix = QStringLiteral("がありません。");
+const QString no_memo_to_delete = QStringLiteral("削除する項目が選択されていません。");
+const QString no_memo_to_correct = QStringLiteral("訂正する項目が選択されていません。");
+const QString registering = QStringLiteral("登録画面を起動中です。少々お待ち下さい。");
+const QString correcting = QStringLiteral("訂正画面を起動中です。少々お待ち下さい。");
+const QString manual_file = QStringLiteral("manual.wri");
+const QString no_manual = QStringLiteral("MANUAL.WRIファイルが無いので、使い方を表示できません。");
+
+const QString help_reset = QStringLiteral("分類１・分類２の選択を解除します。");
+const QString help_register = QStringLiteral("新しい項目を登録します。");
+const QString help_delete = QStringLiteral("現在選択されている項目を削除します。");
+const QString help_correct = QStringLiteral("現在選択されている項目を訂正します。");
+const QString help_grid = QStringLiteral("クリックした項目のメモ･画像を表示します。(ﾀﾞﾌﾞﾙｸﾘｯｸで訂正)");
+const QString help_picture = QStringLiteral("画像を表示するエリアです。(ﾀﾞﾌﾞﾙｸﾘｯｸで原寸表示)");
+const QString help_bunrui1 = QStringLiteral("指定した分類１の項目だけを表示します。");
+const QString help_bunrui2 = QStringLiteral("指定した分類２の項目だけを表示します。");
+const QString help_image_list = QStringLiteral("クリックするとその画像を表示します。(ﾀﾞﾌﾞﾙｸﾘｯｸで原寸表示)");
+const QString help_help_line = QStringLiteral("【ペリオ】の機能・使用法のガイダンスを表示します。");
+const QString help_memo_text = QStringLiteral("上のリストで選択した項目のメモを表示するエリアです。");
+const QString help_splitter = QStringLiteral("マウスでドラッグして表示エリアのサイズを変更できます。");
+
+// Damaged files in the memo folder: what the user is told instead of nothing.
+QString damaged_image_list(const QString& path)
+{
+    return QStringLiteral("画像リスト「%1」が壊れています。読み取れた画像だけを表示します。")
+        .arg(store::native(path));
+}
+QString too_many_pictures(const QString& path, int dropped)
+{
+    return QStringLiteral("画像リスト「%1」には%2枚を超える画像があります。残りの%3枚は表示しません。")
+        .arg(store::native(path))
+        .arg(image_capacity)
+        .arg(dropped);
+}
+QString unreadable_picture(const QString& path, const QString& why)
+{
+    QString text = QStringLiteral("%1を画像として読み込めません。").arg(path);
+    if (!why.isEmpty())
+        text += QStringLiteral("\n(") + why + QLatin1Char(')');
+    return text;
+}
 
 QFont gothic_font(double points, bool bold = false)
 {
@@ -67,6 +118,8 @@ Main_form::Main_form(const QString& app_dir)
         shared().app_dir += QLatin1Char('/');
     build_controls();
     build_menus();
+    connect_handlers();
+    place_controls();
 }
 
 Main_form::~Main_form() = default;
@@ -77,6 +130,8 @@ void Main_form::build_controls()
     surface->setObjectName(QStringLiteral("Main_form_surface"));
     fill_background(surface, QColor(0, 255, 255));
     setCentralWidget(surface);
+    surface->setMouseTracking(true);
+    surface->installEventFilter(this);
     surface->setMinimumSize(twips::client_width_px(geometry::main_min_width),
                             twips::client_height_px(geometry::main_min_height, true));
 
@@ -125,6 +180,7 @@ void Main_form::build_controls()
     Grid1->setFont(gothic_font(9));
     Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 4);
     Grid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Grid1->horizontalHeader()->setSectionsClickable(false);
 
     Text2 = new QPlainTextEdit(surface);
     Text2->setObjectName(QStringLiteral("Text2"));
@@ -157,6 +213,7 @@ void Main_form::build_controls()
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("ガイダンス"));
     Text1->setFont(font);
+    Text1->setReadOnly(true);
     {
         QPalette p = Text1->palette();
         p.setColor(QPalette::Base, QColor(255, 255, 192));
@@ -195,6 +252,48 @@ void Main_form::build_menus()
 
     connect(Menu_file_quit, &QAction::triggered, this, &Main_form::shut_down);
     connect(Menu_quit, &QAction::triggered, this, &Main_form::shut_down);
+}
+
+void Main_form::connect_handlers()
+{
+    connect(Combo1, &QComboBox::activated, this, &Main_form::Combo1_Click);
+    connect(Combo2, &QComboBox::activated, this, &Main_form::Combo2_Click);
+    connect(Command2, &QPushButton::clicked, this, &Main_form::Command2_Click);
+    connect(Grid1, &QTableView::clicked, this, &Main_form::Grid1_Click);
+    connect(Grid1, &QTableView::doubleClicked, this, &Main_form::Grid1_DblClick);
+    connect(List1, &QListWidget::currentRowChanged, this, &Main_form::List1_Click);
+    connect(List1, &QListWidget::itemDoubleClicked, this, &Main_form::List1_DblClick);
+    connect(Command6, &QPushButton::clicked, this, &Main_form::Command6_Click);
+    connect(Command7, &QPushButton::clicked, this, &Main_form::Command7_Click);
+    connect(Command8, &QPushButton::clicked, this, &Main_form::Command8_Click);
+    connect(Menu_zenbun, &QAction::triggered, this, &Main_form::Menu_zenbun_Click);
+    connect(Menu_basyo, &QAction::triggered, this, &Main_form::Menu_basyo_Click);
+    connect(Menu_hinsyu, &QAction::triggered, this, &Main_form::Menu_hinsyu_Click);
+    connect(menu_tukaikata, &QAction::triggered, this, &Main_form::menu_tukaikata_Click);
+
+    // Help texts on mouse-over; views get their moves on the viewport.
+    const std::pair<QWidget*, hover_help> hovers[] = {
+        {Command2, {help_reset, false}},
+        {Command6, {help_register, false}},
+        {Command7, {help_delete, false}},
+        {Command8, {help_correct, false}},
+        {Grid1->viewport(), {help_grid, true}},
+        {Grid1->horizontalHeader(), {help_grid, true}},
+        {Image1, {help_picture, false}},
+        {Label1, {help_bunrui1, false}},
+        {Label2, {help_bunrui2, false}},
+        {List1->viewport(), {help_image_list, true}},
+        {Text1, {help_help_line, false}},
+        {Text2->viewport(), {help_memo_text, true}},
+    };
+    for (const auto& [w, h] : hovers) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+        hover_help_.insert(w, h);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Combo1->lineEdit()),
+                       static_cast<QWidget*>(Combo2), static_cast<QWidget*>(Combo2->lineEdit())})
+        w->installEventFilter(this);
 }
 
 void Main_form::show_error(const QString& message) { platform::message(this, message, store::program_title); }
@@ -370,10 +469,73 @@ void Main_form::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void Main_form::resizeEvent(QResizeEvent* e)
+bool Main_form::eventFilter(QObject* watched, QEvent* e)
 {
-    QMainWindow::resizeEvent(e);
-    place_controls();
+    const QEvent::Type type = e->type();
+    if (watched == surface) {
+        if (type == QEvent::Resize) {
+            Form_Resize();
+            return false;
+        }
+        // Leaving the window (not for one of its controls) ends the sizing arrows.
+        if (type == QEvent::Leave && !splitter_dragging_) {
+            platform::set_pointer(platform::pointer::arrow);
+            return false;
+        }
+        if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
+            type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+            return false;
+        const auto* m = static_cast<QMouseEvent*>(e);
+        const QPoint at = m->position().toPoint();
+        const double y = twips::from_px(at.y());
+        // A move or press that a control passed on is not on the bare surface.
+        const bool bare = surface->childAt(at) == nullptr;
+        if (type == QEvent::MouseMove) {
+            if (!bare && !splitter_dragging_)
+                return false;
+            Form_MouseMove(y);
+        } else if (type == QEvent::MouseButtonRelease) {
+            if (!splitter_dragging_)
+                return false;
+            Form_MouseUp(y);
+        } else {
+            if (!bare)
+                return false;
+            Form_MouseDown();
+        }
+        return true;
+    }
+
+    if (type == QEvent::MouseMove) {
+        const auto h = hover_help_.constFind(watched);
+        if (h != hover_help_.cend()) {
+            help(h->text);
+            if (h->default_pointer)
+                platform::set_pointer(platform::pointer::arrow);
+        }
+        return false;
+    }
+    if (watched == Image1 && type == QEvent::MouseButtonDblClick) {
+        Image1_DblClick();
+        return true;
+    }
+    if (watched == Text1 && type == QEvent::FocusIn) {
+        Command6->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (type == QEvent::FocusIn) {
+        if (watched == Combo1 || watched == Combo1->lineEdit())
+            help(help_bunrui1);
+        else if (watched == Combo2 || watched == Combo2->lineEdit())
+            help(help_bunrui2);
+        return false;
+    }
+    if (type == QEvent::KeyPress && (watched == Combo2 || watched == Combo2->lineEdit())) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;   // Enter in the category-2 filter is dropped
+    }
+    return false;
 }
 
 // Measured on the window itself, so a size set before the window is laid out
@@ -401,27 +563,108 @@ void Main_form::set_grid_height(double g)
 
 void Main_form::place_controls()
 {
-    const geometry::main_layout l = geometry::layout_main(outer_width(), outer_height(), grid_height_);
+    layout_ = geometry::layout_main(outer_width(), outer_height(), grid_height_);
+    apply_layout();
+    refit_picture();
+}
+
+void Main_form::apply_layout()
+{
     auto put = [](QWidget* w, const geometry::box& b) { twips::place(w, b.left, b.top, b.width, b.height); };
     auto put_label = [](QLabel* w, const geometry::box& b) {
         w->adjustSize();
         twips::move(w, b.left, b.top);
     };
-    put_label(Label1, l.Label1);
-    put(Combo1, l.Combo1);
-    put_label(Label2, l.Label2);
-    put(Combo2, l.Combo2);
-    put(Command2, l.Command2);
-    put(Grid1, l.Grid1);
-    put(Text2, l.Text2);
-    put(List1, l.List1);
-    put(Image1, l.Image1);
-    put_label(Label3, l.Label3);
-    put(Text1, l.Text1);
-    put(Command7, l.Command7);
-    put(Command8, l.Command8);
-    put(Command6, l.Command6);
-    Grid1->setColumnWidth(3, twips::to_px(l.title_column_width));
+    put_label(Label1, layout_.Label1);
+    put(Combo1, layout_.Combo1);
+    put_label(Label2, layout_.Label2);
+    put(Combo2, layout_.Combo2);
+    put(Command2, layout_.Command2);
+    put(Grid1, layout_.Grid1);
+    put(Text2, layout_.Text2);
+    put(List1, layout_.List1);
+    place_image();
+    put_label(Label3, layout_.Label3);
+    put(Text1, layout_.Text1);
+    put(Command7, layout_.Command7);
+    put(Command8, layout_.Command8);
+    put(Command6, layout_.Command6);
+    Grid1->setColumnWidth(3, twips::to_px(layout_.title_column_width));
+}
+
+// The picture area takes the shown picture's size at the area's top-left
+// corner, its border drawn around the picture; without a picture it fills the area.
+void Main_form::place_image()
+{
+    const geometry::box& a = layout_.Image1;
+    if (!picture_shown()) {
+        twips::place(Image1, a.left, a.top, a.width, a.height);
+        return;
+    }
+    const QRect r = twips::rect(a.left, a.top, picture_.width, picture_.height);
+    const int frame = 2 * Image1->frameWidth();
+    Image1->setGeometry(r.x(), r.y(), r.width() + frame, r.height() + frame);
+}
+
+void Main_form::Form_Resize()
+{
+    if (isMinimized())
+        return;
+    // The surface's minimum size keeps the window at 9450 x 6975 twips or
+    // more. Before the window is shown its size is not yet final, so the grid
+    // is limited only once it is.
+    if (isVisible())
+        grid_height_ = geometry::grid_limit(outer_height(), grid_height_);
+    place_controls();
+}
+
+void Main_form::Form_MouseMove(double y)
+{
+    help(QString());
+    if (geometry::in_splitter_strip(y, grid_height_, layout_.Text2.top)) {
+        platform::set_pointer(platform::pointer::size_ns);
+        help(help_splitter);
+    } else {
+        platform::set_pointer(platform::pointer::arrow);
+    }
+    if (!splitter_dragging_)
+        return;
+    const geometry::splitter_drag_layout d = geometry::splitter_drag(outer_height(), y);
+    grid_height_ = d.grid_height;
+    layout_.Grid1.height = d.grid_height;
+    layout_.Text2.top = d.text_top;
+    layout_.Text2.height = d.text_height;
+    layout_.List1.top = d.list_top;
+    layout_.Image1.top = d.image_top;
+    layout_.Image1.height = d.image_height;
+    // The shown picture follows the area's height while dragging; it is
+    // fitted again on release.
+    if (picture_shown())
+        picture_.height = d.image_height;
+    apply_layout();
+}
+
+void Main_form::Form_MouseDown()
+{
+    if (platform::current_pointer() == platform::pointer::size_ns)
+        splitter_dragging_ = true;
+}
+
+void Main_form::Form_MouseUp(double y)
+{
+    if (!splitter_dragging_)
+        return;
+    const geometry::splitter_release_layout r = geometry::splitter_release(outer_height(), y);
+    grid_height_ = r.grid_height;
+    layout_.Grid1.height = r.grid_height;
+    layout_.Text2.top = r.text_top;
+    layout_.Text2.height = r.text_height;
+    apply_layout();
+    splitter_dragging_ = false;
+    platform::set_pointer(platform::pointer::arrow);
+    // A picture stretched by the drag would otherwise keep wrong proportions
+    // until the next resize.
+    refit_picture();
 }
 
 void Main_form::add_row(int memo_position)
@@ -468,7 +711,7 @@ void Main_form::empty_view_pane()
     Text2->clear();
     Label3->clear();
     List1->clear();
-    Image1->clear();
+    clear_picture();
 }
 
 void Main_form::set_caption()
@@ -494,32 +737,232 @@ QString Main_form::current_memo_no()
     return grid->cell(r, 4);
 }
 
-void Main_form::show_picture(const QString& path)
+bool Main_form::show_picture(const QString& path, QString* error)
 {
-    const geometry::main_layout l = geometry::layout_main(outer_width(), outer_height(), grid_height_);
-    const QSize natural = picture::natural_size(path);
-    const geometry::fitted f = geometry::fit_rule(twips::from_px(natural.width()),
-                                                  twips::from_px(natural.height()),
-                                                  geometry::main_picture_area_width(outer_width()),
-                                                  geometry::main_picture_area_height(outer_height(), grid_height_));
-    const QRect box = twips::rect(l.Image1.left, l.Image1.top, f.width, f.height);
-    const picture::loaded p = picture::load(path, box.size());
-    if (!p.ok()) {
-        Image1->clear();
-        return;
+    const geometry::box& area = layout_.Image1;
+    QString why;
+    const QSize natural = picture::natural_size(path, &why);
+    if (natural.isEmpty()) {
+        clear_picture();
+        if (error)
+            *error = why;
+        return false;
     }
-    Image1->setGeometry(box.x(), box.y(), box.width() + 2, box.height() + 2);
-    Image1->setPixmap(QPixmap::fromImage(
-        p.image.size() == box.size() ? p.image
-                                     : p.image.scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    const geometry::fitted f = geometry::fit_rule(twips::from_px(natural.width()), twips::from_px(natural.height()),
+                                                  area.width, area.height);
+    const QSize shown(std::max(1, twips::to_px(f.width)), std::max(1, twips::to_px(f.height)));
+    const picture::loaded p = picture::load(path, shown);
+    if (!p.ok()) {
+        clear_picture();
+        if (error)
+            *error = p.error;
+        return false;
+    }
+    const QImage image =
+        p.image.size() == shown ? p.image : p.image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture_ = f;
+    Image1->setScaledContents(f.stretched);
+    Image1->setPixmap(QPixmap::fromImage(image));
+    place_image();
+    return true;
 }
 
-void Main_form::clear_picture() { Image1->clear(); }
+void Main_form::clear_picture()
+{
+    Image1->clear();
+    Image1->setScaledContents(false);
+    picture_ = {0, 0, false};
+    place_image();
+}
 
 bool Main_form::picture_shown() const { return !Image1->pixmap().isNull(); }
 
 void Main_form::refit_picture()
 {
+    // A file deleted or damaged since it was shown leaves the area empty.
     if (picture_shown())
         show_picture(shared().shown_picture_path);
+}
+
+// Filters.
+
+void Main_form::filter_change()
+{
+    if (!Combo1->currentText().isEmpty() || !Combo2->currentText().isEmpty())
+        grid_refill();
+    empty_view_pane();
+}
+
+void Main_form::Combo1_Click() { filter_change(); }
+void Main_form::Combo2_Click() { filter_change(); }
+
+void Main_form::Command2_Click()
+{
+    list_all_memos();
+    for (QComboBox* c : {Combo1, Combo2}) {
+        c->setCurrentIndex(-1);
+        c->setEditText(QString());
+    }
+    empty_view_pane();
+}
+
+// View pane.
+
+namespace {
+bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+} // namespace
+
+void Main_form::Grid1_Click()
+{
+    shared_state& s = shared();
+    const int r = current_row();
+    if (r < 1 || r > memo_capacity || s.memo_table[size_t(r)].title.isEmpty()) {
+        Text2->clear();
+        return;
+    }
+    const vvalue memo_no = vvalue::from_text(current_memo_no());
+
+    const store::text_read text = store::read_memo_text(store::memo_text_path(s.app_dir, memo_no));
+    if (!text.error.isEmpty())
+        show_error(text.error);
+    Text2->setPlainText(text.error.isEmpty() ? text.text : QString());
+
+    List1->clear();
+    const QString list_path = store::image_list_path(s.app_dir, memo_no);
+    const store::image_list_read list = store::read_image_list(list_path, s);
+    if (!list.error.isEmpty())
+        show_error(list.error);
+    if (!list.exists || !list.error.isEmpty()) {
+        clear_picture();
+        Label3->clear();
+        return;
+    }
+    QStringList titles;
+    for (int p = 1; p <= s.image_count; ++p)
+        titles.append(s.image_titles[size_t(p)]);
+    {
+        const QSignalBlocker quiet(List1);
+        List1->addItems(titles);
+        List1->setCurrentRow(-1);
+    }
+    if (list.dropped > 0)
+        show_error(too_many_pictures(list_path, list.dropped));
+    else if (list.damaged)
+        show_error(damaged_image_list(list_path));
+    if (s.image_count < 1) {
+        clear_picture();
+        Label3->clear();
+        return;
+    }
+
+    const QString first = s.image_files[1];
+    if (file_exists(first)) {
+        {
+            // The selection shows the same picture that is loaded just below.
+            const QSignalBlocker quiet(List1);
+            List1->setCurrentRow(0);
+        }
+        show_listed_picture(1);
+    } else {
+        platform::message(this, first + missing_picture_suffix);
+        clear_picture();
+    }
+    Label3->setText(first);
+}
+
+// Shows picture p of the shared image list, whose file exists.
+bool Main_form::show_listed_picture(int p)
+{
+    shared_state& s = shared();
+    s.shown_picture_no = p;
+    s.shown_picture_path = s.image_files[size_t(p)];
+    QString why;
+    if (show_picture(s.shown_picture_path, &why))
+        return true;
+    show_error(unreadable_picture(s.shown_picture_path, why));
+    return false;
+}
+
+void Main_form::Grid1_DblClick() { Command8_Click(); }
+
+void Main_form::List1_Click(int index)
+{
+    shared_state& s = shared();
+    const int p = index + 1;
+    // An entry past the shared image list has no picture behind it.
+    if (p < 1 || p > s.image_count)
+        return;
+    const QString path = s.image_files[size_t(p)];
+    if (file_exists(path)) {
+        show_listed_picture(p);
+        Label3->setText(path);
+    } else {
+        platform::message(this, path + missing_picture_suffix);
+        clear_picture();
+    }
+}
+
+void Main_form::List1_DblClick() { Image1_DblClick(); }
+
+void Main_form::Image1_DblClick()
+{
+    if (!picture_shown())
+        return;
+    F_gensun viewer(this);
+    viewer.exec();
+}
+
+bool Main_form::memo_row_selected() const
+{
+    const int r = current_row();
+    return r >= 1 && r <= shared().shown_rows;
+}
+
+void Main_form::Command6_Click()
+{
+    help(registering);
+    repaint();
+    shared().edit_mode = QStringLiteral("sinki");
+    {
+        F_kinyu dlg(this);
+        dlg.exec();
+    }
+    set_caption();
+}
+
+void Main_form::Command7_Click()
+{
+    if (!memo_row_selected()) {
+        platform::message(this, no_memo_to_delete, store::program_title);
+        return;
+    }
+    F_sakujo(this).exec();
+}
+
+void Main_form::Command8_Click()
+{
+    if (!memo_row_selected()) {
+        platform::message(this, no_memo_to_correct, store::program_title);
+        return;
+    }
+    help(correcting);
+    repaint();
+    shared().edit_mode = QStringLiteral("teisei");
+    F_kinyu dlg(this);
+    dlg.exec();
+}
+
+// Menus.
+
+void Main_form::Menu_zenbun_Click() { F_zenbun(this).exec(); }
+void Main_form::Menu_basyo_Click() { F_basyo(this).exec(); }
+void Main_form::Menu_hinsyu_Click() { F_hinsyu(this).exec(); }
+
+void Main_form::menu_tukaikata_Click()
+{
+    const QString path = store::path_of(shared().app_dir, manual_file);
+    if (QFileInfo(path).isFile())
+        platform::open_document(path);
+    else
+        platform::message(this, no_manual);
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include "store/geometry.h"
+
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
 
@@ -41,14 +44,47 @@ public:
     int current_row() const;     // 0 when no memo row is current
     QString current_memo_no();   // the hidden memo-number cell of the current row
 
-    // The picture area. show_picture loads the file at its natural size and
-    // fits it into the area's available size; it does not check that the file
-    // exists (callers report a missing file themselves).
-    void show_picture(const QString& path);
+    // The picture area. show_picture loads the file and fits it into the
+    // area's available size, never enlarging it; it does not check that the
+    // file exists (callers report a missing file themselves). False, with the
+    // reason in *error, when the file cannot be read as a picture; the area
+    // then shows no picture.
+    bool show_picture(const QString& path, QString* error = nullptr);
     void clear_picture();
     bool picture_shown() const;
     // Loads shown_picture_path again and fits it, when a picture is shown.
     void refit_picture();
+    // Size of the shown picture in twips, and whether it is scaled down.
+    geometry::fitted shown_picture_size() const { return picture_; }
+
+    // Filters.
+    void Combo1_Click();
+    void Combo2_Click();
+    void Command2_Click();
+    // View pane and its commands.
+    void Grid1_Click();
+    void Grid1_DblClick();
+    void List1_Click(int index);
+    void List1_DblClick();
+    void Image1_DblClick();
+    void Command6_Click();
+    void Command7_Click();
+    void Command8_Click();
+    // Menus.
+    void Menu_zenbun_Click();
+    void Menu_basyo_Click();
+    void Menu_hinsyu_Click();
+    void menu_tukaikata_Click();
+    // Layout and splitter; y is a client coordinate in twips.
+    void Form_Resize();
+    void Form_MouseMove(double y);
+    void Form_MouseDown();
+    void Form_MouseUp(double y);
+    bool splitter_dragging() const { return splitter_dragging_; }
+    // Where the controls stand now, in twips; Image1 is the picture area.
+    const geometry::main_layout& layout() const { return layout_; }
+    // The window's own surface, under all controls.
+    QWidget* form_surface() const { return surface; }
 
     // Controls, named as in the design.
     QLabel* Label1 = nullptr;
@@ -90,15 +126,30 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void build_controls();
     void build_menus();
+    void connect_handlers();
     void apply_saved_geometry(bool settings_usable);
     void show_error(const QString& message);
+    void apply_layout();
+    void place_image();
+    void filter_change();
+    bool memo_row_selected() const;
+    bool show_listed_picture(int p);
+
+    struct hover_help {
+        QString text;
+        bool default_pointer;
+    };
 
     QWidget* surface = nullptr;
     double grid_height_ = 2295;
     bool ended_ = false;
+    bool splitter_dragging_ = false;
+    geometry::main_layout layout_;
+    geometry::fitted picture_{0, 0, false};
+    QHash<QObject*, hover_help> hover_help_;
 };

@@ -1,8 +1,165 @@
 #include "search/f_zenbun.h"
 
+#include "app/platform.h"
+#include "app/twips.h"
 #include "main_window/main_form.h"
+#include "store/search.h"
+#include "store/state.h"
 
-F_zenbun::F_zenbun(Main_form* owner) : QDialog(owner)
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString caption = QStringLiteral("全文検索（すべてのメモ）");
+const QString explanation = QStringLiteral("すべてのメモの中から、指定したキーワードを含むものを検索します。");
+const QString keyword_label = QStringLiteral("キーワード");
+const QString quit_caption = QStringLiteral("終了");
+const QString start_caption = QStringLiteral("全文検索開始");
+const QString help_text = QStringLiteral("すべてのメモを対象に全文検索中です。");
+
+QString progress_caption(int total, int i)
+{
+    return QString::number(total) + QStringLiteral(" ﾌｧｲﾙ中 ") + QString::number(i) +
+           QStringLiteral(" ﾌｧｲﾙ目を検索中");
+}
+
+// The window and the grid repaint this often during a search; more often
+// would cost more than the search itself.
+constexpr qint64 repaint_interval_ms = 50;
+
+// Outer size of the window in twips.
+constexpr double own_width = 7920;
+constexpr double own_height = 2415;
+
+} // namespace
+
+F_zenbun::F_zenbun(Main_form* owner) : QDialog(owner), main_(owner)
 {
     setObjectName(QStringLiteral("F_zenbun"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(255, 255, 192));
+    setPalette(p);
+    setAutoFillBackground(true);
+    QFont f(QStringLiteral("ＭＳ ゴシック"));
+    f.setPointSizeF(11.25);
+    setFont(f);
+    setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height, false));
+
+    Label1 = new QLabel(explanation, this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->adjustSize();
+    twips::move(Label1, 240, 240);
+    Label2 = new QLabel(keyword_label, this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->adjustSize();
+    twips::move(Label2, 240, 780);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(keyword_label);
+    Label2->setBuddy(Text1);
+    twips::place(Text1, 1680, 720, 5880, 390);
+
+    Command1 = new QPushButton(start_caption, this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    twips::place(Command1, 3960, 1320, 1920, 450);
+    Command2 = new QPushButton(quit_caption, this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    twips::place(Command2, 6000, 1320, 1560, 450);
+    // No default button: Enter in the keyword box starts nothing.
+    Command1->setAutoDefault(false);
+    Command2->setAutoDefault(false);
+
+    connect(Command1, &QPushButton::clicked, this, &F_zenbun::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &F_zenbun::Command2_Click);
+    Text1->setFocus();
+
+    Form_Load();
+}
+
+void F_zenbun::Form_Load()
+{
+    if (main_) {
+        const QRect m = main_->frameGeometry();
+        const QSize own = size();
+        move(m.left() + (m.width() - own.width()) / 2, m.top() + (m.height() - own.height()) / 2);
+        main_->help(help_text);
+    }
+    setWindowTitle(caption);
+    Text1->clear();
+}
+
+void F_zenbun::Command2_Click()
+{
+    if (searching_) {
+        // The search stops at its next pause and then closes the window.
+        close_requested_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void F_zenbun::reject() { Command2_Click(); }
+
+void F_zenbun::hand_control(int memo_total, int i)
+{
+    setWindowTitle(progress_caption(memo_total, i));
+    platform::set_pointer(platform::pointer::arrow);
+    platform::process_events();
+    platform::set_pointer(platform::pointer::busy);
+}
+
+void F_zenbun::Command1_Click()
+{
+    // Pressed again while a search hands control to the window system.
+    if (searching_ || !main_)
+        return;
+    searching_ = true;
+    close_requested_ = false;
+    QWidget* had_focus = focusWidget();
+    Command1->setEnabled(false);
+    shared_state& s = shared();
+    const QString keyword = Text1->text();
+
+    platform::set_pointer(platform::pointer::busy);
+    for (QComboBox* c : {main_->Combo1, main_->Combo2}) {
+        c->setCurrentIndex(-1);
+        c->setEditText(QString());
+    }
+    main_->empty_view_pane();
+    main_->clear_grid();
+
+    store::memo_search search = store::start_search(s, keyword);
+    if (search.keyword.empty()) {
+        // Nothing to look for: every memo, as リセット lists them.
+        main_->list_all_memos();
+    } else {
+        QElapsedTimer since_pause;
+        since_pause.start();
+        for (int i = 1; i <= s.memo_total; ++i) {
+            if (i == 1 || since_pause.hasExpired(repaint_interval_ms)) {
+                hand_control(s.memo_total, i);
+                since_pause.restart();
+                if (close_requested_)
+                    break;
+            }
+            if (store::test_memo(search, s.memo_table[size_t(i)]) != store::search_hit::none)
+                main_->add_row(i);
+        }
+    }
+
+    platform::set_pointer(platform::pointer::arrow);
+    setWindowTitle(caption);
+    Command1->setEnabled(true);
+    if (had_focus)
+        had_focus->setFocus();
+    searching_ = false;
+    if (close_requested_) {
+        close_requested_ = false;
+        QDialog::reject();
+    }
 }

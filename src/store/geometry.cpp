@@ -45,3 +45,44 @@ main_layout layout_main(double W, double H, double g)
 }
 
 } // namespace geometry
+
+namespace geometry {
+
+double grid_limit(double H, double g)
+{
+    if ((H - 420) - g - 105 - 1200 < 1000)
+        return H - 420 - 105 - 1000 - 1200;
+    return g;
+}
+
+bool in_splitter_strip(double y, double g, double text_top) { return 420 + g < y && y < text_top; }
+
+splitter_drag_layout splitter_drag(double H, double y)
+{
+    splitter_drag_layout d;
+    if (y < 1470) {
+        d.grid_height = 1000;
+        d.text_top = 1525;
+        d.text_height = H - 1470 - 55 - 1200;
+    } else if (y <= H - 1200 - 1000 - 50) {
+        d.grid_height = y - 420 - 50;
+        d.text_top = y + 55;
+        d.text_height = H - y - 55 - 1200;
+    } else {
+        d.grid_height = H - 420 - 1200 - 1000 - 105;
+        d.text_top = 420 + d.grid_height + 105;
+        d.text_height = 1000;
+    }
+    d.list_top = d.text_top;
+    d.image_top = d.text_top + 720;
+    d.image_height = d.text_height - 720;
+    return d;
+}
+
+splitter_release_layout splitter_release(double H, double y)
+{
+    const splitter_drag_layout d = splitter_drag(H, y);
+    return {d.grid_height, d.text_top, d.text_height};
+}
+
+} // namespace geometry

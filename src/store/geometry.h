@@ -39,3 +39,28 @@ double main_picture_area_height(double H, double g);
 double main_picture_area_width(double W);
 
 } // namespace geometry
+
+namespace geometry {
+
+// Where a resize leaves the grid: lowered so that the text pane below it keeps
+// at least 1000 twips in a window of height H.
+double grid_limit(double H, double g);
+
+// The splitter strip lies between the grid's bottom edge and the text pane's
+// top, both edges excluded; y is a client coordinate.
+bool in_splitter_strip(double y, double g, double text_top);
+
+// The panes while the splitter is dragged to y in a window of height H.
+struct splitter_drag_layout {
+    double grid_height, text_top, text_height, list_top, image_top, image_height;
+};
+splitter_drag_layout splitter_drag(double H, double y);
+
+// Where the grid and the text pane settle when the splitter is released at y;
+// the image list and the picture area keep their last drag position.
+struct splitter_release_layout {
+    double grid_height, text_top, text_height;
+};
+splitter_release_layout splitter_release(double H, double y);
+
+} // namespace geometry

@@ -1,0 +1,749 @@
+#include "app/platform.h"
+#include "app/twips.h"
+#include "editor/f_kinyu.h"
+#include "images/f_gensun.h"
+#include "images/f_picture.h"
+#include "main_window/main_form.h"
+#include "store/data_files.h"
+#include "store/gensun_geometry.h"
+#include "store/picker.h"
+#include "store/picture_names.h"
+#include "store/state.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString suffix = QStringLiteral("　（画像をクリックすると閉じます）");
+
+void write_picture(const QString& path, int w, int h, const char* format)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QVERIFY2(image.save(path, format), qPrintable(path));
+}
+
+void write_text(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList texts_of(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QStringList message_texts()
+{
+    QStringList out;
+    for (const platform::shown_message& m : platform::shown_messages())
+        out << m.text;
+    return out;
+}
+
+int row_of(const QListWidget* list, const QString& text)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == text)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class images_test : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString program;   // the program's folder
+    QString pictures;  // a folder of pictures and other files, without trailing "/"
+    std::unique_ptr<Main_form> main;
+    platform::answer next_answer = platform::answer::yes;
+
+    std::vector<store::drive> test_drives() const
+    {
+        return {{QStringLiteral("A"), dir->path() + QStringLiteral("/A")},
+                {QStringLiteral("B"), dir->path() + QStringLiteral("/B")},
+                {QStringLiteral("C"), dir->path() + QStringLiteral("/C-not-there")}};
+    }
+    QString a_root() const { return dir->path() + QStringLiteral("/A"); }
+    QString b_root() const { return dir->path() + QStringLiteral("/B"); }
+
+    // Clicks a file of the picker's file list.
+    static void click_file(F_picture& picker, const QString& name)
+    {
+        const int row = row_of(picker.File1, name);
+        QVERIFY2(row >= 0, qPrintable(name));
+        picker.File1->setCurrentRow(row);
+    }
+
+    std::unique_ptr<F_kinyu> editor_with(const QStringList& titles)
+    {
+        shared().edit_mode = QStringLiteral("sinki");
+        auto editor = std::make_unique<F_kinyu>(main.get());
+        editor->List1->clear();
+        editor->List1->addItems(titles);
+        shared().image_count = int(titles.size());
+        for (int i = 1; i <= titles.size(); ++i) {
+            shared().image_files[size_t(i)] = QStringLiteral("/old/%1.bmp").arg(i);
+            shared().image_titles[size_t(i)] = titles[i - 1];
+        }
+        return editor;
+    }
+
+    // The main window's view pane showing picture 1 of the given pictures.
+    void show_in_main(const QStringList& paths, const QStringList& titles)
+    {
+        shared_state& s = shared();
+        s.image_count = int(paths.size());
+        for (int i = 1; i <= paths.size(); ++i) {
+            s.image_files[size_t(i)] = paths[i - 1];
+            s.image_titles[size_t(i)] = titles[i - 1];
+        }
+        main->List1->clear();
+        main->List1->addItems(titles);
+        main->List1->setCurrentRow(0);
+        s.shown_picture_no = 1;
+        s.shown_picture_path = paths[0];
+        main->show_picture(paths[0]);
+        main->Label3->setText(paths[0]);
+        QVERIFY(main->picture_shown());
+    }
+
+private slots:
+    void initTestCase() { platform::install_fonts(); }
+
+    void init()
+    {
+        reset_shared();
+        store::reset_picker_run();
+        next_answer = platform::answer::yes;
+        platform::answer_messages_with([this](const platform::shown_message& m) {
+            return m.question ? next_answer : platform::answer::ok;
+        });
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        program = dir->path() + QStringLiteral("/prog");
+        QVERIFY(QDir().mkpath(program));
+        QVERIFY(QDir().mkpath(a_root() + QStringLiteral("/pics/sub")));
+        QVERIFY(QDir().mkpath(b_root() + QStringLiteral("/other")));
+        pictures = a_root() + QStringLiteral("/pics");
+        write_picture(pictures + QStringLiteral("/a.bmp"), 20, 10, "BMP");
+        write_picture(pictures + QStringLiteral("/b.JPEG"), 30, 20, "JPG");
+        write_picture(pictures + QStringLiteral("/photo.Jpg"), 16, 16, "JPG");
+        write_picture(pictures + QStringLiteral("/xbmp"), 12, 8, "BMP");
+        write_picture(pictures + QStringLiteral("/c.jpe"), 8, 8, "JPG");
+        write_picture(pictures + QStringLiteral("/ro.jpg"), 8, 8, "JPG");
+        write_picture(pictures + QStringLiteral("/.hidden.jpg"), 8, 8, "JPG");
+        write_text(pictures + QStringLiteral("/notes.txt"), "text");
+        QVERIFY(QFile::setPermissions(pictures + QStringLiteral("/ro.jpg"),
+                                      QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QDir::setCurrent(a_root());
+
+        main = std::make_unique<Main_form>(program);
+        QVERIFY(main->Form_Load());
+    }
+
+    void cleanup()
+    {
+        main.reset();
+        platform::release_single_instance();
+        platform::answer_messages_with(nullptr);
+        QDir::setCurrent(QDir::tempPath());
+        dir.reset();
+    }
+
+    // ---- The picture-name rule and the picker's pure logic ----
+
+    void picture_name_rule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("a.bmp") << "a.bmp" << true;
+        QTest::newRow("b.JPEG") << "b.JPEG" << true;
+        QTest::newRow("xbmp, no dot") << "xbmp" << true;
+        QTest::newRow("X.BMP") << "X.BMP" << true;
+        QTest::newRow("p.JPG") << "p.JPG" << true;
+        QTest::newRow("p.jpeg") << "p.jpeg" << true;
+        QTest::newRow("just jpg") << "jpg" << true;
+        QTest::newRow("photo.Jpg") << "photo.Jpg" << false;
+        QTest::newRow("photo.Bmp") << "photo.Bmp" << false;
+        QTest::newRow("d.Jpeg") << "d.Jpeg" << false;
+        QTest::newRow("c.jpe") << "c.jpe" << false;
+        QTest::newRow("a.bmp.txt") << "a.bmp.txt" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void picture_name_rule()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, picture);
+        QCOMPARE(store::is_picture_name(name), picture);
+    }
+
+    void drives_and_folder_chains()
+    {
+        const std::vector<store::drive> drives = {
+            {"/", "/"}, {"usb", "/media/u/usb"}, {"home", "/home/u"}};
+        QCOMPARE(store::drive_of("/media/u/usb/photos/", drives), 1);
+        QCOMPARE(store::drive_of("/home/u", drives), 2);
+        QCOMPARE(store::drive_of("/home/user2/x", drives), 0);   // a prefix of the name is not the folder
+        QCOMPARE(store::drive_of("/etc", drives), 0);
+        QCOMPARE(store::drive_folder(2, drives, "/home/u/pics"), QString("/home/u/pics"));
+        QCOMPARE(store::drive_folder(1, drives, "/home/u/pics"), QString("/media/u/usb"));
+        QCOMPARE(store::with_separator("/"), QString("/"));
+        QCOMPARE(store::with_separator("/home/u"), QString("/home/u/"));
+        QCOMPARE(store::folder_chain("/home/u", "/home/u/a/b"), QStringList({"/home/u", "/home/u/a", "/home/u/a/b"}));
+        QCOMPARE(store::folder_chain("/", "/etc"), QStringList({"/", "/etc"}));
+        QCOMPARE(store::folder_chain("/home/u", "/etc"), QStringList({"/etc"}));
+
+        QVERIFY(store::is_user_volume("/", "overlay"));
+        QVERIFY(store::is_user_volume("/media/u/usb", "vfat"));
+        QVERIFY(store::is_user_volume("/run/media/u/usb", "exfat"));
+        QVERIFY(store::is_user_volume("/mnt/data", "ext4"));
+        QVERIFY(!store::is_user_volume("/proc", "proc"));
+        QVERIFY(!store::is_user_volume("/sys/fs/cgroup", "cgroup2"));
+        QVERIFY(!store::is_user_volume("/dev/shm", "tmpfs"));
+        QVERIFY(!store::is_user_volume("/boot/efi", "vfat"));
+        QVERIFY(!store::is_user_volume("/snap/core/1", "squashfs"));
+
+        const std::vector<store::drive> machine = store::list_drives();
+        QVERIFY(!machine.empty());
+        QCOMPARE(machine.front().root, QString("/"));
+        QVERIFY(store::drive_of(QDir::homePath(), machine) >= 0);
+        for (const store::drive& d : machine)
+            QVERIFY2(QFileInfo(d.root).isDir(), qPrintable(d.root));
+    }
+
+    // ---- The picker ----
+
+    void opening_lists_the_current_folder_without_hidden_files()
+    {
+        QDir::setCurrent(pictures);
+        auto editor = editor_with({});
+        editor->move(140, 90);
+        F_picture picker(editor.get(), test_drives());
+        QCOMPARE(picker.windowTitle(), QString("登録する画像ファイルを選択して、タイトルを入力して下さい。"));
+        QCOMPARE(picker.pos(), editor->pos());
+        QCOMPARE(picker.Drive1->currentIndex(), 0);
+        QCOMPARE(picker.dir_path(), pictures);
+        QCOMPARE(texts_of(picker.File1),
+                 QStringList({"a.bmp", "b.JPEG", "c.jpe", "notes.txt", "photo.Jpg", "ro.jpg", "xbmp"}));
+        QCOMPARE(picker.chosen_name(), QString());
+        QCOMPARE(store::picker_run().picker_folder, pictures + "/");
+        QCOMPARE(store::picker_run().picker_saved_folder, pictures + "/");
+        QVERIFY(picker.Text1->text().isEmpty());
+        QVERIFY(!picker.preview_shown());
+        // The folder list shows the way down from the drive's root and the sub-folder.
+        QCOMPARE(picker.Dir1->currentItem()->data(Qt::UserRole).toString(), pictures);
+        QVERIFY(row_of(picker.Dir1, "    sub") > 0);
+        QCOMPARE(picker.Dir1->item(0)->data(Qt::UserRole).toString(), a_root());
+    }
+
+    void clicking_a_picture_previews_it_with_its_name_and_date()
+    {
+        QDir::setCurrent(pictures);
+        auto editor = editor_with({});
+        F_picture picker(editor.get(), test_drives());
+        click_file(picker, "a.bmp");
+        QVERIFY(picker.preview_shown());
+        QCOMPARE(picker.Image1->pixmap().size(), QSize(20, 10));
+        QCOMPARE(picker.Image1->pos(), QPoint(twips::to_px(2640), 0));
+        QCOMPARE(picker.Text1->text(), QString("a.bmp"));
+        const QString caption = "画像ﾌｧｲﾙの日付：" +
+                                store::general_date_time(QFileInfo(pictures + "/a.bmp").lastModified());
+        QCOMPARE(picker.windowTitle(), caption);
+
+        // A name that is not a picture name changes nothing shown...
+        click_file(picker, "photo.Jpg");
+        QCOMPARE(picker.Image1->pixmap().size(), QSize(20, 10));
+        QCOMPARE(picker.Text1->text(), QString("a.bmp"));
+        QCOMPARE(picker.windowTitle(), caption);
+        // ...but it is the chosen file, so 登録 refuses.
+        picker.Command2_Click();
+        QCOMPARE(message_texts(), QStringList({"画像ファイルを指定してください。"}));
+        QCOMPARE(platform::shown_messages().first().title, platform::program_name);
+        QCOMPARE(editor->List1->count(), 0);
+        QCOMPARE(shared().image_count, 0);
+    }
+
+    void preview_is_scaled_into_its_area_data()
+    {
+        QTest::addColumn<QSize>("natural");
+        QTest::addColumn<QSize>("shown");
+        // 6675 x 6135 twips is 445 x 409 pixels at 96 dpi.
+        QTest::newRow("exactly the area") << QSize(445, 409) << QSize(445, 409);
+        QTest::newRow("one pixel too wide") << QSize(446, 100) << QSize(445, 100);
+        QTest::newRow("too wide") << QSize(890, 100) << QSize(445, 50);
+        QTest::newRow("too tall") << QSize(100, 818) << QSize(50, 409);
+        QTest::newRow("large photo") << QSize(4000, 3000) << QSize(445, 334);
+    }
+    void preview_is_scaled_into_its_area()
+    {
+        QFETCH(QSize, natural);
+        QFETCH(QSize, shown);
+        QCOMPARE(twips::per_pixel(), 15.0);
+        write_picture(pictures + "/big.jpg", natural.width(), natural.height(), "JPG");
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        click_file(picker, "big.jpg");
+        QCOMPARE(picker.Image1->pixmap().size(), shown);
+        QCOMPARE(picker.Text1->text(), QString("big.jpg"));
+    }
+
+    void register_refusals_come_in_order_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no title, no file") << "" << "" << "画像のタイトルを入力してください。";
+        QTest::newRow("no title, a picture") << "" << "a.bmp" << "画像のタイトルを入力してください。";
+        QTest::newRow("a title, no file") << "t" << "" << "画像ファイルを指定してください。";
+        QTest::newRow("a title, not a picture") << "t" << "c.jpe" << "画像ファイルを指定してください。";
+    }
+    void register_refusals_come_in_order()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        auto editor = editor_with({"one"});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        picker.show();
+        if (!file.isEmpty())
+            click_file(picker, file);
+        picker.Text1->setText(title);
+        QTest::mouseClick(picker.Command2, Qt::LeftButton);
+        QCOMPARE(message_texts(), QStringList({message}));
+        QCOMPARE(platform::shown_messages().first().title, platform::program_name);
+        QCOMPARE(texts_of(editor->List1), QStringList({"one"}));
+        QCOMPARE(shared().image_count, 1);
+        if (title.isEmpty())
+            QCOMPARE(picker.focusWidget(), static_cast<QWidget*>(picker.Text1));
+    }
+
+    void three_registrations_append_in_order()
+    {
+        auto editor = editor_with({"first", "second"});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        click_file(picker, "a.bmp");
+        picker.Command2_Click();
+        QVERIFY(!picker.preview_shown());
+        QVERIFY(picker.Text1->text().isEmpty());
+        click_file(picker, "b.JPEG");
+        picker.Text1->setText("夕焼け");
+        picker.Command2_Click();
+        click_file(picker, "xbmp");
+        picker.Command2_Click();
+
+        QVERIFY(platform::shown_messages().isEmpty());
+        QCOMPARE(texts_of(editor->List1), QStringList({"first", "second", "a.bmp", "夕焼け", "xbmp"}));
+        QCOMPARE(editor->List1->currentRow(), -1);
+        const shared_state& s = shared();
+        QCOMPARE(s.image_count, 5);
+        QCOMPARE(s.image_files[3], pictures + "/a.bmp");
+        QCOMPARE(s.image_files[4], pictures + "/b.JPEG");
+        QCOMPARE(s.image_files[5], pictures + "/xbmp");
+        QCOMPARE(s.image_titles[4], QString("夕焼け"));
+        QCOMPARE(s.image_files[1], QString("/old/1.bmp"));
+        // The window stays open for the next picture.
+        QCOMPARE(picker.result(), int(QDialog::Rejected));
+    }
+
+    void a_101st_picture_is_refused()
+    {
+        QStringList titles;
+        for (int i = 1; i <= image_capacity; ++i)
+            titles << QString::number(i);
+        auto editor = editor_with(titles);
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        click_file(picker, "a.bmp");
+        picker.Command2_Click();
+        QCOMPARE(platform::shown_messages().size(), 1);
+        QCOMPARE(platform::shown_messages().first().title, store::program_title);
+        QVERIFY(platform::shown_messages().first().text.contains("100"));
+        QCOMPARE(editor->List1->count(), image_capacity);
+        QCOMPARE(shared().image_count, image_capacity);
+        QCOMPARE(shared().image_files[size_t(image_capacity)], QString("/old/100.bmp"));
+        QCOMPARE(int(shared().image_files.size()), image_capacity + 1);
+        // The refused picture is still chosen, with its title.
+        QCOMPARE(picker.Text1->text(), QString("a.bmp"));
+    }
+
+    void a_file_that_is_not_a_picture_is_not_registered()
+    {
+        write_text(pictures + "/fake.jpg", "not a picture");
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        click_file(picker, "fake.jpg");
+        QVERIFY(!picker.preview_shown());
+        QCOMPARE(picker.Text1->text(), QString("fake.jpg"));
+        picker.Command2_Click();
+        QCOMPARE(platform::shown_messages().size(), 1);
+        QVERIFY(platform::shown_messages().first().text.contains("fake.jpg"));
+        QCOMPARE(editor->List1->count(), 0);
+        QCOMPARE(shared().image_count, 0);
+    }
+
+    void delete_asks_first_and_deletes_the_file()
+    {
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+
+        // No file chosen: the question, and nothing deleted.
+        const int files = picker.File1->count();
+        picker.Command3_Click();
+        QCOMPARE(message_texts(), QStringList({"この画像ファイルを削除して良いですか?"}));
+        QCOMPARE(platform::shown_messages().first().title, store::program_title);
+        QVERIFY(platform::shown_messages().first().question);
+        QVERIFY(!platform::shown_messages().first().default_yes);
+        QCOMPARE(picker.File1->count(), files);
+        QCOMPARE(QDir(pictures).entryList(QDir::Files).size(), files);
+
+        click_file(picker, "a.bmp");
+        picker.Text1->setText("keep me");
+        next_answer = platform::answer::no;
+        picker.Command3_Click();
+        QVERIFY(QFile::exists(pictures + "/a.bmp"));
+        QVERIFY(picker.preview_shown());
+
+        next_answer = platform::answer::yes;
+        picker.Command3_Click();
+        QVERIFY(!QFile::exists(pictures + "/a.bmp"));
+        QCOMPARE(row_of(picker.File1, "a.bmp"), -1);
+        QCOMPARE(picker.File1->count(), files - 1);
+        QVERIFY(!picker.preview_shown());
+        QCOMPARE(picker.windowTitle(), store::program_title);
+        QCOMPARE(picker.Text1->text(), QString("keep me"));
+        QCOMPARE(platform::beeps(), 0);
+    }
+
+    void a_file_that_may_not_be_deleted_is_refused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("becomes_folder");
+        QTest::newRow("read-only file") << "ro.jpg" << false;
+        QTest::newRow("entry replaced by a folder") << "b.JPEG" << true;
+    }
+    void a_file_that_may_not_be_deleted_is_refused()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, becomes_folder);
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        click_file(picker, name);
+        const QString caption = picker.windowTitle();
+        const QStringList listed = texts_of(picker.File1);
+        const QString path = pictures + "/" + name;
+        if (becomes_folder) {
+            // Another program swaps the file for a folder while it is listed:
+            // unlinking the entry then fails.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(path + "/inside"));
+        }
+        picker.Command3_Click();
+        QCOMPARE(platform::beeps(), 1);
+        QCOMPARE(message_texts(), QStringList({"この画像ファイルを削除して良いですか?", "ファイルを削除できません。"}));
+        QCOMPARE(platform::shown_messages().last().title, store::program_title);
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(texts_of(picker.File1), listed);
+        QCOMPARE(picker.windowTitle(), caption);
+        QVERIFY(picker.preview_shown());
+    }
+
+    void the_folder_is_remembered_across_two_openings()
+    {
+        auto editor = editor_with({});
+        {
+            F_picture picker(editor.get(), test_drives());
+            picker.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&picker));
+            QCOMPARE(picker.dir_path(), a_root());
+            picker.Drive1->setCurrentIndex(1);
+            QCOMPARE(picker.dir_path(), b_root());
+            QCOMPARE(store::picker_run().picker_saved_drive, std::optional<int>(1));
+            // Double-clicking a sub-folder opens it.
+            const int row = row_of(picker.Dir1, "  other");
+            QVERIFY(row > 0);
+            QListWidgetItem* item = picker.Dir1->item(row);
+            const QPoint at = picker.Dir1->visualItemRect(item).center();
+            QTest::mouseClick(picker.Dir1->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(picker.dir_path(), b_root());   // one click only selects
+            QTest::mouseDClick(picker.Dir1->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(picker.dir_path(), b_root() + "/other");
+            QCOMPARE(store::picker_run().picker_saved_folder, b_root() + "/other/");
+            QTest::keyClick(&picker, Qt::Key_Escape);
+            QVERIFY(!picker.isVisible());
+        }
+        {
+            F_picture picker(editor.get(), test_drives());
+            QCOMPARE(picker.Drive1->currentIndex(), 1);
+            QCOMPARE(picker.dir_path(), b_root() + "/other");
+            QCOMPARE(store::picker_run().picker_folder, b_root() + "/other/");
+            // Back to drive A: the remembered folder is not on it, so A opens at its current folder.
+            picker.Drive1->setCurrentIndex(0);
+            QCOMPARE(picker.dir_path(), a_root());
+            // And to B again: B's remembered folder is gone now, A's is not on B.
+            picker.Drive1->setCurrentIndex(1);
+            QCOMPARE(picker.dir_path(), b_root());
+            QVERIFY(platform::shown_messages().isEmpty());
+        }
+        // A new run starts at the drive and folder of the process.
+        store::reset_picker_run();
+        QDir::setCurrent(pictures + "/sub");
+        F_picture picker(editor.get(), test_drives());
+        QCOMPARE(picker.Drive1->currentIndex(), 0);
+        QCOMPARE(picker.dir_path(), pictures + "/sub");
+    }
+
+    void a_drive_that_cannot_be_opened_restores_the_previous_one()
+    {
+        auto editor = editor_with({});
+        F_picture picker(editor.get(), test_drives());
+        picker.Drive1->setCurrentIndex(1);
+        picker.Drive1->setCurrentIndex(2);
+        QCOMPARE(platform::beeps(), 1);
+        QCOMPARE(message_texts(), QStringList({"ドライブの準備ができていません。"}));
+        QCOMPARE(platform::shown_messages().first().title, platform::program_name);
+        QCOMPARE(picker.Drive1->currentIndex(), 1);
+        QCOMPARE(picker.dir_path(), b_root());
+        QCOMPARE(store::picker_run().picker_saved_drive, std::optional<int>(1));
+    }
+
+    void a_remembered_folder_that_is_gone_opens_its_nearest_parent()
+    {
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/gone/deeper/";
+        store::picker_run().picker_saved_drive = 0;
+        F_picture picker(editor.get(), test_drives());
+        QCOMPARE(picker.dir_path(), pictures);
+        QVERIFY(platform::shown_messages().isEmpty());
+    }
+
+    void cancel_and_escape_close_and_keep_what_was_registered()
+    {
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        picker.show();
+        click_file(picker, "a.bmp");
+        picker.Command2_Click();
+        QTest::mouseClick(picker.Command1, Qt::LeftButton);
+        QVERIFY(!picker.isVisible());
+        QCOMPARE(editor->List1->count(), 1);
+        QCOMPARE(shared().image_count, 1);
+        QCOMPARE(store::picker_run().picker_saved_folder, pictures + "/");
+    }
+
+    // ---- The full-size viewer ----
+
+    void viewer_layout_follows_the_rules()
+    {
+        const double huge = 1e9;
+        geometry::gensun_layout l = geometry::layout_gensun(3000, 2000, huge, huge);
+        QCOMPARE(l.width, 5200.0);
+        QCOMPARE(l.height, 3235.0);
+        QCOMPARE(l.Text1.width, 4100.0);
+        QCOMPARE(l.Text1.top, 2000.0);
+        QCOMPARE(l.Command2.left, 4100.0);
+        QCOMPARE(l.Command3.left, 4595.0);
+        QCOMPARE(l.Command2.top, 2000.0);
+        QCOMPARE(l.Command3.top, 2000.0);
+        QVERIFY(!l.scrolled);
+        l = geometry::layout_gensun(8000, 100, huge, huge);
+        QCOMPARE(l.width, 8000.0);
+        QCOMPARE(l.Text1.width, 6900.0);
+        l = geometry::layout_gensun(5200, 100, huge, huge);
+        QCOMPARE(l.width, 5200.0);
+        // Larger than the screen: held to it, the picture scrolls above the title box.
+        l = geometry::layout_gensun(20000, 15000, 12000, 9000);
+        QVERIFY(l.scrolled);
+        QCOMPARE(l.width, 12000.0);
+        QCOMPARE(l.height, 9000.0);
+        QCOMPARE(l.picture_view.height, 9000.0 - 555 - 680);
+        QCOMPARE(l.Text1.top, l.picture_view.height);
+        QCOMPARE(l.Text1.width, 12000.0 - 1100);
+    }
+
+    void viewer_opens_sized_over_the_main_window_data()
+    {
+        QTest::addColumn<QSize>("natural");
+        QTest::newRow("narrow: 3000 x 1995 twips") << QSize(200, 133);
+        QTest::newRow("wide: 8100 twips") << QSize(540, 100);
+    }
+    void viewer_opens_sized_over_the_main_window()
+    {
+        QFETCH(QSize, natural);
+        const QString p1 = pictures + "/view.bmp";
+        write_picture(p1, natural.width(), natural.height(), "BMP");
+        show_in_main({p1}, {"景色"});
+        main->help(QString());
+        F_gensun viewer(main.get());
+        const double pw = natural.width() * 15.0, ph = natural.height() * 15.0;
+        const double W = std::max(pw, 5200.0), H = 555 + ph + 680;
+        QCOMPARE(viewer.outer_width(), twips::outer_width(twips::client_width_px(W)));
+        QCOMPARE(viewer.surface()->size(), QSize(twips::client_width_px(W), twips::client_height_px(H, true)));
+        QCOMPARE(viewer.Image1->pixmap().size(), natural);
+        QCOMPARE(viewer.Image1->pos(), QPoint(0, 0));
+        QCOMPARE(viewer.Text1->geometry(), twips::rect(0, ph, W - 1100, 555));
+        QCOMPARE(viewer.Command2->geometry(), twips::rect(W - 1100, ph, 495, 555));
+        QCOMPARE(viewer.Command3->geometry(), twips::rect(W - 1100 + 495, ph, 495, 555));
+        QVERIFY(!viewer.picture_view->horizontalScrollBar()->isVisible());
+        QCOMPARE(viewer.picture_view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(viewer.pos(), main->pos());
+        QCOMPARE(viewer.windowTitle(), p1 + suffix);
+        QCOMPARE(viewer.Text1->toPlainText(), QString("景色"));
+        QCOMPARE(main->Text1->text(), QString("画像を原寸表示しています。(画像をクリックすると閉じます)"));
+        QVERIFY(viewer.Command1->geometry().right() < 0);
+        QCOMPARE(viewer.menu_bar->actions().size(), 4);
+        QCOMPARE(viewer.menu_bar->actions().at(0)->text(), QString("前の画像(&P)"));
+        QCOMPARE(viewer.menu_bar->actions().at(3)->text(), QString("閉じる(&C)"));
+    }
+
+    void viewer_steps_past_both_ends_and_over_a_missing_file()
+    {
+        const QString p1 = pictures + "/v1.bmp", p2 = pictures + "/v2-missing.bmp", p3 = pictures + "/v3.bmp";
+        write_picture(p1, 200, 133, "BMP");
+        write_picture(p3, 600, 50, "BMP");
+        show_in_main({p1, p2, p3}, {"一", "二", "三"});
+        main->List1->item(2)->setText("三（一覧）");
+        F_gensun viewer(main.get());
+        const QSize first_size = viewer.size();
+
+        viewer.Command2_Click();
+        QCOMPARE(message_texts(), QStringList({"前の画像はありません"}));
+        QCOMPARE(platform::shown_messages().last().title, store::program_title);
+        QCOMPARE(shared().shown_picture_no, 1);
+
+        viewer.gensun_menu_tugi->trigger();
+        QCOMPARE(platform::shown_messages().last().text, p2 + "がありません。");
+        QCOMPARE(platform::shown_messages().last().title, platform::program_name);
+        QCOMPARE(shared().shown_picture_no, 2);
+        QCOMPARE(shared().shown_picture_path, p2);
+        QVERIFY(viewer.Image1->pixmap().isNull());
+        QVERIFY(viewer.Text1->toPlainText().isEmpty());
+        QCOMPARE(viewer.size(), first_size);
+        QCOMPARE(viewer.windowTitle(), p1 + suffix);
+
+        viewer.gensun_menu_file->trigger();
+        QCOMPARE(platform::shown_messages().last().text, p2);
+        QCOMPARE(platform::shown_messages().last().title, store::program_title);
+
+        QTest::mouseClick(viewer.Command3, Qt::LeftButton);
+        QCOMPARE(shared().shown_picture_no, 3);
+        QCOMPARE(viewer.Image1->pixmap().size(), QSize(600, 50));
+        QCOMPARE(viewer.windowTitle(), p3 + suffix);
+        QCOMPARE(viewer.Text1->toPlainText(), QString("三（一覧）"));
+        QCOMPARE(viewer.outer_width(), twips::outer_width(twips::client_width_px(9000)));
+        QCOMPARE(viewer.Text1->geometry(), twips::rect(0, 750, 9000 - 1100, 555));
+        QCOMPARE(viewer.pos(), main->pos());
+
+        const int shown = platform::shown_messages().size();
+        viewer.Command3_Click();
+        QCOMPARE(platform::shown_messages().size(), shown + 1);
+        QCOMPARE(platform::shown_messages().last().text, QString("次の画像はありません"));
+        QCOMPARE(shared().shown_picture_no, 3);
+
+        viewer.gensun_menyu_mae->trigger();
+        QCOMPARE(shared().shown_picture_no, 2);
+        QCOMPARE(platform::shown_messages().last().text, p2 + "がありません。");
+    }
+
+    void escape_shows_the_last_picture_in_the_main_window()
+    {
+        const QString p1 = pictures + "/v1.bmp", p3 = pictures + "/v3.bmp";
+        write_picture(p1, 200, 133, "BMP");
+        write_picture(p3, 120, 60, "BMP");
+        show_in_main({p1, pictures + "/gone.bmp", p3}, {"一", "二", "三"});
+        F_gensun viewer(main.get());
+        viewer.show();
+        viewer.Command3_Click();
+        viewer.Command3_Click();
+        QTest::keyClick(&viewer, Qt::Key_Escape);
+        QVERIFY(!viewer.isVisible());
+        QCOMPARE(viewer.result(), int(QDialog::Accepted));
+        QCOMPARE(main->Label3->text(), p3);
+        QVERIFY(main->picture_shown());
+        QCOMPARE(main->Image1->pixmap().size(), QSize(120, 60));
+        QCOMPARE(main->List1->currentRow(), 0);
+    }
+
+    void closing_on_a_missing_picture_clears_the_main_picture()
+    {
+        const QString p1 = pictures + "/v1.bmp";
+        write_picture(p1, 200, 133, "BMP");
+        show_in_main({p1, pictures + "/gone.bmp"}, {"一", "二"});
+        F_gensun viewer(main.get());
+        viewer.Command3_Click();
+        viewer.gensun_menu_tojiru->trigger();
+        QVERIFY(!main->picture_shown());
+        QCOMPARE(main->Label3->text(), p1);
+    }
+
+    void a_click_on_the_picture_closes_without_change()
+    {
+        const QString p1 = pictures + "/v1.bmp", p2 = pictures + "/v2.bmp";
+        write_picture(p1, 200, 133, "BMP");
+        write_picture(p2, 100, 40, "BMP");
+        show_in_main({p1, p2}, {"一", "二"});
+        F_gensun viewer(main.get());
+        viewer.show();
+        viewer.Command3_Click();
+        main->help(QString());
+        QTest::mouseMove(viewer.Image1, QPoint(5, 5));
+        QCOMPARE(main->Text1->text(), QString("画像を原寸表示しています。(画像をクリックすると閉じます)"));
+        QTest::mouseClick(viewer.Image1, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!viewer.isVisible());
+        QCOMPARE(viewer.result(), int(QDialog::Rejected));
+        QCOMPARE(main->Label3->text(), p1);
+        QCOMPARE(main->Image1->pixmap().size(), QSize(200, 133));
+        QCOMPARE(shared().shown_picture_no, 2);
+        QCOMPARE(shared().shown_picture_path, p2);
+    }
+
+    void a_picture_larger_than_the_screen_scrolls_in_a_window_on_the_screen()
+    {
+        const QString big = pictures + "/big.bmp";
+        const QRect screen = main->screen()->availableGeometry();
+        write_picture(big, screen.width() + 300, screen.height() + 200, "BMP");
+        show_in_main({big}, {"大"});
+        F_gensun viewer(main.get());
+        viewer.show();
+        QVERIFY(screen.contains(viewer.frameGeometry()));
+        QCOMPARE(viewer.Image1->pixmap().size(), QSize(screen.width() + 300, screen.height() + 200));
+        QVERIFY(viewer.picture_view->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(viewer.picture_view->verticalScrollBar()->maximum() > 0);
+        // The title box and the buttons stay inside the window.
+        QVERIFY(viewer.surface()->rect().contains(viewer.Command3->geometry().topLeft()));
+        QVERIFY(viewer.Command3->geometry().right() <= viewer.surface()->width());
+    }
+};
+
+QTEST_MAIN(images_test)
+#include "images_test.moc"
