@@ -208,7 +208,9 @@ class crash_test : public QObject {
                 return false;
         }
 
-        const QStringList targets = {store::index_file, store::bunrui1_file};
+        if (testfiles::bytes(app + store::bunrui2_file) != testfiles::lines(store::default_bunrui2()))
+            return fail(QStringLiteral("category file 2 changed"));
+        const QStringList targets = {store::index_file, store::bunrui1_file, store::bunrui2_file};
         for (const QString& name : QDir(app).entryList(QDir::Files)) {
             if (is_temporary(name, targets))
                 stray_temporary_files.insert(name);
@@ -218,7 +220,13 @@ class crash_test : public QObject {
         static const QRegularExpression memo_file(QStringLiteral("^[mg](\\d{7})\\.txt$"));
         for (const QString& name : QDir(app + "memo").entryList(QDir::Files)) {
             const auto m = memo_file.match(name);
-            if (!m.hasMatch()) {
+            if (name.endsWith(QLatin1String(".deleting")) && memo_file.match(name.chopped(9)).hasMatch()) {
+                // The second name a deletion gives a memo file: whole, and
+                // removed by the next deletion of that number.
+                stray_temporary_files.insert(name);
+                if (!orphan_is_whole(name))
+                    return false;
+            } else if (!m.hasMatch()) {
                 if (!is_temporary(name, {name.left(12)}))
                     return fail(QStringLiteral("unexpected file memo/%1").arg(name));
                 stray_temporary_files.insert(name);
@@ -238,6 +246,7 @@ private slots:
         QVERIFY(QDir().mkpath(app + "memo"));
         testfiles::put(app + store::index_file, {});
         testfiles::put(app + store::bunrui1_file, testfiles::lines(store::default_bunrui1()));
+        testfiles::put(app + store::bunrui2_file, testfiles::lines(store::default_bunrui2()));
 
         notebook state;
         state.categories = store::default_bunrui1();

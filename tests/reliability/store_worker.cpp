@@ -1,9 +1,11 @@
-// Performs store operations on a program folder in an endless loop, the way the
-// windows do them, and reports each one on stdout before and after it. The
+// Performs store operations on a program folder in an endless loop, through
+// the same store functions as the windows, and reports each one on stdout before and after it. The
 // crash test kills it at random moments and checks the files it leaves.
 #include "notebook_content.h"
 #include "store/category_ops.h"
 #include "store/data_files.h"
+#include "store/delete_memo.h"
+#include "store/save_memo.h"
 #include "store/memo_ops.h"
 #include "store/state.h"
 
@@ -37,64 +39,43 @@ int version_of(const memo_rec& m)
     return re.match(m.title).captured(1).toInt();
 }
 
-void write_memo_files(shared_state& s, const vvalue& memo_no, int no, int version)
+// Saves memo `no` at `version` through the editor's save: a new memo when
+// edit_row is 0, else a correction of that row.
+void save(shared_state& s, int no, int version, int edit_row)
 {
-    const QString text = crash_content::memo_text(no, version);
-    const QString text_path = store::memo_text_path(s.app_dir, memo_no);
-    check(text.isEmpty() ? store::remove_file(text_path) : store::write_memo_text(text_path, text));
     const QStringList files = crash_content::picture_files(no, version);
-    const QString list_path = store::image_list_path(s.app_dir, memo_no);
-    if (files.isEmpty()) {
-        check(store::remove_file(list_path));
-    } else {
-        std::vector<QString> table(size_t(image_capacity + 1));
-        for (int i = 0; i < files.size(); ++i)
-            table[size_t(i + 1)] = files.at(i);
-        check(store::write_image_list(list_path, table, crash_content::picture_titles(no, version),
-                                      int(files.size())));
-    }
+    s.image_count = int(files.size());
+    for (int i = 0; i < files.size(); ++i)
+        s.image_files[size_t(i + 1)] = files.at(i);
+    s.edit_mode = edit_row == 0 ? QStringLiteral("sinki") : QStringLiteral("teisei");
+    const store::memo_fields fields{crash_content::date(no), crash_content::bunrui1(no), QStringLiteral("その他"),
+                                    crash_content::title(no, version), crash_content::memo_text(no, version),
+                                    crash_content::picture_titles(no, version)};
+    const store::save_result r = store::save_memo(s, fields, edit_row);
+    if (!r.ok)
+        check(store::result::failure(r.message));
 }
 
 void new_memo(shared_state& s)
 {
     const int no = int(s.last_memo_no.numeric()) + 1;
     say(QStringLiteral("begin new %1 1").arg(no));
-    s.last_memo_no = vvalue::from_number(no);
-    memo_rec& m = s.memo_table[size_t(++s.memo_total)];
-    const QString stamp = store::stamp_text(store::now());
-    m = {crash_content::date(no), crash_content::bunrui1(no), QStringLiteral("その他"), crash_content::title(no, 1),
-         s.last_memo_no, stamp, stamp};
-    // The memo's own files first, the index last: until the index names the
-    // memo, its files are unreferenced.
-    write_memo_files(s, m.memo_no, no, 1);
-    store::sort_memo_table(s);
-    check(store::save_index(s));
+    save(s, no, 1, 0);
 }
 
 void correct_memo(shared_state& s, int k)
 {
-    memo_rec& m = s.memo_table[size_t(k)];
+    const memo_rec& m = s.memo_table[size_t(k)];
     const int no = int(m.memo_no.numeric());
     const int version = version_of(m) + 1;
     say(QStringLiteral("begin correct %1 %2").arg(no).arg(version));
-    m.title = crash_content::title(no, version);
-    m.updated = store::stamp_text(store::now());
-    write_memo_files(s, m.memo_no, no, version);
-    store::sort_memo_table(s);
-    check(store::save_index(s));
+    save(s, no, version, k);
 }
 
 void delete_memo(shared_state& s, int k)
 {
-    const vvalue memo_no = s.memo_table[size_t(k)].memo_no;
-    say(QStringLiteral("begin delete %1").arg(int(memo_no.numeric())));
-    s.memo_total -= 1;
-    for (int i = k; i <= s.memo_total; ++i)
-        s.memo_table[size_t(i)] = s.memo_table[size_t(i + 1)];
-    // The index first: a memo it still names keeps its files.
-    check(store::save_index(s));
-    check(store::remove_file(store::memo_text_path(s.app_dir, memo_no)));
-    check(store::remove_file(store::image_list_path(s.app_dir, memo_no)));
+    say(QStringLiteral("begin delete %1").arg(int(s.memo_table[size_t(k)].memo_no.numeric())));
+    check(store::delete_memo(s, k));
 }
 
 void change_category(shared_state& s, std::mt19937& random)
@@ -140,7 +121,9 @@ int main(int argc, char* argv[])
     if (!store::load_index(store::path_of(s.app_dir, store::index_file), s).error.isEmpty())
         return 4;
     if (!store::load_category_file(store::path_of(s.app_dir, store::bunrui1_file), s.bunrui1_list,
-                                   s.bunrui1_count).error.isEmpty())
+                                   s.bunrui1_count).error.isEmpty() ||
+        !store::load_category_file(store::path_of(s.app_dir, store::bunrui2_file), s.bunrui2_list,
+                                   s.bunrui2_count).error.isEmpty())
         return 4;
     say(QStringLiteral("ready"));
 
