@@ -740,7 +740,8 @@ QString Main_form::current_memo_no()
     const int r = current_row();
     if (r < 1)
         return {};
-    Grid1->setCurrentIndex(grid->index(r - 1, 4));
+    // Read straight from the hidden column: making it current would scroll
+    // the grid sideways to a column nobody can see.
     return grid->cell(r, 4);
 }
 
@@ -875,6 +876,7 @@ void Main_form::Grid1_Click()
         clear_picture();
     }
     Label3->setText(first);
+    Label3->adjustSize();
 }
 
 // Shows picture p of the shared image list, whose file exists.
@@ -903,6 +905,7 @@ void Main_form::List1_Click(int index)
     if (file_exists(path)) {
         show_listed_picture(p);
         Label3->setText(path);
+        Label3->adjustSize();
     } else {
         platform::message(this, path + missing_picture_suffix);
         clear_picture();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <vector>
 
 namespace cp932 {
 namespace {
@@ -16,33 +17,6 @@ iconv_t converter(bool to_cp932)
     iconv_t cd = to_cp932 ? to : from;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     return cd;
-}
-
-// True when the two bytes at p are a valid character that the encoder writes
-// in another form (the NEC and IBM duplicates of code page 932).
-bool written_otherwise(const char* p, size_t left)
-{
-    if (left < 2)
-        return false;
-    static iconv_t from = iconv_open("UTF-16LE", "CP932");
-    static iconv_t to = iconv_open("CP932", "UTF-16LE");
-    char16_t unit[2] = {};
-    char* in = const_cast<char*>(p);
-    size_t in_left = 2;
-    char* out = reinterpret_cast<char*>(unit);
-    size_t out_left = sizeof unit;
-    iconv(from, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(from, &in, &in_left, &out, &out_left) == size_t(-1) || out_left != 2)
-        return false;
-    char back[4] = {};
-    in = reinterpret_cast<char*>(unit);
-    in_left = 2;
-    out = back;
-    out_left = sizeof back;
-    iconv(to, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(to, &in, &in_left, &out, &out_left) == size_t(-1))
-        return true;
-    return sizeof back - out_left != 2 || back[0] != p[0] || back[1] != p[1];
 }
 
 } // namespace
@@ -99,42 +73,143 @@ encoded encode(const QString& text)
     return out;
 }
 
+namespace {
+
+// One converter call per character costs more than the rest of a search or an
+// index read together, so decoding goes through tables learnt from the
+// converter: what each byte is on its own, and what each lead byte makes with
+// each trail byte. Code page 932 has no state, so this is the converter's
+// result exactly.
+struct decode_tables {
+    enum kind : quint8 { single, lead, raw };
+    kind kinds[256];
+    char16_t singles[256];
+    std::vector<char16_t> pairs;   // 256 per lead byte; 0 when the pair is invalid
+    int lead_index[256];
+
+    // Decodes one short sequence; the units made and whether the converter
+    // stopped for want of more bytes.
+    static int convert(const char* bytes, size_t n, char16_t* out, bool& incomplete)
+    {
+        iconv_t cd = converter(false);
+        char* in = const_cast<char*>(bytes);
+        char* dst = reinterpret_cast<char*>(out);
+        size_t dst_left = 4 * sizeof(char16_t);
+        const size_t r = iconv(cd, &in, &n, &dst, &dst_left);
+        incomplete = r == size_t(-1) && errno == EINVAL;
+        if (r == size_t(-1) || n != 0)
+            return 0;
+        return int((4 * sizeof(char16_t) - dst_left) / sizeof(char16_t));
+    }
+
+    decode_tables()
+    {
+        int leads = 0;
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            char16_t u[4];
+            bool incomplete = false;
+            if (convert(&c, 1, u, incomplete) == 1) {
+                kinds[b] = single;
+                singles[b] = u[0];
+            } else if (incomplete) {
+                kinds[b] = lead;
+                lead_index[b] = leads++;
+            } else {
+                kinds[b] = raw;
+            }
+        }
+        pairs.assign(size_t(leads) * 256, 0);
+        for (int b = 0; b < 256; ++b) {
+            if (kinds[b] != lead)
+                continue;
+            for (int t = 0; t < 256; ++t) {
+                const char two[2] = {char(b), char(t)};
+                char16_t u[4];
+                bool incomplete = false;
+                if (convert(two, 2, u, incomplete) == 1 && u[0] != 0)
+                    pairs[size_t(lead_index[b]) * 256 + size_t(t)] = u[0];
+            }
+        }
+    }
+};
+
+const decode_tables& tables()
+{
+    static const decode_tables t;
+    return t;
+}
+
+// True when the two bytes at p are a valid character that the encoder writes
+// in another form (the NEC and IBM duplicates of code page 932).
+bool written_otherwise(const char* p, size_t left)
+{
+    if (left < 2)
+        return false;
+    static iconv_t from = iconv_open("UTF-16LE", "CP932");
+    static iconv_t to = iconv_open("CP932", "UTF-16LE");
+    char16_t unit[2] = {};
+    char* in = const_cast<char*>(p);
+    size_t in_left = 2;
+    char* out = reinterpret_cast<char*>(unit);
+    size_t out_left = sizeof unit;
+    iconv(from, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(from, &in, &in_left, &out, &out_left) == size_t(-1) || out_left != 2)
+        return false;
+    char back[4] = {};
+    in = reinterpret_cast<char*>(unit);
+    in_left = 2;
+    out = back;
+    out_left = sizeof back;
+    iconv(to, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(to, &in, &in_left, &out, &out_left) == size_t(-1))
+        return true;
+    return sizeof back - out_left != 2 || back[0] != p[0] || back[1] != p[1];
+}
+
+} // namespace
+
 QString decode(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return {};
-    iconv_t cd = converter(false);
-    QString out(bytes.size() + 1, Qt::Uninitialized);
-    char* in = const_cast<char*>(bytes.constData());
-    size_t in_left = size_t(bytes.size());
-    char* dst = reinterpret_cast<char*>(out.data());
-    size_t dst_left = size_t(out.size()) * 2;
-    while (in_left > 0) {
-        if (iconv(cd, &in, &in_left, &dst, &dst_left) != size_t(-1))
+    const decode_tables& t = tables();
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    const uchar* in = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar b = in[i];
+        switch (t.kinds[b]) {
+        case decode_tables::single:
+            dst[used++] = t.singles[b];
+            continue;
+        case decode_tables::lead:
+            if (i + 1 < n) {
+                const char16_t u = t.pairs[size_t(t.lead_index[b]) * 256 + in[i + 1]];
+                if (u != 0) {
+                    dst[used++] = u;
+                    ++i;
+                    continue;
+                }
+            }
             break;
-        if (errno == E2BIG)
-            break;   // cannot happen: one byte never yields more than one UTF-16 unit
+        case decode_tables::raw:
+            break;
+        }
         // An invalid or truncated sequence: keep its first byte as a raw byte.
-        *reinterpret_cast<char16_t*>(dst) = char16_t(raw_byte_base + uchar(*in));
-        dst += 2;
-        dst_left -= 2;
-        ++in;
-        --in_left;
+        dst[used++] = char16_t(raw_byte_base + b);
         // A duplicate right after a raw byte stays raw too: written back in
         // its other form, its first byte could pair with the raw byte and
         // change the text on the next read.
-        if (written_otherwise(in, in_left)) {
-            for (int k = 0; k < 2; ++k) {
-                *reinterpret_cast<char16_t*>(dst) = char16_t(raw_byte_base + uchar(*in));
-                dst += 2;
-                dst_left -= 2;
-                ++in;
-                --in_left;
-            }
+        if (written_otherwise(bytes.constData() + i + 1, size_t(n - i - 1))) {
+            dst[used++] = char16_t(raw_byte_base + in[i + 1]);
+            dst[used++] = char16_t(raw_byte_base + in[i + 2]);
+            i += 2;
         }
-        converter(false);
     }
-    out.truncate((dst - reinterpret_cast<char*>(out.data())) / 2);
+    out.truncate(used);
     return out;
 }
 

@@ -6,8 +6,20 @@ namespace store {
 
 QString row_text(const memo_rec& m)
 {
-    const QChar tab = QLatin1Char('\t');
-    return m.date + tab + m.bunrui1 + tab + m.bunrui2 + tab + m.title + tab + m.memo_no.joined();
+    // One allocation a row: a refill of 30000 memos makes 30000 of these.
+    const QString no = m.memo_no.joined();
+    const QString* parts[] = {&m.date, &m.bunrui1, &m.bunrui2, &m.title, &no};
+    qsizetype size = 4;
+    for (const QString* p : parts)
+        size += p->size();
+    QString row(size, Qt::Uninitialized);
+    QChar* out = row.data();
+    for (const QString* p : parts) {
+        if (p != parts[0])
+            *out++ = QLatin1Char('\t');
+        out = std::copy(p->constBegin(), p->constEnd(), out);
+    }
+    return row;
 }
 
 bool passes_filter(const memo_rec& m, const QString& c1, const QString& c2)
@@ -27,13 +39,24 @@ void sort_memo_table(shared_state& s)
 {
     // One stable sort on (date, created) gives the order that a stable sort by
     // created followed by a stable sort by date gives.
-    auto first = s.memo_table.begin() + 1;
-    std::stable_sort(first, first + s.memo_total, [](const memo_rec& a, const memo_rec& b) {
+    auto newer = [](const memo_rec& a, const memo_rec& b) {
         const int d = QString::compare(a.date, b.date);
         if (d != 0)
             return d > 0;
         return QString::compare(a.created, b.created) > 0;
-    });
+    };
+    auto first = s.memo_table.begin() + 1;
+    auto last = first + s.memo_total;
+    // A save leaves the table in order but for the new memo at its end: move
+    // the few records after the ordered part into place (stable: after their
+    // equals) instead of sorting the whole table.
+    auto ordered_end = std::is_sorted_until(first, last, newer);
+    if (last - ordered_end <= 8) {
+        for (auto it = ordered_end; it != last; ++it)
+            std::rotate(std::upper_bound(first, it, *it, newer), it, it + 1);
+        return;
+    }
+    std::stable_sort(first, last, newer);
 }
 
 } // namespace store

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -93,34 +94,47 @@ bool fold_cp932_into(const QString& text, QString& out)
             break;
     if (i == n)
         return false;
-    out.clear();
-    out.reserve(n + 16);
-    out.append(p, i);
+    // Written through a pointer: appending one character at a time costs a
+    // call and a capacity check per character, over every memo text.
+    out.resize(n + 16);
+    QChar* w = out.data();
+    qsizetype used = 0;
+    auto room = [&](qsizetype more) {
+        if (used + more > out.size()) {
+            out.resize(std::max(out.size() * 2, used + more));
+            w = out.data();
+        }
+    };
+    std::copy(p, p + i, w);
+    used = i;
     for (; i < n; ++i) {
         const QString* f = fold_of(p[i].unicode());
         if (!f) {
-            out.append(p[i]);
+            room(1);
+            w[used++] = p[i];
             continue;
         }
+        room(f->size());
         for (QChar c : *f) {
             if (c.combiningClass() != 0) {
                 // A mark after another mark may need reordering: leave such
                 // rare text to the full normalisation.
-                if (out.isEmpty() || out.back().combiningClass() != 0) {
+                if (used == 0 || w[used - 1].combiningClass() != 0) {
                     out = search_fold(text);
                     return true;
                 }
                 // A kana and its voiced mark become one character.
-                const QString pair = QString(out.back()) + c;
+                const QString pair = QString(w[used - 1]) + c;
                 const QString joined = pair.normalized(QString::NormalizationForm_C);
                 if (joined.size() == 1) {
-                    out.back() = joined.front();
+                    w[used - 1] = joined.front();
                     continue;
                 }
             }
-            out.append(c);
+            w[used++] = c;
         }
     }
+    out.truncate(used);
     return true;
 }
 

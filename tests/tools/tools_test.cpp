@@ -1,0 +1,300 @@
+// The notebook generator and the benchmark, run on a tiny notebook so that both
+// keep building and running. Nothing here is timed.
+#include "common/files.h"
+#include "store/cp932.h"
+#include "store/data_files.h"
+#include "store/memo_ops.h"
+#include "store/state.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+
+struct run_result {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+run_result run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    run_result r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+run_result generate(const QString& folder, int memos, int seed)
+{
+    return run(QStringLiteral(PELIO_GENERATE), {folder, QStringLiteral("--memos"), QString::number(memos),
+                                                 QStringLiteral("--seed"), QString::number(seed),
+                                                 QStringLiteral("--small-pictures")});
+}
+
+// The converter's own result, one call for the whole text: invalid or cut
+// bytes are kept as U+F700 + byte.
+QString reference_decode(const QByteArray& bytes)
+{
+    static iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t in_left = size_t(bytes.size());
+    char* dst = reinterpret_cast<char*>(out.data());
+    size_t dst_left = size_t(out.size()) * 2;
+    while (in_left > 0) {
+        if (iconv(cd, &in, &in_left, &dst, &dst_left) != size_t(-1))
+            break;
+        *reinterpret_cast<char16_t*>(dst) = char16_t(0xF700 + uchar(*in));
+        dst += 2;
+        dst_left -= 2;
+        ++in;
+        --in_left;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.truncate((dst - reinterpret_cast<char*>(out.data())) / 2);
+    return out;
+}
+
+QString app_dir_of(const QTemporaryDir& d) { return QDir(d.path()).absolutePath() + QLatin1Char('/'); }
+
+} // namespace
+
+class tools_test : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { reset_shared(); }
+
+    void the_generated_notebook_is_in_the_program_formats()
+    {
+        QTemporaryDir dir;
+        const QString app = app_dir_of(dir);
+        const run_result g = generate(app, 200, 7);
+        QVERIFY2(g.exit_code == 0, qPrintable(g.err));
+
+        shared_state& s = shared();
+        s.app_dir = app;
+        const store::settings_read settings = store::load_settings(app + store::settings_file, s);
+        QVERIFY(settings.complete);
+        const double counter = s.last_memo_no.numeric();
+        const store::index_read index = store::load_index(app + store::index_file, s);
+        QVERIFY(index.exists && index.error.isEmpty());
+        QCOMPARE(s.memo_total, 200);
+        // The counter in the settings file is never behind the numbers in use.
+        QCOMPARE(s.last_memo_no.numeric(), counter);
+        // Seven lines a memo, CR LF after each.
+        QCOMPARE(testfiles::bytes(app + store::index_file).count("\r\n"), 7 * 200);
+
+        QVERIFY(store::load_category_file(app + store::bunrui1_file, s.bunrui1_list, s.bunrui1_count).exists);
+        QVERIFY(store::load_category_file(app + store::bunrui2_file, s.bunrui2_list, s.bunrui2_count).exists);
+        QVERIFY(s.bunrui1_count >= 20 && s.bunrui2_count >= 20);
+
+        // Already in the program's order: a sort moves nothing.
+        QStringList before;
+        for (int i = 1; i <= s.memo_total; ++i)
+            before << s.memo_table[size_t(i)].memo_no.text;
+        store::sort_memo_table(s);
+        QStringList after;
+        for (int i = 1; i <= s.memo_total; ++i)
+            after << s.memo_table[size_t(i)].memo_no.text;
+        QCOMPARE(after, before);
+
+        QSet<QString> numbers, dates;
+        int texts = 0, empty_texts = 0, lists = 0, missing = 0, present = 0;
+        for (int i = 1; i <= s.memo_total; ++i) {
+            const memo_rec& m = s.memo_table[size_t(i)];
+            QVERIFY(!m.title.isEmpty());
+            QVERIFY(!store::has_tab(m.title));
+            QVERIFY(m.memo_no.text.startsWith(QLatin1Char(' ')) && m.memo_no.text.endsWith(QLatin1Char(' ')));
+            QVERIFY(m.memo_no.numeric() <= counter);
+            numbers.insert(m.memo_no.text);
+            dates.insert(m.date);
+            QCOMPARE(m.created.size(), 19);
+
+            const store::text_read t = store::read_memo_text(store::memo_text_path(app, m.memo_no));
+            if (t.exists) {
+                QVERIFY(!t.text.isEmpty());
+                ++texts;
+            } else {
+                ++empty_texts;
+            }
+            const QString list = store::image_list_path(app, m.memo_no);
+            const store::image_list_read l = store::read_image_list(list, s);
+            if (!l.exists)
+                continue;
+            ++lists;
+            QVERIFY(!l.damaged);
+            QVERIFY(s.image_count >= 1 && s.image_count <= 20);
+            for (int p = 1; p <= s.image_count; ++p) {
+                QVERIFY(QFileInfo(s.image_files[size_t(p)]).isAbsolute());
+                QFileInfo::exists(s.image_files[size_t(p)]) ? ++present : ++missing;
+            }
+        }
+        QCOMPARE(numbers.size(), 200);
+        QVERIFY2(dates.size() < 200, "several memos share a day");
+        QVERIFY(texts > 0 && empty_texts > 0);
+        QVERIFY(lists > 0 && lists < 200);
+        QVERIFY(present > 0 && missing > 0);
+
+        // The pool holds both kinds of picture the program shows.
+        const QDir pool(app + QStringLiteral("pictures"));
+        QVERIFY(!pool.entryList({QStringLiteral("*.JPG"), QStringLiteral("*.jpg")}).isEmpty());
+        QVERIFY(!pool.entryList({QStringLiteral("*.bmp")}).isEmpty());
+    }
+
+    void the_same_seed_writes_the_same_notebook()
+    {
+        QTemporaryDir a, b, c;
+        QCOMPARE(generate(app_dir_of(a), 30, 3).exit_code, 0);
+        QCOMPARE(generate(app_dir_of(b), 30, 3).exit_code, 0);
+        QCOMPARE(generate(app_dir_of(c), 30, 4).exit_code, 0);
+        const QString index = store::index_file;
+        QCOMPARE(testfiles::bytes(app_dir_of(a) + index), testfiles::bytes(app_dir_of(b) + index));
+        QVERIFY(testfiles::bytes(app_dir_of(a) + index) != testfiles::bytes(app_dir_of(c) + index));
+        const QDir memo_a(app_dir_of(a) + store::memo_folder);
+        const QStringList files = memo_a.entryList(QDir::Files, QDir::Name);
+        QCOMPARE(QDir(app_dir_of(b) + store::memo_folder).entryList(QDir::Files, QDir::Name), files);
+        // Picture paths name each notebook's own folder.
+        for (const QString& f : files)
+            QCOMPARE(testfiles::bytes(memo_a.filePath(f)).replace(app_dir_of(a).toUtf8(), "@"),
+                     testfiles::bytes(app_dir_of(b) + store::memo_folder + QLatin1Char('/') + f)
+                         .replace(app_dir_of(b).toUtf8(), "@"));
+    }
+
+    // The save's sort moves a few new records into an ordered table instead of
+    // sorting it whole; both ways must give the design's two stable sweeps.
+    void sorting_agrees_with_two_stable_sorts_data()
+    {
+        QTest::addColumn<int>("ordered");
+        QTest::addColumn<int>("added");
+        QTest::newRow("one new memo") << 3000 << 1;
+        QTest::newRow("eight new memos") << 3000 << 8;
+        QTest::newRow("nine new memos") << 3000 << 9;
+        QTest::newRow("no order at all") << 0 << 3000;
+        QTest::newRow("empty table") << 0 << 0;
+    }
+    void sorting_agrees_with_two_stable_sorts()
+    {
+        QFETCH(int, ordered);
+        QFETCH(int, added);
+        shared_state& s = shared();
+        // Few distinct keys, so that ties in date and in both keys are common.
+        std::uint32_t x = 12345;
+        auto next = [&x] { return (x = x * 1103515245u + 12345u) >> 16; };
+        auto record = [&](int i) {
+            memo_rec m;
+            m.date = QStringLiteral("2000/01/%1").arg(int(next() % 20), 2, 10, QLatin1Char('0'));
+            if (next() % 50 == 0)
+                m.date = QStringLiteral("2000/1/5");
+            m.created = QStringLiteral("2000/02/01 10:00:%1").arg(int(next() % 5), 2, 10, QLatin1Char('0'));
+            m.memo_no = vvalue::from_number(i);
+            return m;
+        };
+        s.memo_total = ordered + added;
+        for (int i = 1; i <= s.memo_total; ++i)
+            s.memo_table[size_t(i)] = record(i);
+        auto by_date = [](const memo_rec& a, const memo_rec& b) { return QString::compare(a.date, b.date) > 0; };
+        auto by_created = [](const memo_rec& a, const memo_rec& b) {
+            return QString::compare(a.created, b.created) > 0;
+        };
+        auto first = s.memo_table.begin() + 1;
+        std::stable_sort(first, first + ordered, by_created);
+        std::stable_sort(first, first + ordered, by_date);
+        std::vector<memo_rec> expected(first, first + s.memo_total);
+        std::stable_sort(expected.begin(), expected.end(), by_created);
+        std::stable_sort(expected.begin(), expected.end(), by_date);
+
+        store::sort_memo_table(s);
+        for (int i = 1; i <= s.memo_total; ++i)
+            QCOMPARE(s.memo_table[size_t(i)].memo_no.joined(), expected[size_t(i - 1)].memo_no.joined());
+    }
+
+    // The search and the index reader decode through tables learnt from the
+    // converter; they must give exactly what the converter gives.
+    void decoding_matches_the_converter_for_every_byte_pair()
+    {
+        for (int b = 0; b < 256; ++b) {
+            for (int t = 0; t < 256; ++t) {
+                const char two[2] = {char(b), char(t)};
+                const QByteArray bytes(two, 2);
+                if (cp932::decode(bytes) != reference_decode(bytes))
+                    QFAIL(qPrintable(QStringLiteral("bytes %1 %2").arg(b, 2, 16).arg(t, 2, 16)));
+            }
+            const QByteArray lone(1, char(b));
+            QCOMPARE(cp932::decode(lone), reference_decode(lone));
+        }
+        std::uint32_t x = 99;
+        QByteArray noise(20000, 0);
+        for (char& c : noise)
+            c = char((x = x * 1103515245u + 12345u) >> 24);
+        QCOMPARE(cp932::decode(noise), reference_decode(noise));
+        const QString text = QStringLiteral("ﾍﾟﾝｷﾞﾝ、ペンギン、ＡＢＣ abc ①㈱髙");
+        QCOMPARE(cp932::decode(cp932::encode(text).bytes), text);
+    }
+
+    void the_generator_refuses_a_bad_command_line()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(run(QStringLiteral(PELIO_GENERATE), {}).exit_code, 2);
+        QCOMPARE(run(QStringLiteral(PELIO_GENERATE), {dir.path(), QStringLiteral("--memos"), QStringLiteral("30001")})
+                     .exit_code,
+                 2);
+        QVERIFY(!QFileInfo::exists(app_dir_of(dir) + store::index_file));
+    }
+
+    void the_benchmark_prints_every_figure_and_changes_no_file()
+    {
+        QTemporaryDir dir;
+        const QString app = app_dir_of(dir);
+        QCOMPARE(generate(app, 20, 11).exit_code, 0);
+        const QByteArray index = testfiles::bytes(app + store::index_file);
+        const QByteArray settings = testfiles::bytes(app + store::settings_file);
+        const QStringList memo_files = QDir(app + store::memo_folder).entryList(QDir::Files);
+
+        const run_result b = run(QStringLiteral(PELIO_BENCH),
+                                 {app, QStringLiteral("--runs"), QStringLiteral("1"),
+                                  QStringLiteral("--memory-runs"), QStringLiteral("1")});
+        QVERIFY2(b.exit_code == 0, qPrintable(b.err));
+        const QStringList rows = b.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^\\| ")));
+        QStringList names;
+        for (const QString& r : rows)
+            names << r.section(QLatin1Char('|'), 1, 1).trimmed();
+        QCOMPARE(names.size(), 9);   // header, rule and seven figures
+        for (const char* figure : {"Start-up, 20 memos", "Grid refill", "Save of a new newest memo, 20 memos",
+                                   "Full-text search 「ペンギン」", "Full-text search 「シーラカンス」",
+                                   "Picture", "Peak memory, 20 memos"})
+            QVERIFY2(!names.filter(QString::fromUtf8(figure)).isEmpty(), figure);
+
+        QCOMPARE(testfiles::bytes(app + store::index_file), index);
+        QCOMPARE(testfiles::bytes(app + store::settings_file), settings);
+        QCOMPARE(QDir(app + store::memo_folder).entryList(QDir::Files), memo_files);
+    }
+
+    void the_benchmark_refuses_a_folder_without_a_notebook()
+    {
+        QTemporaryDir dir;
+        const run_result b = run(QStringLiteral(PELIO_BENCH), {dir.path()});
+        QCOMPARE(b.exit_code, 1);
+        QVERIFY(b.err.contains(QStringLiteral("pelio_generate")));
+        QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tools_test)
+#include "tools_test.moc"

@@ -1,0 +1,506 @@
+// Measures the program on a notebook folder written by pelio_generate and
+// prints one table: the median of each figure and its ratio to a baseline
+// measured in the same run, so that the ratios hold from machine to machine.
+//
+//   pelio_bench FOLDER [--runs N] [--memory-runs N]
+//
+// Nothing in FOLDER is changed: the save is measured on a scratch copy of the
+// index and category files.
+
+#include "app/platform.h"
+#include "app/twips.h"
+#include "main_window/main_form.h"
+#include "main_window/memo_grid.h"
+#include "store/cp932.h"
+#include "store/data_files.h"
+#include "store/geometry.h"
+#include "store/memo_ops.h"
+#include "store/state.h"
+
+#include "store/save_memo.h"
+#include "search/f_zenbun.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sys/resource.h>
+
+namespace {
+
+const QString rare_keyword = QStringLiteral("ペンギン");
+const QString absent_keyword = QStringLiteral("シーラカンス");
+
+struct figure {
+    QString name;
+    QString baseline;
+    QString unit = QStringLiteral("ms");
+    std::vector<double> values;
+    std::vector<double> base;
+    double goal_ratio = 0;       // 0: no ratio goal
+    double goal_absolute = 0;    // 0: no absolute goal (in the figure's unit)
+    QString note;                // shown instead of the figure when it could not be measured
+};
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return std::nan("");
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double time_ms(const std::function<void()>& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void fail(const QString& what)
+{
+    std::fprintf(stderr, "pelio_bench: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+// Message boxes are answered, never shown; one that appears means the run is not
+// what it claims to measure.
+void expect_no_messages(const char* during)
+{
+    if (!platform::shown_messages().isEmpty())
+        fail(QStringLiteral("message during %1: %2").arg(QLatin1String(during),
+                                                          platform::shown_messages().first().text));
+}
+
+std::unique_ptr<Main_form> start_main_form(const QString& folder)
+{
+    reset_shared();
+    auto form = std::make_unique<Main_form>(folder);
+    if (!form->Form_Load())
+        fail(QStringLiteral("start-up refused on %1").arg(folder));
+    form->show();
+    QApplication::processEvents();
+    return form;
+}
+
+void end_main_form(std::unique_ptr<Main_form>& form)
+{
+    // No shut-down: the data files stay as they are.
+    form.reset();
+    platform::release_single_instance();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Runs a process to its end; the time includes starting it, as a user's
+// command line would.
+double time_process(const QString& program, const QStringList& args, int* exit_code = nullptr)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
+        fail(QStringLiteral("%1 did not finish").arg(program));
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (exit_code)
+        *exit_code = p.exitCode();
+    return ms;
+}
+
+// The largest JPEG of the picture pool: the camera-size one the picture figure shows.
+QString largest_jpeg(const QString& app_dir)
+{
+    QString best;
+    qint64 best_area = 0;
+    const QDir dir(app_dir + QStringLiteral("pictures"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files)) {
+        const QSize s = QImageReader(dir.filePath(name)).size();
+        if (qint64(s.width()) * s.height() > best_area) {
+            best_area = qint64(s.width()) * s.height();
+            best = dir.filePath(name);
+        }
+    }
+    return best;
+}
+
+// djpeg's scale M/8 that is nearest to, and not below, the size shown.
+QString djpeg_scale(const Main_form& form, const QString& path)
+{
+    const QSize natural = QImageReader(path).size();
+    const geometry::fitted f = geometry::fit_rule(
+        twips::from_px(natural.width()), twips::from_px(natural.height()),
+        geometry::main_picture_area_width(form.outer_width()),
+        geometry::main_picture_area_height(form.outer_height(), form.grid_height()));
+    const double shown = double(twips::to_px(f.width)) / natural.width();
+    const int m = std::clamp(int(std::ceil(shown * 8 - 1e-9)), 1, 8);
+    return QStringLiteral("%1/8").arg(m);
+}
+
+// Peak resident size of a fresh process that starts the program on a folder and
+// optionally shows a picture; run as a child so that nothing else counts.
+int memory_child(const QString& folder, const QString& picture_path)
+{
+    auto form = start_main_form(folder);
+    if (!picture_path.isEmpty()) {
+        form->show_picture(picture_path);
+        QApplication::processEvents();
+        if (!form->picture_shown())
+            fail(QStringLiteral("picture not shown: %1").arg(picture_path));
+    }
+    expect_no_messages("the memory run");
+    // The high-water mark of this process image: getrusage's ru_maxrss would
+    // carry the parent's peak across the exec.
+    QFile status(QStringLiteral("/proc/self/status"));
+    long kb = -1;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& l : status.readAll().split('\n'))
+            if (l.startsWith("VmHWM:"))
+                kb = l.mid(6).trimmed().split(' ').first().toLong();
+    if (kb < 0) {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        kb = u.ru_maxrss;
+    }
+    std::printf("%ld\n", kb);
+    std::fflush(stdout);
+    end_main_form(form);
+    return 0;
+}
+
+double peak_memory_mb(const QString& folder, const QString& picture_path)
+{
+    QProcess p;
+    QStringList args = {QStringLiteral("--memory-child"), folder};
+    if (!picture_path.isEmpty())
+        args << picture_path;
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        fail(QStringLiteral("memory child failed: %1").arg(QString::fromLocal8Bit(p.readAllStandardError())));
+    bool ok = false;
+    const long kb = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toLong(&ok);
+    if (!ok)
+        fail(QStringLiteral("memory child printed no size"));
+    return double(kb) / 1024.0;
+}
+
+// A scratch program folder holding the first `memos` memos of the notebook, its
+// settings and categories, and an empty memo folder.
+void make_save_folder(const QString& from, const QString& to, int memos)
+{
+    for (const QString& f : {store::settings_file, store::bunrui1_file, store::bunrui2_file})
+        if (!QFile::copy(from + f, to + f))
+            fail(QStringLiteral("cannot copy %1").arg(f));
+    QDir().mkpath(to + store::memo_folder);
+    reset_shared();
+    shared_state& s = shared();
+    const store::index_read r = store::load_index(from + store::index_file, s);
+    if (!r.error.isEmpty())
+        fail(r.error);
+    s.memo_total = std::min(s.memo_total, memos);
+    s.app_dir = to;
+    const store::result w = store::save_index(s);
+    if (!w.ok)
+        fail(w.error);
+}
+
+QString format_value(double v, const QString& unit)
+{
+    if (std::isnan(v))
+        return QStringLiteral("–");
+    if (unit == QLatin1String("MB"))
+        return QStringLiteral("%1 MB").arg(v, 0, 'f', 1);
+    return QStringLiteral("%1 ms").arg(v, 0, 'f', v < 10 ? 2 : 1);
+}
+
+void print_table(const std::vector<figure>& figures)
+{
+    auto line = [](const QStringList& cells) {
+        std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
+    };
+    line({QStringLiteral("Figure"), QStringLiteral("Median"), QStringLiteral("Baseline"),
+          QStringLiteral("Baseline median"), QStringLiteral("Ratio"), QStringLiteral("Goal"),
+          QStringLiteral("Met")});
+    line({QStringLiteral("---"), QStringLiteral("---:"), QStringLiteral("---"), QStringLiteral("---:"),
+          QStringLiteral("---:"), QStringLiteral("---"), QStringLiteral("---")});
+    for (const figure& f : figures) {
+        const double v = median(f.values);
+        const double b = median(f.base);
+        const double ratio = v / b;
+        QString goal = QStringLiteral("–");
+        QString met = QStringLiteral("–");
+        if (f.goal_ratio > 0) {
+            goal = QStringLiteral("≤ %1×").arg(f.goal_ratio);
+            met = ratio <= f.goal_ratio ? QStringLiteral("yes") : QStringLiteral("no");
+        } else if (f.goal_absolute > 0) {
+            goal = QStringLiteral("< %1").arg(format_value(f.goal_absolute, f.unit));
+            met = v < f.goal_absolute ? QStringLiteral("yes") : QStringLiteral("no");
+        }
+        if (!f.note.isEmpty()) {
+            line({f.name, f.note, f.baseline, format_value(b, f.unit), QStringLiteral("–"), goal, f.note});
+            continue;
+        }
+        line({f.name, format_value(v, f.unit), f.baseline, format_value(b, f.unit),
+              std::isnan(ratio) ? QStringLiteral("–") : QStringLiteral("%1×").arg(ratio, 0, 'f', 2), goal, met});
+    }
+}
+
+struct options {
+    QString folder;
+    int runs = 5;
+    int memory_runs = 3;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(platform::program_name);
+    platform::install_fonts();
+    platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
+
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args.at(1) == QLatin1String("--memory-child"))
+        return memory_child(args.at(2), args.size() > 3 ? args.at(3) : QString());
+
+    options o;
+    for (int i = 1; i < args.size(); ++i) {
+        bool ok = true;
+        if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
+            o.runs = args.at(++i).toInt(&ok);
+        else if (args.at(i) == QLatin1String("--memory-runs") && i + 1 < args.size())
+            o.memory_runs = args.at(++i).toInt(&ok);
+        else if (o.folder.isEmpty() && !args.at(i).startsWith(QLatin1String("--")))
+            o.folder = args.at(i);
+        else
+            ok = false;
+        if (!ok || o.runs < 1 || o.memory_runs < 1) {
+            std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N]\n");
+            return 2;
+        }
+    }
+    if (o.folder.isEmpty()) {
+        std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N]\n");
+        return 2;
+    }
+    const QString app_dir = QDir(o.folder).absolutePath() + QLatin1Char('/');
+    const QString index_path = app_dir + store::index_file;
+    if (!QFile::exists(index_path))
+        fail(QStringLiteral("no notebook in %1 (write one with pelio_generate)").arg(app_dir));
+
+    std::vector<figure> figures;
+
+    // 1. Start-up, against reading and decoding the index file alone.
+    figure startup;
+    int memos = 0;
+    {
+        startup.baseline = QStringLiteral("reading the index file");
+        startup.goal_ratio = 3;
+        for (int run = 0; run < o.runs; ++run) {
+            reset_shared();
+            startup.base.push_back(time_ms([&] {
+                if (!store::load_index(index_path, shared()).error.isEmpty())
+                    fail(QStringLiteral("cannot read the index file"));
+            }));
+            memos = shared().memo_total;
+            std::unique_ptr<Main_form> form;
+            startup.values.push_back(time_ms([&] { form = start_main_form(app_dir); }));
+            if (form->grid->rows() != memos)
+                fail(QStringLiteral("the grid does not list every memo"));
+            end_main_form(form);
+        }
+        startup.name = QStringLiteral("Start-up, %1 memos").arg(memos);
+        expect_no_messages("start-up");
+    }
+    figures.push_back(startup);
+
+    auto form = start_main_form(app_dir);
+    shared_state& s = shared();
+
+    // 2. A grid refill under a category-1 filter, against deciding which memos pass.
+    {
+        figure refill;
+        const QString name = s.bunrui1_count > 0 ? s.bunrui1_list[1] : QString();
+        refill.baseline = QStringLiteral("the filter test alone");
+        form->Combo1->setEditText(name);
+        int passing = 0;
+        for (int run = 0; run < o.runs; ++run) {
+            refill.base.push_back(time_ms([&] {
+                passing = 0;
+                for (int i = 1; i <= s.memo_total; ++i)
+                    passing += store::passes_filter(s.memo_table[size_t(i)], name, QString()) ? 1 : 0;
+            }));
+            refill.values.push_back(time_ms([&] { form->grid_refill(); }));
+        }
+        if (s.shown_rows != passing)
+            fail(QStringLiteral("the filtered grid lists %1 rows, not %2").arg(s.shown_rows).arg(passing));
+        refill.name = QStringLiteral("Grid refill under 分類１ 「%1」 (%2 rows)").arg(name).arg(passing);
+        form->Combo1->setEditText(QString());
+        form->grid_refill();
+        figures.push_back(refill);
+    }
+
+    // 4. Full-text search, against grep over the memo folder.
+    {
+        const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
+        const QString memo_dir = app_dir + store::memo_folder;
+        QTemporaryDir scratch;
+        for (const QString& keyword : {rare_keyword, absent_keyword}) {
+            figure search;
+            search.baseline = QStringLiteral("grep -rilF, LC_ALL=C");
+            search.goal_ratio = 2;
+            // grep takes the keyword in the files' own code page from a pattern file.
+            const QString pattern_file = scratch.filePath(QStringLiteral("keyword.txt"));
+            {
+                QFile f(pattern_file);
+                if (!f.open(QIODevice::WriteOnly))
+                    fail(QStringLiteral("cannot write the pattern file"));
+                f.write(cp932::encode(keyword).bytes + "\n");
+            }
+            int hits = 0;
+            for (int run = 0; run < o.runs; ++run) {
+                if (grep.isEmpty())
+                    search.note = QStringLiteral("grep missing");
+                else
+                    search.base.push_back(
+                        time_process(grep, {QStringLiteral("-rilF"), QStringLiteral("-f"), pattern_file, memo_dir}));
+                // The search window itself, as 全文検索開始 runs it.
+                F_zenbun window(form.get());
+                window.Form_Load();
+                window.Text1->setText(keyword);
+                search.values.push_back(time_ms([&] { window.Command1_Click(); }));
+                hits = s.shown_rows;
+            }
+            search.name = QStringLiteral("Full-text search 「%1」 (%2 hits)").arg(keyword).arg(hits);
+            figures.push_back(search);
+        }
+        form->list_all_memos();
+    }
+
+    // 5. A camera-size JPEG fitted into the picture area, against djpeg at the nearest scale.
+    const QString big = largest_jpeg(app_dir);
+    {
+        figure pic;
+        const QSize natural = QImageReader(big).size();
+        pic.name = QStringLiteral("Picture %1×%2 JPEG fitted").arg(natural.width()).arg(natural.height());
+        pic.goal_ratio = 2;
+        const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
+        const QString scale = djpeg_scale(*form, big);
+        pic.baseline = QStringLiteral("djpeg -scale %1").arg(scale);
+        if (big.isEmpty())
+            pic.note = QStringLiteral("no JPEG in the pool");
+        for (int run = 0; run < o.runs && !big.isEmpty(); ++run) {
+            form->clear_picture();
+            pic.values.push_back(time_ms([&] {
+                form->show_picture(big);
+                form->Image1->repaint();
+            }));
+            if (!form->picture_shown())
+                fail(QStringLiteral("the picture was not shown"));
+            if (djpeg.isEmpty())
+                pic.note = QStringLiteral("djpeg missing (libjpeg-turbo-progs)");
+            else
+                pic.base.push_back(time_process(
+                    djpeg, {QStringLiteral("-scale"), scale, QStringLiteral("-outfile"), QProcess::nullDevice(), big}));
+        }
+        figures.push_back(pic);
+    }
+    expect_no_messages("the main window's figures");
+    end_main_form(form);
+
+    // 3. Saving a new newest memo in 29998 memos, against the index rewrite alone.
+    {
+        figure save;
+        save.goal_ratio = 1.5;
+        QTemporaryDir scratch;
+        const QString save_dir = QDir(scratch.path()).absolutePath() + QLatin1Char('/');
+        make_save_folder(app_dir, save_dir, memo_save_limit - 1);
+        auto save_form = start_main_form(save_dir);
+        shared_state& t = shared();
+        const int total = t.memo_total;
+        const std::vector<memo_rec> snapshot(t.memo_table.begin(), t.memo_table.begin() + total + 1);
+        auto restore = [&] {
+            std::copy(snapshot.begin(), snapshot.end(), t.memo_table.begin());
+            t.memo_total = total;
+            t.edit_mode = QStringLiteral("sinki");
+            t.image_count = 0;
+        };
+        const QString today = store::date_text(store::now());
+        const QString b1 = t.bunrui1_count > 0 ? t.bunrui1_list[1] : QStringLiteral("雑メモ");
+        const QString b2 = t.bunrui2_count > 0 ? t.bunrui2_list[1] : QStringLiteral("その他");
+        for (int run = 0; run < o.runs; ++run) {
+            restore();
+            save.base.push_back(time_ms([&] {
+                const store::result r = store::save_index(t);
+                if (!r.ok)
+                    fail(r.error);
+            }));
+            restore();
+            save.values.push_back(time_ms([&] {
+                store::memo_fields fields;
+                fields.date = today;
+                fields.bunrui1 = b1;
+                fields.bunrui2 = b2;
+                fields.title = QStringLiteral("新しいメモ");
+                fields.text = QStringLiteral("ベンチマークで登録したメモです。");
+                const store::save_result r = store::save_memo(t, fields, 0);
+                if (!r.ok)
+                    fail(r.message);
+                save_form->grid_refill();
+                save_form->empty_view_pane();
+                save_form->set_caption();
+            }));
+            if (t.memo_total != total + 1 || t.memo_table[1].date != today)
+                fail(QStringLiteral("the new memo is not the newest"));
+        }
+        save.name = QStringLiteral("Save of a new newest memo, %1 memos").arg(total);
+        save.baseline = QStringLiteral("rewriting the index file");
+        expect_no_messages("the save");
+        end_main_form(save_form);
+        figures.insert(figures.begin() + 2, save);
+    }
+
+    // 6. Peak resident memory of a fresh program with the notebook and a picture,
+    // beside one with a new, empty notebook.
+    {
+        figure mem;
+        mem.name = QStringLiteral("Peak memory, %1 memos and the picture shown").arg(memos);
+        mem.baseline = QStringLiteral("new empty notebook, no picture");
+        mem.unit = QStringLiteral("MB");
+        mem.goal_absolute = 120;
+        QTemporaryDir empty;
+        for (int run = 0; run < o.memory_runs; ++run) {
+            mem.values.push_back(peak_memory_mb(app_dir, big));
+            mem.base.push_back(peak_memory_mb(empty.path(), QString()));
+        }
+        figures.push_back(mem);
+    }
+
+    std::printf("ペリオ benchmark: %d memos in %s, median of %d runs (memory: %d runs)\n\n", memos,
+                qPrintable(QDir::toNativeSeparators(app_dir)), o.runs, o.memory_runs);
+    print_table(figures);
+    return 0;
+}

@@ -1,0 +1,398 @@
+// Writes a program folder holding a large notebook in the program's own data
+// formats, for the benchmark and for trying the program at scale.
+//
+//   pelio_generate FOLDER [--memos N] [--seed S] [--small-pictures]
+//
+// The same seed gives the same notebook. Pictures come from a small shared pool
+// under FOLDER/pictures; a few image list entries point to files that are gone.
+
+#include "store/data_files.h"
+#include "store/memo_ops.h"
+#include "store/state.h"
+
+#include <QColor>
+#include <QDate>
+#include <QDir>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <numeric>
+
+namespace {
+
+// The keywords the benchmark searches for: the first is put into about one memo
+// in a hundred, the second into none.
+const QString rare_keyword = QStringLiteral("ペンギン");
+
+// splitmix64: small, fast and the same on every platform and library.
+struct random_source {
+    std::uint64_t state;
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return n <= 0 ? 0 : int(next() % std::uint64_t(n)); }
+    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+    bool chance(int percent) { return below(1000) < percent * 10; }
+    bool per_mille(int n) { return below(1000) < n; }
+    template <class T> const T& pick(const QList<T>& list) { return list.at(below(int(list.size()))); }
+};
+
+const QStringList bunrui1_names = {
+    QStringLiteral("日常家庭"), QStringLiteral("旅行"), QStringLiteral("記念日・行事"), QStringLiteral("園芸"),
+    QStringLiteral("街角"), QStringLiteral("樹木"), QStringLiteral("雲"), QStringLiteral("風景"),
+    QStringLiteral("雑メモ"), QStringLiteral("子供の成長"), QStringLiteral("運動会"), QStringLiteral("入学式"),
+    QStringLiteral("卒業式"), QStringLiteral("正月"), QStringLiteral("花火大会"), QStringLiteral("紅葉狩り"),
+    QStringLiteral("花見"), QStringLiteral("海水浴"), QStringLiteral("登山"), QStringLiteral("温泉"),
+    QStringLiteral("料理"), QStringLiteral("ペット（犬）"), QStringLiteral("ペット（猫）"), QStringLiteral("野鳥"),
+    QStringLiteral("鉄道"), QStringLiteral("車・ドライブ"), QStringLiteral("祭り"), QStringLiteral("同窓会"),
+    QStringLiteral("ＤＩＹ"), QStringLiteral("仕事"), QStringLiteral("ｽﾎﾟｰﾂ観戦"), QStringLiteral("美術館"),
+    QStringLiteral("動物園"), QStringLiteral("水族館"), QStringLiteral("夜景"), QStringLiteral("書類スキャン"),
+};
+
+const QStringList bunrui2_names = {
+    QStringLiteral("デジカメ１号"), QStringLiteral("デジカメ２号"), QStringLiteral("デジカメ３号"),
+    QStringLiteral("ビデオキャプチャ"), QStringLiteral("スキャニング"), QStringLiteral("ｲﾝﾀｰﾈｯﾄ画像"),
+    QStringLiteral("その他"), QStringLiteral("携帯電話"), QStringLiteral("スマートフォン"),
+    QStringLiteral("一眼レフ"), QStringLiteral("ミラーレス"), QStringLiteral("コンパクトカメラ"),
+    QStringLiteral("フィルム"), QStringLiteral("使い捨てカメラ"), QStringLiteral("ドローン"),
+    QStringLiteral("妻のカメラ"), QStringLiteral("父のカメラ"), QStringLiteral("ＰＣ画面"),
+    QStringLiteral("年賀状"), QStringLiteral("頂き物"), QStringLiteral("Canon EOS"),
+    QStringLiteral("ＮＩＫＯＮ Ｄ７０"), QStringLiteral("ｳｪﾌﾞｶﾒﾗ"), QStringLiteral("タブレット"),
+};
+
+const QStringList places = {
+    QStringLiteral("京都"), QStringLiteral("奈良"), QStringLiteral("箱根"), QStringLiteral("日光"),
+    QStringLiteral("北海道"), QStringLiteral("沖縄"), QStringLiteral("近所の公園"), QStringLiteral("実家"),
+    QStringLiteral("駅前"), QStringLiteral("河原"), QStringLiteral("富士山"), QStringLiteral("横浜"),
+    QStringLiteral("金沢"), QStringLiteral("松本城"), QStringLiteral("小学校"), QStringLiteral("ベランダ"),
+    QStringLiteral("ｽｷｰ場"), QStringLiteral("Ｂ＆Ｂ"), QStringLiteral("道の駅"), QStringLiteral("港"),
+};
+
+const QStringList subjects = {
+    QStringLiteral("桜"), QStringLiteral("紅葉"), QStringLiteral("夕焼け"), QStringLiteral("朝顔"),
+    QStringLiteral("子供たち"), QStringLiteral("ポチ"), QStringLiteral("タマ"), QStringLiteral("新車"),
+    QStringLiteral("ケーキ"), QStringLiteral("花火"), QStringLiteral("雪だるま"), QStringLiteral("入道雲"),
+    QStringLiteral("紫陽花"), QStringLiteral("蒸気機関車"), QStringLiteral("鯉のぼり"), QStringLiteral("七五三"),
+    QStringLiteral("ひまわり"), QStringLiteral("カワセミ"), QStringLiteral("梅"), QStringLiteral("棚田"),
+};
+
+const QStringList title_patterns = {
+    QStringLiteral("%1の%2"), QStringLiteral("%1にて%2を撮影"), QStringLiteral("%2（%1）"),
+    QStringLiteral("%1旅行 その%3"), QStringLiteral("%2 Part%4"), QStringLiteral("第%3回 %1の%2"),
+    QStringLiteral("%2の記録"), QStringLiteral("%1・%2・スナップ"), QStringLiteral("%2 %5年版"),
+    QStringLiteral("ﾒﾓ：%2"),
+};
+
+const QStringList sentences = {
+    QStringLiteral("今日は朝から良い天気で、%1まで出かけた。"),
+    QStringLiteral("%2がとてもきれいだったので、何枚も写真を撮った。"),
+    QStringLiteral("シャッタースピードは1/250、絞りはF5.6、ISO 200。"),
+    QStringLiteral("帰りに寄った店の蕎麦が美味しかった。また行きたい。"),
+    QStringLiteral("電池が切れてしまい、予備を持って行けば良かったと反省。"),
+    QStringLiteral("子供が「もう一回！」と何度も言うので、結局夕方までいた。"),
+    QStringLiteral("天気予報では雨だったが、午後には晴れ間が見えた。"),
+    QStringLiteral("ＡＢＣ順に整理するつもりが、結局日付順のままになっている。"),
+    QStringLiteral("画像は%1で撮った分をまとめて取り込んだ。"),
+    QStringLiteral("メモリーカードは32GBのものに交換した。"),
+    QStringLiteral("%2の見頃は来週あたりらしい。"),
+    QStringLiteral("ﾌﾗｯｼｭを使わずに撮ったので少し暗い。"),
+    QStringLiteral("次回は三脚を持って行くこと。"),
+    QStringLiteral("祖母に見せたらとても喜んでくれた。"),
+    QStringLiteral("駐車場が満車で、３０分ほど待った。"),
+    QStringLiteral("写真の整理に2時間もかかってしまった。"),
+    QStringLiteral("%1の空気はひんやりとして気持ちが良かった。"),
+    QStringLiteral("Ｗｅｂで調べた情報と違い、定休日だった。"),
+    QStringLiteral("気温は２５℃、風が少し強かった。"),
+    QStringLiteral("来年もこの時期に来ようと思う。"),
+};
+
+const QStringList picture_title_patterns = {
+    QStringLiteral("%1の%2"), QStringLiteral("%2 アップ"), QStringLiteral("全景"), QStringLiteral("%1にて"),
+    QStringLiteral("記念撮影"), QStringLiteral("%2（逆光）"), QStringLiteral("IMG_%3"), QStringLiteral("ＤＳＣ%3"),
+    QStringLiteral("集合写真"), QStringLiteral("%2と家族"),
+};
+
+struct pool_picture {
+    QString name;
+    int width;
+    int height;
+    const char* format;
+};
+
+// Three camera-size pictures, a few small ones and some scans as BMP.
+const pool_picture big_pool[] = {
+    {QStringLiteral("IMG_0001.JPG"), 6000, 4000, "JPEG"},
+    {QStringLiteral("IMG_0002.JPG"), 4000, 6000, "JPEG"},
+    {QStringLiteral("DSC_0003.JPG"), 4000, 3000, "JPEG"},
+    {QStringLiteral("web_0004.jpg"), 1024, 768, "JPEG"},
+    {QStringLiteral("web_0005.jpg"), 640, 480, "JPEG"},
+    {QStringLiteral("mobile_0006.jpg"), 1600, 1200, "JPEG"},
+    {QStringLiteral("scan_0007.bmp"), 1200, 900, "BMP"},
+    {QStringLiteral("scan_0008.bmp"), 800, 1100, "BMP"},
+    {QStringLiteral("capture_0009.bmp"), 640, 480, "BMP"},
+};
+
+// A gradient with shapes and noise, so that JPEG does not compress it to nothing
+// and decoding costs what a photograph costs.
+QImage make_picture(int w, int h, random_source& rnd)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    const QColor a = QColor::fromHsv(rnd.below(360), 120 + rnd.below(100), 150 + rnd.below(100));
+    const QColor b = QColor::fromHsv(rnd.below(360), 80 + rnd.below(150), 60 + rnd.below(150));
+    std::uint64_t noise = rnd.next() | 1;
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const int ty = y * 256 / h;
+        for (int x = 0; x < w; ++x) {
+            const int t = (ty + x * 256 / w) / 2;
+            noise ^= noise << 13;
+            noise ^= noise >> 7;
+            noise ^= noise << 17;
+            const int n = int(noise & 31) - 16;
+            auto mix = [&](int ca, int cb) { return std::clamp((ca * (256 - t) + cb * t) / 256 + n, 0, 255); };
+            line[x] = qRgb(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+        }
+    }
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int k = 0; k < 12; ++k) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromHsv(rnd.below(360), 200, 220, 140));
+        const int r = std::max(4, std::min(w, h) / (4 + rnd.below(8)));
+        p.drawEllipse(QPoint(rnd.below(w), rnd.below(h)), r, r);
+    }
+    return img;
+}
+
+QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+QString stamp(const QDate& d, int seconds_of_day)
+{
+    return d.toString(QStringLiteral("yyyy/MM/dd")) + QLatin1Char(' ') + two(seconds_of_day / 3600) +
+           QLatin1Char(':') + two(seconds_of_day / 60 % 60) + QLatin1Char(':') + two(seconds_of_day % 60);
+}
+
+QString fill(const QString& pattern, random_source& rnd)
+{
+    QString s = pattern;
+    if (s.contains(QLatin1String("%1")))
+        s.replace(QLatin1String("%1"), rnd.pick(places));
+    if (s.contains(QLatin1String("%2")))
+        s.replace(QLatin1String("%2"), rnd.pick(subjects));
+    if (s.contains(QLatin1String("%3")))
+        s.replace(QLatin1String("%3"), QString::number(rnd.between(1, 9999)));
+    if (s.contains(QLatin1String("%4")))
+        s.replace(QLatin1String("%4"), QString::number(rnd.between(1, 12)));
+    if (s.contains(QLatin1String("%5")))
+        s.replace(QLatin1String("%5"), QString::number(rnd.between(2004, 2023)));
+    return s;
+}
+
+// Empty for about one memo in five; several kilobytes for one in twenty.
+QString memo_text(random_source& rnd)
+{
+    const int kind = rnd.below(100);
+    int count = 0;
+    if (kind < 20)
+        return {};
+    if (kind < 70)
+        count = rnd.between(1, 5);
+    else if (kind < 95)
+        count = rnd.between(6, 30);
+    else
+        count = rnd.between(80, 200);
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        text += fill(rnd.pick(sentences), rnd);
+        if (rnd.chance(30))
+            text += QLatin1Char('\n');
+        if (rnd.chance(5))
+            text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+struct options {
+    QString folder;
+    int memos = 30000;
+    std::uint64_t seed = 1;
+    bool small_pictures = false;
+};
+
+bool parse(const QStringList& args, options& o)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        bool ok = true;
+        if (a == QLatin1String("--memos") && i + 1 < args.size())
+            o.memos = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--seed") && i + 1 < args.size())
+            o.seed = args.at(++i).toULongLong(&ok);
+        else if (a == QLatin1String("--small-pictures"))
+            o.small_pictures = true;
+        else if (!a.startsWith(QLatin1String("--")) && o.folder.isEmpty())
+            o.folder = a;
+        else
+            return false;
+        if (!ok)
+            return false;
+    }
+    return !o.folder.isEmpty() && o.memos >= 0 && o.memos <= memo_capacity;
+}
+
+bool check(const store::result& r)
+{
+    if (!r.ok)
+        std::fprintf(stderr, "%s\n", qPrintable(r.error));
+    return r.ok;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    options o;
+    if (!parse(app.arguments(), o)) {
+        std::fprintf(stderr, "usage: pelio_generate FOLDER [--memos N (0..%d)] [--seed S] [--small-pictures]\n",
+                     memo_capacity);
+        return 2;
+    }
+    QDir().mkpath(o.folder);
+    const QString app_dir = QDir(o.folder).absolutePath() + QLatin1Char('/');
+    const QString picture_dir = app_dir + QStringLiteral("pictures/");
+    QDir().mkpath(app_dir + store::memo_folder);
+    QDir().mkpath(picture_dir);
+    random_source rnd{o.seed};
+
+    // The picture pool, written once; a small run uses small pictures.
+    QStringList pool;
+    for (const pool_picture& p : big_pool) {
+        const int div = o.small_pictures ? 20 : 1;
+        const QString path = picture_dir + p.name;
+        pool.append(path);
+        const QImage img = make_picture(std::max(8, p.width / div), std::max(8, p.height / div), rnd);
+        if (!img.save(path, p.format, 90)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(QDir::toNativeSeparators(path)));
+            return 1;
+        }
+    }
+
+    reset_shared();
+    shared_state& s = shared();
+    s.app_dir = app_dir;
+    for (const QString& n : bunrui1_names)
+        s.bunrui1_list[size_t(++s.bunrui1_count)] = n;
+    for (const QString& n : bunrui2_names)
+        s.bunrui2_list[size_t(++s.bunrui2_count)] = n;
+
+    // Memos are numbered in the order they were registered; a few numbers
+    // belong to memos deleted since.
+    const QDate first_day(2004, 1, 1);
+    const int days = int(first_day.daysTo(QDate(2023, 12, 31)));
+    struct draft {
+        QDate date;
+        int created_day;   // days after the memo's date
+        int created_second;
+    };
+    std::vector<draft> drafts(size_t(o.memos));
+    // Busy days: memos come in bursts of several on one day.
+    for (size_t i = 0; i < drafts.size();) {
+        const QDate d = first_day.addDays(rnd.below(days + 1));
+        const int burst = rnd.chance(40) ? rnd.between(2, 8) : 1;
+        for (int k = 0; k < burst && i < drafts.size(); ++k, ++i)
+            drafts[i] = {d, rnd.chance(60) ? 0 : rnd.between(1, 40), rnd.between(6 * 3600, 23 * 3600 + 3599)};
+    }
+    std::vector<size_t> order(drafts.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const QDate ca = drafts[a].date.addDays(drafts[a].created_day);
+        const QDate cb = drafts[b].date.addDays(drafts[b].created_day);
+        return ca != cb ? ca < cb : drafts[a].created_second < drafts[b].created_second;
+    });
+
+    int number = 0;
+    int texts = 0, lists = 0, pictures = 0, missing = 0, keyword_memos = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const draft& d = drafts[order[k]];
+        number += rnd.per_mille(30) ? 2 : 1;
+        memo_rec& m = s.memo_table[size_t(k + 1)];
+        // A few dates as a user typed them, without zero padding.
+        m.date = rnd.per_mille(3) ? QStringLiteral("%1/%2/%3").arg(d.date.year()).arg(d.date.month()).arg(d.date.day())
+                                  : d.date.toString(QStringLiteral("yyyy/MM/dd"));
+        m.bunrui1 = s.bunrui1_list[size_t(1 + rnd.below(s.bunrui1_count))];
+        m.bunrui2 = s.bunrui2_list[size_t(1 + rnd.below(s.bunrui2_count))];
+        m.title = fill(rnd.pick(title_patterns), rnd);
+        m.memo_no = vvalue::from_number(number);
+        m.created = stamp(d.date.addDays(d.created_day), d.created_second);
+        m.updated = rnd.chance(15) ? stamp(d.date.addDays(d.created_day + rnd.between(1, 400)), rnd.below(86400))
+                                   : m.created;
+
+        QString text = memo_text(rnd);
+        std::vector<QString> files(image_capacity + 1);
+        QStringList titles;
+        const int count = rnd.chance(35) ? 0 : rnd.between(1, 20);
+        for (int p = 1; p <= count; ++p) {
+            if (rnd.per_mille(20)) {
+                files[size_t(p)] = picture_dir + QStringLiteral("old/DSC%1.JPG").arg(rnd.between(1, 9999), 5, 10,
+                                                                                      QLatin1Char('0'));
+                ++missing;
+            } else {
+                files[size_t(p)] = pool.at(rnd.below(int(pool.size())));
+            }
+            titles.append(rnd.chance(15) ? QString() : fill(rnd.pick(picture_title_patterns), rnd));
+        }
+
+        // One memo in a hundred holds the rare keyword, in one of its three places.
+        if (rnd.per_mille(10)) {
+            ++keyword_memos;
+            const int where = rnd.below(3);
+            if (where == 0 || (where == 1 && count == 0))
+                m.title += QStringLiteral("と") + rare_keyword;
+            else if (where == 1)
+                titles[rnd.below(count)] += rare_keyword;
+            else
+                text += QStringLiteral("\n水族館の") + rare_keyword + QStringLiteral("がかわいかった。");
+        }
+
+        if (!text.isEmpty()) {
+            if (!check(store::write_memo_text(store::memo_text_path(app_dir, m.memo_no), text)))
+                return 1;
+            ++texts;
+        }
+        if (count > 0) {
+            if (!check(store::write_image_list(store::image_list_path(app_dir, m.memo_no), files, titles, count)))
+                return 1;
+            ++lists;
+            pictures += count;
+        }
+        s.memo_total = int(k + 1);
+    }
+    store::sort_memo_table(s);
+
+    s.last_memo_no = vvalue::from_number(number + (rnd.chance(50) ? 1 : 0));
+    s.saved_window_state = vvalue::from_number(0);
+    s.saved_top = vvalue::from_number(600);
+    s.saved_left = vvalue::from_number(900);
+    s.saved_height = vvalue::from_number(9000);
+    s.saved_width = vvalue::from_number(12000);
+    s.saved_grid_height = vvalue::from_number(3000);
+    if (!check(store::save_index(s)) || !check(store::save_bunrui1(s)) || !check(store::save_bunrui2(s)) ||
+        !check(store::save_settings(s)))
+        return 1;
+
+    std::printf("%d memos in %s: %d memo texts, %d image lists with %d pictures (%d missing), "
+                "%d memos with the keyword %s\n",
+                s.memo_total, qPrintable(QDir::toNativeSeparators(app_dir)), texts, lists, pictures, missing,
+                keyword_memos, qPrintable(rare_keyword));
+    return 0;
+}
