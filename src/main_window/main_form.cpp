@@ -122,7 +122,14 @@ Main_form::Main_form(const QString& app_dir)
     place_controls();
 }
 
-Main_form::~Main_form() = default;
+Main_form::~Main_form()
+{
+    // Closing the window while it is torn down moves the focus out of a combo
+    // box, which emits activated: no handler of this half-destroyed window may
+    // run then.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 void Main_form::build_controls()
 {

@@ -140,6 +140,33 @@ const decode_tables& tables()
     return t;
 }
 
+// True when the two bytes at p are a valid character that the encoder writes
+// in another form (the NEC and IBM duplicates of code page 932).
+bool written_otherwise(const char* p, size_t left)
+{
+    if (left < 2)
+        return false;
+    static iconv_t from = iconv_open("UTF-16LE", "CP932");
+    static iconv_t to = iconv_open("CP932", "UTF-16LE");
+    char16_t unit[2] = {};
+    char* in = const_cast<char*>(p);
+    size_t in_left = 2;
+    char* out = reinterpret_cast<char*>(unit);
+    size_t out_left = sizeof unit;
+    iconv(from, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(from, &in, &in_left, &out, &out_left) == size_t(-1) || out_left != 2)
+        return false;
+    char back[4] = {};
+    in = reinterpret_cast<char*>(unit);
+    in_left = 2;
+    out = back;
+    out_left = sizeof back;
+    iconv(to, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(to, &in, &in_left, &out, &out_left) == size_t(-1))
+        return true;
+    return sizeof back - out_left != 2 || back[0] != p[0] || back[1] != p[1];
+}
+
 } // namespace
 
 QString decode(const QByteArray& bytes)
@@ -173,6 +200,14 @@ QString decode(const QByteArray& bytes)
         }
         // An invalid or truncated sequence: keep its first byte as a raw byte.
         dst[used++] = char16_t(raw_byte_base + b);
+        // A duplicate right after a raw byte stays raw too: written back in
+        // its other form, its first byte could pair with the raw byte and
+        // change the text on the next read.
+        if (written_otherwise(bytes.constData() + i + 1, size_t(n - i - 1))) {
+            dst[used++] = char16_t(raw_byte_base + in[i + 1]);
+            dst[used++] = char16_t(raw_byte_base + in[i + 2]);
+            i += 2;
+        }
     }
     out.truncate(used);
     return out;

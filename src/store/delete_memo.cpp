@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace store {
 namespace {
 
@@ -11,8 +15,9 @@ QString cannot_delete(const QString& path, const QString& why)
     return QStringLiteral("ファイル「%1」を削除できませんでした。\n%2").arg(native(path), why);
 }
 
-// A memo file moved aside under a name no reader looks for, so that it can be
-// put back when a later step fails.
+// A second name for a memo file, under a name no reader looks for: made where
+// a removal would succeed, and the memo keeps its file until the index no
+// longer names it, even when the program is killed in between.
 struct set_aside {
     QString path;
     QString aside;
@@ -27,7 +32,7 @@ bool exists(const QString& path)
 void put_back(const std::vector<set_aside>& moved)
 {
     for (const set_aside& m : moved)
-        QFile::rename(m.aside, m.path);
+        QFile::remove(m.aside);
 }
 
 } // namespace
@@ -52,7 +57,7 @@ result delete_memo(shared_state& s, int k)
         return {};
     const memo_rec& m = s.memo_table[size_t(k)];
 
-    // Move both files aside first: a rename fails where a removal would
+    // Link both files aside first: a link fails where a removal would
     // (locked file, read-only folder), and unlike a removal it can be undone.
     std::vector<set_aside> moved;
     for (const QString& path : {memo_text_path(s.app_dir, m.memo_no), image_list_path(s.app_dir, m.memo_no)}) {
@@ -61,9 +66,8 @@ result delete_memo(shared_state& s, int k)
         const set_aside a{path, path + QStringLiteral(".deleting")};
         if (exists(a.aside))
             QFile::remove(a.aside);   // left over from an interrupted deletion
-        QFile f(path);
-        if (!f.rename(a.aside)) {
-            const QString why = f.errorString();
+        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(a.aside).constData()) != 0) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
             put_back(moved);
             return result::failure(cannot_delete(path, why));
         }
@@ -77,8 +81,10 @@ result delete_memo(shared_state& s, int k)
     }
 
     // The index no longer names the memo: from here on it is deleted.
-    for (const set_aside& a : moved)
+    for (const set_aside& a : moved) {
+        QFile::remove(a.path);
         QFile::remove(a.aside);
+    }
     s.memo_total -= 1;
     for (int i = k; i <= s.memo_total; ++i)
         s.memo_table[size_t(i)] = s.memo_table[size_t(i) + 1];

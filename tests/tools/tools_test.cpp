@@ -66,6 +66,37 @@ QString reference_decode(const QByteArray& bytes)
         dst_left -= 2;
         ++in;
         --in_left;
+        // A duplicate character right after a raw byte is kept raw as well, so
+        // that writing it back cannot pair its bytes with the raw one.
+        if (in_left >= 2) {
+            static iconv_t one = iconv_open("UTF-16LE", "CP932");
+            static iconv_t back = iconv_open("CP932", "UTF-16LE");
+            char16_t u[2] = {};
+            char* i1 = in;
+            size_t l1 = 2;
+            char* o1 = reinterpret_cast<char*>(u);
+            size_t r1 = sizeof u;
+            iconv(one, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(one, &i1, &l1, &o1, &r1) != size_t(-1) && r1 == 2) {
+                char b[4] = {};
+                char* i2 = reinterpret_cast<char*>(u);
+                size_t l2 = 2;
+                char* o2 = b;
+                size_t r2 = sizeof b;
+                iconv(back, nullptr, nullptr, nullptr, nullptr);
+                const bool same = iconv(back, &i2, &l2, &o2, &r2) != size_t(-1) && r2 == 2 && b[0] == in[0] &&
+                                  b[1] == in[1];
+                if (!same) {
+                    for (int k = 0; k < 2; ++k) {
+                        *reinterpret_cast<char16_t*>(dst) = char16_t(0xF700 + uchar(*in));
+                        dst += 2;
+                        dst_left -= 2;
+                        ++in;
+                        --in_left;
+                    }
+                }
+            }
+        }
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     out.truncate((dst - reinterpret_cast<char*>(out.data())) / 2);

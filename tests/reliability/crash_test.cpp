@@ -1,0 +1,302 @@
+// Kills a process in the middle of saves, corrections, deletions and category
+// changes, hundreds of times, and checks after each kill that every data file
+// is whole, holds its old or its new content, and that the memo files agree
+// with the index.
+#include "common/files.h"
+#include "notebook_content.h"
+#include "store/data_files.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+#include <set>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+using memo_versions = std::map<int, int>;   // memo number -> version
+
+struct notebook {
+    memo_versions memos;
+    QStringList categories;
+    // Versions a memo's files may also hold: a correction cut before its index
+    // write leaves the corrected files beside the old index record.
+    std::map<int, std::set<int>> cut_corrections;
+};
+
+struct operation {
+    QString kind;   // new, correct, delete, cat
+    int no = 0;
+    int version = 0;
+    QString sign;   // cat: + or -
+    QString name;
+    std::vector<int> deleted;   // catdel: the memos of the category
+};
+
+operation parse_operation(const QString& line)
+{
+    const QStringList w = line.split(QLatin1Char(' '));
+    operation op;
+    op.kind = w.value(1);
+    if (op.kind == QLatin1String("cat")) {
+        op.sign = w.value(2);
+        op.name = w.value(3);
+    } else if (op.kind == QLatin1String("catdel")) {
+        for (int i = 2; i < w.size(); ++i)
+            op.deleted.push_back(w.at(i).toInt());
+    } else {
+        op.no = w.value(2).toInt();
+        op.version = w.value(3).toInt();
+    }
+    return op;
+}
+
+notebook applied(notebook n, const operation& op)
+{
+    n.cut_corrections.erase(op.no);
+    if (op.kind == QLatin1String("new") || op.kind == QLatin1String("correct"))
+        n.memos[op.no] = op.version;
+    else if (op.kind == QLatin1String("delete"))
+        n.memos.erase(op.no);
+    else if (op.kind == QLatin1String("catdel"))
+        for (int no : op.deleted)
+            n.memos.erase(no);
+    else if (op.sign == QLatin1String("+"))
+        n.categories.append(op.name);
+    else
+        n.categories.removeLast();
+    return n;
+}
+
+QStringList image_lines(int no, int version)
+{
+    QStringList out;
+    const QStringList files = crash_content::picture_files(no, version);
+    const QStringList titles = crash_content::picture_titles(no, version);
+    for (int i = 0; i < files.size(); ++i)
+        out << files.at(i) << titles.at(i);
+    return out;
+}
+
+QByteArray text_bytes(int no, int version)
+{
+    QString t = crash_content::memo_text(no, version);
+    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return cp932::encode(t + QLatin1String("\r\n")).bytes;
+}
+
+} // namespace
+
+class crash_test : public QObject {
+    Q_OBJECT
+
+    QString app;
+    QString failure;
+    int kills_inside_an_operation = 0;
+    QSet<QString> stray_temporary_files;
+
+    bool fail(const QString& why)
+    {
+        if (failure.isEmpty())
+            failure = why;
+        return false;
+    }
+
+    // The memo's file holds one of the allowed versions, or is absent when
+    // one of them has nothing to store.
+    bool memo_files_match(int no, const std::set<int>& versions)
+    {
+        const QString text_path = store::memo_text_path(app, vvalue::from_number(no));
+        const QString list_path = store::image_list_path(app, vvalue::from_number(no));
+        const bool text_exists = QFileInfo::exists(text_path);
+        const bool list_exists = QFileInfo::exists(list_path);
+        const QByteArray text = testfiles::bytes(text_path);
+        const QStringList list = store::read_line_file(list_path).lines;
+        bool text_ok = false, list_ok = false;
+        for (int v : versions) {
+            text_ok = text_ok || (text_exists ? text == text_bytes(no, v) : !crash_content::has_text(no, v));
+            list_ok = list_ok || (list_exists ? list == image_lines(no, v) : crash_content::picture_count(no, v) == 0);
+        }
+        if (!text_ok)
+            return fail(QStringLiteral("memo %1: text file %2 is not a whole version").arg(no).arg(text_exists ? "present" : "missing"));
+        if (!list_ok)
+            return fail(QStringLiteral("memo %1: image list %2 is not a whole version").arg(no).arg(list_exists ? "present" : "missing"));
+        return true;
+    }
+
+    // A file of a memo the index does not name (a new memo not yet in the
+    // index, or a deleted one whose files were not yet removed) must be whole.
+    bool orphan_is_whole(const QString& name)
+    {
+        const int no = name.mid(1, 7).toInt();
+        static const QRegularExpression text_head(QStringLiteral("^メモ (\\d+) 版 (\\d+)\r\n"));
+        static const QRegularExpression list_head(QStringLiteral("^/home/利用者/写真/(\\d+)/(\\d+)/"));
+        if (name.startsWith(QLatin1Char('m'))) {
+            const QByteArray b = testfiles::bytes(app + "memo/" + name);
+            const auto m = text_head.match(cp932::decode(b));
+            if (!m.hasMatch() || m.captured(1).toInt() != no || b != text_bytes(no, m.captured(2).toInt()))
+                return fail(QStringLiteral("unreferenced %1 is cut").arg(name));
+        } else {
+            const QStringList l = store::read_line_file(app + "memo/" + name).lines;
+            const auto m = list_head.match(l.value(0));
+            if (!m.hasMatch() || m.captured(1).toInt() != no || l != image_lines(no, m.captured(2).toInt()))
+                return fail(QStringLiteral("unreferenced %1 is cut").arg(name));
+        }
+        return true;
+    }
+
+    bool is_temporary(const QString& name, const QStringList& targets)
+    {
+        for (const QString& t : targets)
+            if (name.size() == t.size() + 7 && name.startsWith(t + QLatin1Char('.')))
+                return true;
+        return false;
+    }
+
+    // Checks the folder against the state before and after the operation that
+    // was cut; returns the state found on disk.
+    bool check_folder(const notebook& old_state, const notebook& new_state, const operation* cut,
+                      notebook& found)
+    {
+        // The index parses whole, seven lines a memo, every record one the
+        // worker wrote.
+        const QStringList index = store::read_line_file(app + store::index_file).lines;
+        if (index.size() % 7 != 0)
+            return fail(QStringLiteral("index has %1 lines").arg(index.size()));
+        static const QRegularExpression title(QStringLiteral("^メモ(\\d+)版(\\d+)$"));
+        static const QRegularExpression stamp(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+        memo_versions on_disk;
+        for (int r = 0; r < index.size(); r += 7) {
+            const auto t = title.match(index.at(r + 3));
+            const int no = t.captured(1).toInt();
+            if (!t.hasMatch() || index.at(r + 4) != QStringLiteral(" %1 ").arg(no) ||
+                index.at(r) != crash_content::date(no) || index.at(r + 1) != crash_content::bunrui1(no) || !stamp.match(index.at(r + 5)).hasMatch() ||
+                !stamp.match(index.at(r + 6)).hasMatch() || on_disk.count(no))
+                return fail(QStringLiteral("index record %1 is damaged").arg(r / 7 + 1));
+            on_disk[no] = t.captured(2).toInt();
+        }
+        if (on_disk != old_state.memos && on_disk != new_state.memos)
+            return fail(QStringLiteral("index is neither the old nor the new one"));
+        found.memos = on_disk;
+        found.cut_corrections = old_state.cut_corrections;
+        if (cut && cut->kind == QLatin1String("correct") && on_disk == old_state.memos)
+            found.cut_corrections[cut->no].insert(cut->version);
+        for (auto i = found.cut_corrections.begin(); i != found.cut_corrections.end();)
+            i = on_disk.count(i->first) ? std::next(i) : found.cut_corrections.erase(i);
+
+        const store::lines_read cats = store::read_line_file(app + store::bunrui1_file);
+        if (cats.lines != old_state.categories && cats.lines != new_state.categories)
+            return fail(QStringLiteral("category file is neither the old nor the new one"));
+        found.categories = cats.lines;
+
+        // Every memo the index names has its files, whole: the version the
+        // index names or, while a correction was cut before its index write,
+        // the corrected one.
+        for (const auto& [no, version] : on_disk) {
+            std::set<int> versions{version};
+            if (old_state.cut_corrections.count(no))
+                versions.insert(old_state.cut_corrections.at(no).begin(), old_state.cut_corrections.at(no).end());
+            if (cut && cut->kind == QLatin1String("correct") && cut->no == no)
+                versions.insert(cut->version);
+            if (!memo_files_match(no, versions))
+                return false;
+        }
+
+        if (testfiles::bytes(app + store::bunrui2_file) != testfiles::lines(store::default_bunrui2()))
+            return fail(QStringLiteral("category file 2 changed"));
+        const QStringList targets = {store::index_file, store::bunrui1_file, store::bunrui2_file};
+        for (const QString& name : QDir(app).entryList(QDir::Files)) {
+            if (is_temporary(name, targets))
+                stray_temporary_files.insert(name);
+            else if (!targets.contains(name))
+                return fail(QStringLiteral("unexpected file %1").arg(name));
+        }
+        static const QRegularExpression memo_file(QStringLiteral("^[mg](\\d{7})\\.txt$"));
+        for (const QString& name : QDir(app + "memo").entryList(QDir::Files)) {
+            const auto m = memo_file.match(name);
+            if (name.endsWith(QLatin1String(".deleting")) && memo_file.match(name.chopped(9)).hasMatch()) {
+                // The second name a deletion gives a memo file: whole, and
+                // removed by the next deletion of that number.
+                stray_temporary_files.insert(name);
+                if (!orphan_is_whole(name))
+                    return false;
+            } else if (!m.hasMatch()) {
+                if (!is_temporary(name, {name.left(12)}))
+                    return fail(QStringLiteral("unexpected file memo/%1").arg(name));
+                stray_temporary_files.insert(name);
+            } else if (!on_disk.count(m.captured(1).toInt()) && !orphan_is_whole(name)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private slots:
+    void killed_saves_leave_every_file_whole()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        app = dir.path() + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(app + "memo"));
+        testfiles::put(app + store::index_file, {});
+        testfiles::put(app + store::bunrui1_file, testfiles::lines(store::default_bunrui1()));
+        testfiles::put(app + store::bunrui2_file, testfiles::lines(store::default_bunrui2()));
+
+        notebook state;
+        state.categories = store::default_bunrui1();
+        const int rounds = qEnvironmentVariableIntValue("PELIO_CRASH_ROUNDS") > 0
+                               ? qEnvironmentVariableIntValue("PELIO_CRASH_ROUNDS")
+                               : 300;
+        int operations_done = 0;
+        for (int round = 1; round <= rounds; ++round) {
+            QProcess worker;
+            worker.setProgram(QStringLiteral(STORE_WORKER_PATH));
+            worker.setArguments({app, QString::number(round)});
+            worker.start();
+            QVERIFY2(worker.waitForStarted(), qPrintable(worker.errorString()));
+            QByteArray out;
+            while (!out.contains("ready\n") && worker.waitForReadyRead(10000))
+                out += worker.readAllStandardOutput();
+            QVERIFY2(out.startsWith("ready\n"), out.constData());
+            // A moment anywhere from the first write to several operations in.
+            ::usleep(QRandomGenerator::global()->bounded(25000u));
+            ::kill(pid_t(worker.processId()), SIGKILL);
+            QVERIFY(worker.waitForFinished(10000));
+            QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
+            out += worker.readAllStandardOutput();
+            QVERIFY2(worker.readAllStandardError().isEmpty(), "the worker reported an error");
+
+            // Replay what the worker reported: finished operations, then the
+            // one that was cut, if any.
+            notebook old_state = state;
+            std::optional<operation> cut;
+            for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+                if (line.startsWith(QLatin1String("begin"))) {
+                    cut = parse_operation(line);
+                } else if (line == QLatin1String("end")) {
+                    QVERIFY(cut);
+                    old_state = applied(old_state, *cut);
+                    cut.reset();
+                    ++operations_done;
+                }
+            }
+            if (cut)
+                ++kills_inside_an_operation;
+            const notebook new_state = cut ? applied(old_state, *cut) : old_state;
+            QVERIFY2(check_folder(old_state, new_state, cut ? &*cut : nullptr, state),
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(failure)));
+        }
+        qInfo("%d kills, %d inside an operation, %d operations finished, %d stray temporary files",
+              rounds, kills_inside_an_operation, operations_done, int(stray_temporary_files.size()));
+    }
+};
+
+QTEST_GUILESS_MAIN(crash_test)
+#include "crash_test.moc"

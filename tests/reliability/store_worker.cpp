@@ -1,0 +1,144 @@
+// Performs store operations on a program folder in an endless loop, through
+// the same store functions as the windows, and reports each one on stdout before and after it. The
+// crash test kills it at random moments and checks the files it leaves.
+#include "notebook_content.h"
+#include "store/category_ops.h"
+#include "store/data_files.h"
+#include "store/delete_memo.h"
+#include "store/save_memo.h"
+#include "store/memo_ops.h"
+#include "store/state.h"
+
+#include <QRegularExpression>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+void say(const QString& line)
+{
+    const QByteArray b = (line + QLatin1Char('\n')).toUtf8();
+    // Unbuffered, so that every reported line reaches the pipe before a kill.
+    if (::write(1, b.constData(), size_t(b.size())) != b.size())
+        std::_Exit(3);
+}
+
+void check(const store::result& r)
+{
+    if (!r.ok) {
+        say(QStringLiteral("error ") + r.error);
+        std::_Exit(2);
+    }
+}
+
+int version_of(const memo_rec& m)
+{
+    static const QRegularExpression re(QStringLiteral("版(\\d+)$"));
+    return re.match(m.title).captured(1).toInt();
+}
+
+// Saves memo `no` at `version` through the editor's save: a new memo when
+// edit_row is 0, else a correction of that row.
+void save(shared_state& s, int no, int version, int edit_row)
+{
+    const QStringList files = crash_content::picture_files(no, version);
+    s.image_count = int(files.size());
+    for (int i = 0; i < files.size(); ++i)
+        s.image_files[size_t(i + 1)] = files.at(i);
+    s.edit_mode = edit_row == 0 ? QStringLiteral("sinki") : QStringLiteral("teisei");
+    const store::memo_fields fields{crash_content::date(no), crash_content::bunrui1(no), QStringLiteral("その他"),
+                                    crash_content::title(no, version), crash_content::memo_text(no, version),
+                                    crash_content::picture_titles(no, version)};
+    const store::save_result r = store::save_memo(s, fields, edit_row);
+    if (!r.ok)
+        check(store::result::failure(r.message));
+}
+
+void new_memo(shared_state& s)
+{
+    const int no = int(s.last_memo_no.numeric()) + 1;
+    say(QStringLiteral("begin new %1 1").arg(no));
+    save(s, no, 1, 0);
+}
+
+void correct_memo(shared_state& s, int k)
+{
+    const memo_rec& m = s.memo_table[size_t(k)];
+    const int no = int(m.memo_no.numeric());
+    const int version = version_of(m) + 1;
+    say(QStringLiteral("begin correct %1 %2").arg(no).arg(version));
+    save(s, no, version, k);
+}
+
+void delete_memo(shared_state& s, int k)
+{
+    say(QStringLiteral("begin delete %1").arg(int(s.memo_table[size_t(k)].memo_no.numeric())));
+    check(store::delete_memo(s, k));
+}
+
+void change_category(shared_state& s, std::mt19937& random)
+{
+    if (s.bunrui1_count > 9 && random() % 2 == 0) {
+        say(QStringLiteral("begin cat - ") + s.bunrui1_list[size_t(s.bunrui1_count)]);
+        store::remove_category(s, 1, s.bunrui1_count);
+        check(store::save_category(s, 1));
+    } else {
+        const QString name = QStringLiteral("分類%1").arg(random() % 100000);
+        say(QStringLiteral("begin cat + ") + name);
+        check(store::add_category(s, 1, name));
+    }
+}
+
+void delete_category_memos(shared_state& s, int which)
+{
+    const QString name = crash_content::bunrui1(which);
+    QString line = QStringLiteral("begin catdel");
+    for (int i = 1; i <= s.memo_total; ++i)
+        if (s.memo_table[size_t(i)].bunrui1 == name)
+            line += QStringLiteral(" %1").arg(int(s.memo_table[size_t(i)].memo_no.numeric()));
+    say(line);
+    const store::category_memo_deletion d = store::delete_memos_of_category(s, 1, name);
+    check(d.index);
+    if (!d.file_errors.isEmpty())
+        check(store::result::failure(d.file_errors.join(QLatin1Char('\n'))));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3)
+        return 1;
+    reset_shared();
+    shared_state& s = shared();
+    s.app_dir = QString::fromLocal8Bit(argv[1]);
+    std::mt19937 random(unsigned(std::atoi(argv[2])));
+
+    // Loaded as start-up loads them.
+    s.last_memo_no = vvalue::from_number(0);
+    if (!store::load_index(store::path_of(s.app_dir, store::index_file), s).error.isEmpty())
+        return 4;
+    if (!store::load_category_file(store::path_of(s.app_dir, store::bunrui1_file), s.bunrui1_list,
+                                   s.bunrui1_count).error.isEmpty() ||
+        !store::load_category_file(store::path_of(s.app_dir, store::bunrui2_file), s.bunrui2_list,
+                                   s.bunrui2_count).error.isEmpty())
+        return 4;
+    say(QStringLiteral("ready"));
+
+    for (;;) {
+        const unsigned pick = random() % 100;
+        if (s.memo_total < 8 || (pick < 35 && s.memo_total < 40))
+            new_memo(s);
+        else if (pick < 65)
+            correct_memo(s, 1 + int(random() % unsigned(s.memo_total)));
+        else if (pick < 80)
+            delete_memo(s, 1 + int(random() % unsigned(s.memo_total)));
+        else if (pick < 84)
+            delete_category_memos(s, int(random() % 3));
+        else
+            change_category(s, random);
+        say(QStringLiteral("end"));
+    }
+}
