@@ -149,14 +149,16 @@ save_result save_memo(shared_state& s, const memo_fields& in, int edit_row,
     // The memo's own files.
     const QString text_path = memo_text_path(s.app_dir, memo_no);
     const QString list_path = image_list_path(s.app_dir, memo_no);
-    if (!f.text.isEmpty() || !sinki) {
+    // A new memo clears files left under its number too: after a crash the
+    // number may be given again, and old files must not show as its own.
+    {
         result r = files.remember(text_path);
         if (r.ok)
             r = f.text.isEmpty() ? remove_file(text_path) : write_memo_text(text_path, f.text);
         if (!r.ok)
             return fail(r);
     }
-    if (pictures > 0 || !sinki) {
+    {
         result r = files.remember(list_path);
         if (r.ok)
             r = pictures == 0 ? remove_file(list_path)

@@ -2,6 +2,7 @@
 #include "store/cp932.h"
 #include "store/data_files.h"
 #include "store/memo_ops.h"
+#include "store/save_memo.h"
 #include "store/state.h"
 
 #include <QDir>
@@ -400,6 +401,27 @@ private slots:
         store::unsort_memo_table(s, from);
         for (int i = 1; i <= 20; ++i)
             QCOMPARE(s.memo_table[size_t(i)].title, QString::number(i));
+    }
+
+    void a_new_memo_clears_files_left_under_its_number()
+    {
+        // A crash after a memo's files were written but before the index was
+        // leaves files under a number the next run gives again.
+        shared_state& s = shared();
+        s.edit_mode = QStringLiteral("sinki");
+        s.last_memo_no = vvalue::from_text(QStringLiteral(" 4 "));
+        put(app + QStringLiteral("memo/m0000005.txt"), "old text\r\n");
+        put(app + QStringLiteral("memo/g0000005.txt"), "/old.jpg\r\nold\r\n");
+        store::memo_fields f;
+        f.date = QStringLiteral("2026/12/12");
+        f.bunrui1 = QStringLiteral("旅行");
+        f.bunrui2 = QStringLiteral("その他");
+        f.title = QStringLiteral("新しいメモ");
+        const store::save_result r = store::save_memo(s, f, 0);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(s.memo_table[1].memo_no.joined(), QStringLiteral("5"));
+        QVERIFY(!QFileInfo::exists(app + QStringLiteral("memo/m0000005.txt")));
+        QVERIFY(!QFileInfo::exists(app + QStringLiteral("memo/g0000005.txt")));
     }
 
     void a_file_that_cannot_be_written_keeps_its_old_content()
