@@ -33,6 +33,14 @@ void place(QWidget* w, double left, double top, double width, double height)
 
 void move(QWidget* w, double left, double top) { w->move(to_px(left), to_px(top)); }
 
+void centre_over(QWidget* window, const QWidget* owner)
+{
+    // A window not yet shown has no frame to measure; with frames alike,
+    // centring the client sizes from the owner's frame corner centres both.
+    window->move(owner->pos() + QPoint((owner->width() - window->width()) / 2,
+                                       (owner->height() - window->height()) / 2));
+}
+
 double outer_width(int client_px) { return from_px(client_px) + frame_width; }
 double outer_height(int client_px, bool has_menu)
 {

@@ -15,6 +15,9 @@ QRect rect(double left, double top, double width, double height);
 void place(QWidget* w, double left, double top, double width, double height);
 void move(QWidget* w, double left, double top);
 
+// Places a window centred over its owner.
+void centre_over(QWidget* window, const QWidget* owner);
+
 // A window's width and height in the design are its outer size, frame, title
 // bar and menu bar included. These are the parts of that size outside the
 // client area, as the design's own window frame had them.

@@ -183,10 +183,7 @@ bool category_editor::event(QEvent* e)
 void category_editor::Form_Load()
 {
     if (main_) {
-        const QRect m = main_->frameGeometry();
-        const int own_width = twips::to_px(design_width);
-        const int own_height = twips::to_px(design_height);
-        move(m.left() + (m.width() - own_width) / 2, m.top() + (m.height() - own_height) / 2);
+        twips::centre_over(this, main_);
     }
     setWindowTitle(config_.caption);
     rebuild_list();

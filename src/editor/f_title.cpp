@@ -52,8 +52,7 @@ void F_title::Form_Load()
         return;
     if (entry_ < 0)
         entry_ = owner_->selected_entry();
-    // Both windows have the same frame, so centring the outer sizes centres the client areas.
-    move(owner_->pos() + QPoint((owner_->width() - width()) / 2, (owner_->height() - height()) / 2));
+    twips::centre_over(this, owner_);
     const shared_state& s = shared();
     if (entry_ >= 0 && entry_ + 1 <= s.image_count)
         Text1->setText(s.image_titles[size_t(entry_ + 1)]);

@@ -72,9 +72,7 @@ F_sakujo::F_sakujo(Main_form* owner) : QDialog(owner), main_(owner)
 void F_sakujo::Form_Load()
 {
     if (main_) {
-        const QRect m = main_->frameGeometry();
-        const QSize own = size();
-        move(m.left() + (m.width() - own.width()) / 2, m.top() + (m.height() - own.height()) / 2);
+        twips::centre_over(this, main_);
         main_->help(help_text);
     }
     setWindowTitle(caption);

@@ -84,9 +84,7 @@ F_zenbun::F_zenbun(Main_form* owner) : QDialog(owner), main_(owner)
 void F_zenbun::Form_Load()
 {
     if (main_) {
-        const QRect m = main_->frameGeometry();
-        const QSize own = size();
-        move(m.left() + (m.width() - own.width()) / 2, m.top() + (m.height() - own.height()) / 2);
+        twips::centre_over(this, main_);
         main_->help(help_text);
     }
     setWindowTitle(caption);

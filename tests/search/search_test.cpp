@@ -244,10 +244,9 @@ void search_test::deletion_window_shows_its_texts()
     QVERIFY(d.Label2->font().bold());
     QCOMPARE(nb.main->Text1->text(), QStringLiteral("[いいよ]ボタンで、選択中のメモを削除します。"));
     QVERIFY(d.Command1->x() > d.Command2->x());
-    // Centred over the main window.
-    const QPoint main_centre = nb.main->frameGeometry().center();
-    QVERIFY(qAbs(d.frameGeometry().center().x() - main_centre.x()) <= 2);
-    QVERIFY(qAbs(d.frameGeometry().center().y() - main_centre.y()) <= 2);
+    // Centred over the main window: (main width − own width) ÷ 2 from its corner.
+    QCOMPARE(d.pos(), nb.main->pos() + QPoint((nb.main->width() - d.width()) / 2,
+                                              (nb.main->height() - d.height()) / 2));
 }
 
 void search_test::deleting_the_only_memo_empties_the_index_file()
