@@ -1,0 +1,128 @@
+// Every control of every window reaches a screen reader with a name: its
+// caption, its label or an accessible name of its own, and carries its design
+// name as objectName.
+#include "app/platform.h"
+#include "categories/f_basyo.h"
+#include "categories/f_hinsyu.h"
+#include "editor/f_kinyu.h"
+#include "editor/f_title.h"
+#include "images/f_gensun.h"
+#include "images/f_picture.h"
+#include "main_window/main_form.h"
+#include "search/f_sakujo.h"
+#include "search/f_zenbun.h"
+#include "store/state.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+class accessibility_test : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<Main_form> main;
+
+    static bool is_control(QWidget* w)
+    {
+        // Item views and combos own inner widgets (viewports, line edits) that
+        // speak through their owner.
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<QAbstractItemView*>(p) || qobject_cast<QComboBox*>(p) ||
+                qobject_cast<QAbstractScrollArea*>(p))
+                return false;
+        return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+               qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+               qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w);
+    }
+
+    void check(QWidget* window)
+    {
+        QVERIFY(!window->objectName().isEmpty());
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!is_control(w) || w->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            const QString where = window->objectName() + QLatin1Char('/') + w->metaObject()->className() +
+                                  QLatin1Char(' ') + w->objectName();
+            QVERIFY2(!w->objectName().isEmpty(), qPrintable(where + " has no design name"));
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            QVERIFY2(a, qPrintable(where));
+            QVERIFY2(!a->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(where + " has no accessible name"));
+        }
+    }
+
+private slots:
+    void init()
+    {
+        reset_shared();
+        platform::install_fonts();
+        platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        main = std::make_unique<Main_form>(dir->path());
+        QVERIFY(main->Form_Load());
+        main->show();
+    }
+
+    void cleanup()
+    {
+        main.reset();
+        platform::release_single_instance();
+        platform::answer_messages_with(nullptr);
+    }
+
+    void a_control_without_a_name_is_caught()
+    {
+        QWidget window;
+        auto* bare = new QLineEdit(&window);
+        bare->setObjectName(QStringLiteral("Text9"));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(bare);
+        QVERIFY(a);
+        QVERIFY(a->text(QAccessible::Name).isEmpty());
+    }
+
+    void every_control_has_a_name()
+    {
+        check(main.get());
+        shared().edit_mode = QStringLiteral("sinki");
+        F_kinyu editor(main.get());
+        check(&editor);
+        F_title title(&editor);
+        check(&title);
+        F_picture picker(&editor);
+        check(&picker);
+        F_basyo basyo(main.get());
+        check(&basyo);
+        F_hinsyu hinsyu(main.get());
+        check(&hinsyu);
+        F_sakujo sakujo(main.get());
+        check(&sakujo);
+        F_zenbun zenbun(main.get());
+        check(&zenbun);
+
+        const QString picture = dir->path() + QStringLiteral("/a.bmp");
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(picture));
+        shared().image_count = 1;
+        shared().image_files[1] = picture;
+        shared().image_titles[1] = QStringLiteral("青");
+        shared().shown_picture_no = 1;
+        shared().shown_picture_path = picture;
+        F_gensun viewer(main.get());
+        check(&viewer);
+    }
+};
+
+QTEST_MAIN(accessibility_test)
+#include "accessibility_test.moc"
