@@ -66,6 +66,11 @@ void F_gensun::build_controls()
 
     menu_bar = new QMenuBar(this);
     menu_bar->setObjectName(QStringLiteral("gensun_menu_bar"));
+    // The four entries must fit the narrowest window (5200 twips) on one line:
+    // at the desktop's usual 9 points 閉じる slips behind an overflow arrow.
+    QFont menu_font(QStringLiteral("ＭＳ ゴシック"));
+    menu_font.setPointSizeF(8.5);
+    menu_bar->setFont(menu_font);
     gensun_menyu_mae = menu_bar->addAction(QStringLiteral("前の画像(&P)"));
     gensun_menyu_mae->setObjectName(QStringLiteral("gensun_menyu_mae"));
     gensun_menu_tugi = menu_bar->addAction(QStringLiteral("次の画像(&N)"));

@@ -676,6 +676,9 @@ private slots:
         QCOMPARE(viewer.menu_bar->actions().size(), 4);
         QCOMPARE(viewer.menu_bar->actions().at(0)->text(), QString("前の画像(&P)"));
         QCOMPARE(viewer.menu_bar->actions().at(3)->text(), QString("閉じる(&C)"));
+        // All four on the bar itself, none behind an overflow arrow.
+        for (QAction* a : viewer.menu_bar->actions())
+            QVERIFY2(viewer.menu_bar->rect().contains(viewer.menu_bar->actionGeometry(a)), qPrintable(a->text()));
     }
 
     void viewer_steps_past_both_ends_and_over_a_missing_file()
