@@ -402,9 +402,11 @@ void F_kinyu::show_picture(const QString& path)
     const geometry::fitted f =
         geometry::fit_rule(twips::from_px(natural.width()), twips::from_px(natural.height()),
                            geometry::editor_picture_area_width(W), geometry::editor_picture_area_height(H));
-    const QRect box = twips::rect(l.Image1.left, l.Image1.top, f.width, f.height);
+    QRect box = twips::rect(l.Image1.left, l.Image1.top, f.width, f.height);
+    // A long thin strip fits to less than a pixel across; it still shows.
+    box.setSize(box.size().expandedTo(QSize(1, 1)));
     const picture::loaded p = picture::load(path, box.size());
-    if (!p.ok() || box.isEmpty()) {
+    if (!p.ok()) {
         platform::message(this, unreadable_picture(path, p.error), store::program_title);
         clear_picture();
         return;

@@ -283,9 +283,11 @@ void F_picture::show_preview(const QString& path)
     const geometry::fitted f =
         geometry::fit_rule(twips::from_px(natural.width()), twips::from_px(natural.height()),
                            geometry::picker_preview_width, geometry::picker_preview_height);
-    const QRect box = twips::rect(preview_left, 0, f.width, f.height);
+    QRect box = twips::rect(preview_left, 0, f.width, f.height);
+    // A long thin strip fits to less than a pixel across; it still shows.
+    box.setSize(box.size().expandedTo(QSize(1, 1)));
     const picture::loaded p = picture::load(path, box.size());
-    if (!p.ok() || box.isEmpty()) {
+    if (!p.ok()) {
         clear_preview();
         return;
     }

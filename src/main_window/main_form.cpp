@@ -65,6 +65,30 @@ const QString help_help_line = QStringLiteral("【ペリオ】の機能・使用
 const QString help_memo_text = QStringLiteral("上のリストで選択した項目のメモを表示するエリアです。");
 const QString help_splitter = QStringLiteral("マウスでドラッグして表示エリアのサイズを変更できます。");
 
+// The shared values behind the view pane. An editor closed with 中止 leaves
+// its own pictures there; the view pane still lists the memo it showed, so
+// its titles and a refit after a resize would open the editor's pictures.
+struct view_pane_values {
+    int image_count;
+    std::vector<QString> image_files;
+    std::vector<QString> image_titles;
+    int shown_picture_no;
+    QString shown_picture_path;
+
+    static view_pane_values take(const shared_state& s)
+    {
+        return {s.image_count, s.image_files, s.image_titles, s.shown_picture_no, s.shown_picture_path};
+    }
+    void put_back(shared_state& s) const
+    {
+        s.image_count = image_count;
+        s.image_files = image_files;
+        s.image_titles = image_titles;
+        s.shown_picture_no = shown_picture_no;
+        s.shown_picture_path = shown_picture_path;
+    }
+};
+
 // Damaged files in the memo folder: what the user is told instead of nothing.
 QString damaged_image_list(const QString& path)
 {
@@ -953,9 +977,11 @@ void Main_form::Command6_Click()
     help(registering);
     repaint();
     shared().edit_mode = QStringLiteral("sinki");
+    const view_pane_values pane = view_pane_values::take(shared());
     {
         F_kinyu dlg(this);
-        dlg.exec();
+        if (dlg.exec() != QDialog::Accepted)
+            pane.put_back(shared());
     }
     set_caption();
 }
@@ -978,8 +1004,10 @@ void Main_form::Command8_Click()
     help(correcting);
     repaint();
     shared().edit_mode = QStringLiteral("teisei");
+    const view_pane_values pane = view_pane_values::take(shared());
     F_kinyu dlg(this);
-    dlg.exec();
+    if (dlg.exec() != QDialog::Accepted)
+        pane.put_back(shared());
 }
 
 // Menus.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -388,9 +389,14 @@ settings_read load_settings(const QString& path, shared_state& s)
     r.complete = l.lines.size() >= 7;
     for (int k = 1; k < 7 && r.complete; ++k) {
         bool ok = false;
-        line(k).trimmed().toDouble(&ok);
-        r.complete = ok;
+        const double v = line(k).trimmed().toDouble(&ok);
+        // Beyond any screen, a size turns into nonsense in pixels.
+        r.complete = ok && std::isfinite(v) && std::abs(v) < 1e9;
     }
+    // The program never keeps a grid lower than the splitter lets it drag; a
+    // lower one would hide the memo list with the splitter out of reach.
+    if (r.complete && s.saved_grid_height.numeric() < min_saved_grid_height)
+        r.complete = false;
     return r;
 }
 

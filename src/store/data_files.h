@@ -98,6 +98,9 @@ struct settings_read {
     bool complete = false;    // seven lines, lines 2 to 7 numeric
     QString error;
 };
+// Lines 2 to 7 must be numbers a window can take, and the grid no lower than
+// min_saved_grid_height; otherwise the file is not complete.
+inline constexpr double min_saved_grid_height = 1000;
 settings_read load_settings(const QString& path, shared_state& s);
 
 // First-run contents.

@@ -376,6 +376,8 @@ void editor_test::picture_is_fitted_into_the_editor_area_data()
     QTest::newRow("too wide") << QSize(800, 200) << QSize(twips::to_px(4215), twips::to_px(1053.75));
     // 1500 x 6000 twips: r = 3015 / 6000, shown 753.75 x 3015.
     QTest::newRow("too tall") << QSize(100, 400) << QSize(twips::to_px(753.75), twips::to_px(3015));
+    // A strip whose fitted height is under one pixel still shows, one pixel high.
+    QTest::newRow("thin strip") << QSize(6000, 10) << QSize(twips::to_px(4215), 1);
 }
 
 void editor_test::picture_is_fitted_into_the_editor_area()
@@ -390,6 +392,7 @@ void editor_test::picture_is_fitted_into_the_editor_area()
     const QString p = picture_file(nb.app(), QStringLiteral("p.bmp"), natural.width(), natural.height());
     ed->show_picture(p);
     QCOMPARE(ed->Image1->pixmap().size(), shown);
+    QVERIFY(platform::shown_messages().isEmpty());
     QCOMPARE(ed->Image1->pos(), twips::rect(5100, 2940, 0, 0).topLeft());
     QCOMPARE(shared().shown_picture_path, p);
     // Twice as much room: a large picture grows with the box, a small one keeps its size.

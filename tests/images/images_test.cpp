@@ -321,6 +321,7 @@ private slots:
         QTest::newRow("too wide") << QSize(890, 100) << QSize(445, 50);
         QTest::newRow("too tall") << QSize(100, 818) << QSize(50, 409);
         QTest::newRow("large photo") << QSize(4000, 3000) << QSize(445, 334);
+        QTest::newRow("thin strip") << QSize(2000, 1) << QSize(445, 1);
     }
     void preview_is_scaled_into_its_area()
     {

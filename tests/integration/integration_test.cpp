@@ -125,6 +125,7 @@ private slots:
     void a_search_hit_is_corrected_as_the_memo_it_names();
     void category_editor_feeds_the_filter_and_deletes_a_names_memos();
     void quitting_and_restarting_keeps_every_memo_and_its_numbering();
+    void a_cancelled_editor_leaves_the_view_pane_on_its_memo();
 
 private:
     // Runs act on the next modal window. A window that act leaves open is
@@ -795,6 +796,64 @@ void integration_test::quitting_and_restarting_keeps_every_memo_and_its_numberin
                                    QStringLiteral(" 3 "), QStringLiteral(" 2 ")}));
     QCOMPARE(file_lines(app() + store::settings_file).first(), QStringLiteral(" 7 "));
 }
+
+void integration_test::a_cancelled_editor_leaves_the_view_pane_on_its_memo()
+{
+    write_notebook();
+    const QString a = pictures->path() + QStringLiteral("/写真/a.bmp");
+    picture(QStringLiteral("z.bmp"), 10, 10, Qt::black);
+    start();
+    click_row(1);
+    QCOMPARE(form->Label3->text(), a);
+    auto shown_colour = [&] { return form->Image1->pixmap().toImage().pixelColor(1, 1); };
+    QCOMPARE(shown_colour(), QColor(Qt::red));
+
+    // 登録, a picture added from the picker, then 中止.
+    bool ran = false, picker_ran = false;
+    on_modal("F_kinyu", [&](QWidget* w) {
+        auto* ed = static_cast<F_kinyu*>(w);
+        on_modal("F_picture", [&](QWidget* pw) {
+            auto* p = static_cast<F_picture*>(pw);
+            open_folder(p, pictures->path() + QStringLiteral("/写真"));
+            register_file(p, QStringLiteral("z.bmp"), QString());
+            click(p->Command1);
+        }, &picker_ran);
+        click(ed->Command5);
+        QCOMPARE(ed->List1->count(), 1);
+        click(ed->Command2);
+    }, &ran);
+    click(form->Command6);
+    QVERIFY(ran && picker_ran);
+    // 訂正 showing the memo's third picture, then 中止.
+    on_modal("F_kinyu", [&](QWidget* w) {
+        auto* ed = static_cast<F_kinyu*>(w);
+        click_entry(ed->List1, 2);
+        QCOMPARE(ed->Label4->text(), pictures->path() + QStringLiteral("/写真/c.bmp"));
+        click(ed->Command2);
+    }, &ran);
+    click(form->Command8);
+    QVERIFY(ran);
+
+    // The titles on show still open their own pictures, and a resize keeps the picture shown.
+    form->resize(form->width() + 40, form->height() + 40);
+    QCOMPARE(shown_colour(), QColor(Qt::red));
+    click_entry(form->List1, 1);
+    click_entry(form->List1, 0);
+    QCOMPARE(form->Label3->text(), a);
+    QCOMPARE(shown_colour(), QColor(Qt::red));
+    bool viewer_ran = false;
+    on_modal("F_gensun", [&](QWidget* w) {
+        auto* v = static_cast<F_gensun*>(w);
+        click(v->Command3);
+        click(v->Command3);
+        QCOMPARE(v->Text1->toPlainText(), QStringLiteral("庭"));
+        click(v->Command1);
+    }, &viewer_ran);
+    double_click(form->Image1, QPoint(2, 2));
+    QVERIFY(viewer_ran);
+    QVERIFY(platform::shown_messages().isEmpty());
+}
+
 
 QTEST_MAIN(integration_test)
 #include "integration_test.moc"

@@ -198,9 +198,23 @@ private slots:
         QCOMPARE(f->grid_height(), 2295.0);
     }
 
+    void damaged_settings_leave_the_design_size_and_keep_the_counter_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::newRow("short, not a number") << QStringList{" 12 ", "zero"};
+        // A grid with no height, or a size no window has, would hide the memo
+        // list for good: the splitter could never be reached to drag it back.
+        QTest::newRow("negative grid") << QStringList{" 12 ", " 0 ", " 300 ", " 300 ", " 6975 ", " 9450 ", "-2295 "};
+        QTest::newRow("grid below the splitter's least")
+            << QStringList{" 12 ", " 0 ", " 300 ", " 300 ", " 6975 ", " 9450 ", " 0 "};
+        QTest::newRow("nan") << QStringList{" 12 ", " 0 ", " 300 ", " 300 ", " nan ", " 9450 ", " nan "};
+        QTest::newRow("inf") << QStringList{" 12 ", " 0 ", " 300 ", " inf ", " 6975 ", " 9450 ", " 2295 "};
+        QTest::newRow("huge") << QStringList{" 12 ", " 0 ", " 300 ", " 300 ", " 6975 ", " 1e30 ", " 1e30 "};
+    }
     void damaged_settings_leave_the_design_size_and_keep_the_counter()
     {
-        put(app + "pelio.ini", lines({" 12 ", "zero"}));
+        QFETCH(QStringList, settings);
+        put(app + "pelio.ini", lines(settings));
         auto f = start();
         QVERIFY(f);
         QCOMPARE(f->outer_width(), 9450.0);
