@@ -5,6 +5,17 @@
 namespace picture {
 namespace {
 
+// Qt refuses pictures that decode to more than 256 MB; a camera panorama or a
+// scan can, and the viewer shows pictures at natural size.
+void allow_large_pictures()
+{
+    static const bool done = [] {
+        QImageReader::setAllocationLimit(1024);
+        return true;
+    }();
+    (void)done;
+}
+
 QSize oriented(const QImageReader& r, QSize s)
 {
     if (r.transformation() & QImageIOHandler::TransformationRotate90)
@@ -29,6 +40,7 @@ QSize natural_size(const QString& path, QString* error)
 
 loaded load(const QString& path, QSize shown_size)
 {
+    allow_large_pictures();
     loaded out;
     QImageReader r(path);
     r.setAutoTransform(true);

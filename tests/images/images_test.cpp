@@ -1,3 +1,4 @@
+#include "app/picture.h"
 #include "app/platform.h"
 #include "app/twips.h"
 #include "editor/f_kinyu.h"
@@ -132,6 +133,21 @@ class images_test : public QObject {
     }
 
 private slots:
+    void a_picture_beyond_qts_default_memory_limit_still_loads()
+    {
+        // 9000 x 7500 decodes to 270 MB, past Qt's default limit of 256 MB.
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("panorama.jpg"));
+        {
+            QImage big(9000, 7500, QImage::Format_RGB32);
+            big.fill(QColor(30, 120, 200));
+            QVERIFY(big.save(path, "JPG", 50));
+        }
+        const picture::loaded natural = picture::load(path);
+        QVERIFY2(natural.ok(), qPrintable(natural.error));
+        QCOMPARE(natural.image.size(), QSize(9000, 7500));
+    }
+
     void initTestCase() { platform::install_fonts(); }
 
     void init()
