@@ -865,8 +865,9 @@ bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo(path
 void Main_form::Grid1_Click()
 {
     shared_state& s = shared();
-    const int r = current_row();
-    if (r < 1 || r > memo_capacity || s.memo_table[size_t(r)].title.isEmpty()) {
+    // Only whether a memo row is current: a hand-made index may hold an
+    // untitled memo, and the table position r may be another memo than row r.
+    if (!memo_row_selected()) {
         Text2->clear();
         return;
     }

@@ -97,6 +97,7 @@ private slots:
     void clicking_a_title_shows_that_picture_fitted();
     void a_missing_first_picture_is_named_and_not_shown();
     void a_memo_without_image_list_shows_its_text_only();
+    void memos_with_empty_fields_still_show_when_clicked();
     void damaged_memo_files_are_reported_data();
     void damaged_memo_files_are_reported();
     void refusals_on_an_empty_grid_data();
@@ -462,6 +463,51 @@ void main_form_test::a_memo_without_image_list_shows_its_text_only()
     click_row(4);
     QVERIFY(form->Text2->toPlainText().isEmpty());
     QVERIFY(platform::shown_messages().isEmpty());
+}
+
+// A hand-made index may leave fields empty: every memo row still shows its
+// memo, whatever the table holds at the position of that row.
+void main_form_test::memos_with_empty_fields_still_show_when_clicked()
+{
+    form.reset();
+    platform::release_single_instance();
+    const QString root = dir->path() + QLatin1Char('/');
+    const QStringList index = {
+        "2024/05/03", "旅行", "", "京都", " 3 ", "2024/01/01 10:00:03", "2024/01/01 10:00:03",
+        "2024/03/01", "", "", "", " 1 ", "2024/01/01 10:00:01", "2024/01/01 10:00:01",
+    };
+    QVERIFY(store::write_line_file(root + QStringLiteral("pelio.dat"), index).ok);
+    form = std::make_unique<Main_form>(dir->path());
+    QVERIFY(form->Form_Load());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    // The untitled memo itself.
+    click_row(2);
+    QCOMPARE(form->Text2->toPlainText(), QStringLiteral("議事録"));
+    // Filtered, row 2 is gone and row 1 is still 京都.
+    form->Combo1->setEditText(QStringLiteral("旅行"));
+    form->Combo1_Click();
+    click_row(1);
+    QCOMPARE(form->Text2->toPlainText(), QStringLiteral("紅葉がきれいだった。\n二日目は雨。"));
+    // Reversed: the untitled memo at table position 1 must not hide the memo on row 1.
+    form.reset();
+    platform::release_single_instance();
+    const QStringList reversed = {
+        "2024/05/03", "", "", "", " 1 ", "2024/01/01 10:00:01", "2024/01/01 10:00:01",
+        "2024/03/01", "旅行", "", "京都", " 3 ", "2024/01/01 10:00:03", "2024/01/01 10:00:03",
+    };
+    QVERIFY(store::write_line_file(root + QStringLiteral("pelio.dat"), reversed).ok);
+    form = std::make_unique<Main_form>(dir->path());
+    QVERIFY(form->Form_Load());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->Combo1->setEditText(QStringLiteral("旅行"));
+    form->Combo1_Click();
+    QCOMPARE(titles_of(*form), QStringList{"京都"});
+    click_row(1);
+    QCOMPARE(form->Text2->toPlainText(), QStringLiteral("紅葉がきれいだった。\n二日目は雨。"));
+    QCOMPARE(form->List1->count(), 3);
 }
 
 void main_form_test::damaged_memo_files_are_reported_data()
