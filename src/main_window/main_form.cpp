@@ -720,7 +720,9 @@ void Main_form::add_row(int memo_position)
 {
     shared_state& s = shared();
     s.shown_rows += 1;
-    grid->add_row(store::row_text(s.memo_table[size_t(memo_position)]));
+    // Cells taken from the record, as a refill takes them: a TAB in a
+    // hand-made title would otherwise shift the memo number out of its column.
+    grid->add_row(store::row_cells(s.memo_table[size_t(memo_position)]));
 }
 
 void Main_form::clear_grid()

@@ -51,6 +51,14 @@ void memo_grid_model::add_row(const QString& tab_text)
     endInsertRows();
 }
 
+void memo_grid_model::add_row(row&& cells)
+{
+    const int n = int(rows_.size());
+    beginInsertRows(QModelIndex(), n, n);
+    rows_.push_back(std::move(cells));
+    endInsertRows();
+}
+
 void memo_grid_model::remove_row(int r)
 {
     if (r < 1 || r > int(rows_.size()))

@@ -25,6 +25,8 @@ public:
     void remove_row(int r);
     void clear();
     using row = std::array<QString, columns>;
+    // A row from its cells: a TAB inside a field stays in its own cell.
+    void add_row(row&& cells);
     // Replaces every row at once: one reset instead of one insert a row.
     void set_rows(std::vector<row>&& rows);
     QString cell(int r, int column) const;

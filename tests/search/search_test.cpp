@@ -155,6 +155,7 @@ private slots:
     void search_lists_each_hit_once_in_table_order_data();
     void search_lists_each_hit_once_in_table_order();
     void search_of_an_empty_notebook_leaves_the_grid_empty();
+    void a_found_memo_with_a_tab_in_its_title_is_shown_and_deleted();
     void searching_again_and_quitting_keep_the_last_result_data();
     void searching_again_and_quitting_keep_the_last_result();
     void a_running_search_shows_progress_and_stops_on_quit();
@@ -493,6 +494,32 @@ void search_test::search_of_an_empty_notebook_leaves_the_grid_empty()
     QCOMPARE(shared().shown_rows, 0);
     QCOMPARE(z.windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
     QVERIFY(platform::shown_messages().isEmpty());
+}
+
+// A hand-made index may hold a TAB in a title: the row found still leads to
+// its own memo, for the view pane and for deletion.
+void search_test::a_found_memo_with_a_tab_in_its_title_is_shown_and_deleted()
+{
+    notebook nb({
+        {QStringLiteral("旅行"), QStringLiteral("left\tright"), 7, QStringLiteral("the text"), {}},
+        {QStringLiteral("旅行"), QStringLiteral("other"), 8, QStringLiteral("more"), {}},
+    });
+    F_zenbun z(nb.main.get());
+    z.show();
+    QTest::keyClicks(z.Text1, QStringLiteral("right"));
+    QTest::mouseClick(z.Command1, Qt::LeftButton);
+    QCOMPARE(nb.grid_titles(), QStringList{"left\tright"});
+    QCOMPARE(nb.main->grid->cell(1, 4), QStringLiteral(" 7 "));
+    z.close();
+
+    nb.main->Grid1->setCurrentIndex(nb.main->grid->index(0, 0));
+    nb.main->Grid1_Click();
+    QCOMPARE(nb.main->Text2->toPlainText(), QStringLiteral("the text"));
+    F_sakujo d(nb.main.get());
+    d.show();
+    QTest::mouseClick(d.Command1, Qt::LeftButton);
+    QCOMPARE(nb.table_titles(), QStringList{"other"});
+    QVERIFY(!QFile::exists(nb.memo_file('m', 7)));
 }
 
 void search_test::searching_again_and_quitting_keep_the_last_result_data()
