@@ -61,6 +61,11 @@ bytes_read read_bytes(const QString& path)
     if (!info.exists() || info.isDir())
         return r;
     r.exists = true;
+    // A pipe or device would block the program until something writes to it.
+    if (!info.isFile()) {
+        r.error = cannot_read(path, QStringLiteral("通常のファイルではありません。"));
+        return r;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         r.error = cannot_read(path, f.errorString());

@@ -227,7 +227,9 @@ bool found_in_cp932(const search_keyword& k, const char* bytes, qsizetype size)
 
 bool read_whole_file(const QByteArray& native_path, QByteArray& buf)
 {
-    const int fd = ::open(native_path.constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a pipe put in place of a memo file would wait for a
+    // writer; it is then turned away as no regular file.
+    const int fd = ::open(native_path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;

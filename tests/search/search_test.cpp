@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 // One memo of a test notebook; an empty text or picture list means no file.
@@ -156,6 +158,7 @@ private slots:
     void search_lists_each_hit_once_in_table_order();
     void search_of_an_empty_notebook_leaves_the_grid_empty();
     void a_found_memo_with_a_tab_in_its_title_is_shown_and_deleted();
+    void a_memo_file_that_is_no_regular_file_never_blocks();
     void searching_again_and_quitting_keep_the_last_result_data();
     void searching_again_and_quitting_keep_the_last_result();
     void a_running_search_shows_progress_and_stops_on_quit();
@@ -520,6 +523,31 @@ void search_test::a_found_memo_with_a_tab_in_its_title_is_shown_and_deleted()
     QTest::mouseClick(d.Command1, Qt::LeftButton);
     QCOMPARE(nb.table_titles(), QStringList{"other"});
     QVERIFY(!QFile::exists(nb.memo_file('m', 7)));
+}
+
+// A pipe in place of a memo file would wait for a writer for ever: it is
+// skipped by the search and reported by the view pane.
+void search_test::a_memo_file_that_is_no_regular_file_never_blocks()
+{
+    notebook nb({
+        {QStringLiteral("旅行"), QStringLiteral("piped"), 1, QString(), {}},
+        {QStringLiteral("旅行"), QStringLiteral("plain"), 2, QStringLiteral("hello"), {}},
+    });
+    for (char kind : {'m', 'g'})
+        QCOMPARE(::mkfifo(QFile::encodeName(nb.memo_file(kind, 1)).constData(), 0600), 0);
+    F_zenbun z(nb.main.get());
+    z.show();
+    QTest::keyClicks(z.Text1, QStringLiteral("hello"));
+    QTest::mouseClick(z.Command1, Qt::LeftButton);
+    QCOMPARE(nb.grid_titles(), QStringList{"plain"});
+    z.close();
+
+    nb.main->list_all_memos();
+    nb.main->Grid1->setCurrentIndex(nb.main->grid->index(0, 0));
+    nb.main->Grid1_Click();
+    QVERIFY(nb.main->Text2->toPlainText().isEmpty());
+    QCOMPARE(platform::shown_messages().size(), 2);
+    QVERIFY(platform::shown_messages().at(0).text.contains(nb.memo_file('m', 1)));
 }
 
 void search_test::searching_again_and_quitting_keep_the_last_result_data()
