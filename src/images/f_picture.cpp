@@ -361,8 +361,10 @@ void F_picture::Command3_Click()
 {
     if (platform::ask_yes_no(this, delete_question, store::program_title, false) != platform::answer::yes)
         return;
+    // A chosen file without a picture name shows nothing (the preview may
+    // still be the previous picture's), so it is never what the user means.
     const QString name = chosen_name();
-    if (name.isEmpty())
+    if (!store::is_picture_name(name))
         return;
     switch (store::delete_picture_file(store::picker_run().picker_folder + name)) {
     case store::delete_outcome::refused:

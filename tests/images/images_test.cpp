@@ -512,6 +512,24 @@ private slots:
         QCOMPARE(platform::beeps(), 0);
     }
 
+    void delete_never_takes_a_file_that_is_not_a_picture()
+    {
+        // A click on notes.txt leaves a.bmp's preview up: 削除 must not then
+        // remove the text file behind the picture the user is looking at.
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        click_file(picker, "a.bmp");
+        click_file(picker, "notes.txt");
+        QVERIFY(picker.preview_shown());
+        const QStringList listed = texts_of(picker.File1);
+        picker.Command3_Click();
+        QCOMPARE(message_texts(), QStringList({"この画像ファイルを削除して良いですか?"}));
+        QVERIFY(QFile::exists(pictures + "/notes.txt"));
+        QVERIFY(QFile::exists(pictures + "/a.bmp"));
+        QCOMPARE(texts_of(picker.File1), listed);
+    }
+
     void a_file_that_may_not_be_deleted_is_refused_data()
     {
         QTest::addColumn<QString>("name");
