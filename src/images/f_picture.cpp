@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -219,6 +220,18 @@ void F_picture::fill_folder_list()
         item->setData(Qt::UserRole, store::with_separator(dir_path_) + sub);
     }
     Dir1->setCurrentItem(current);
+}
+
+void F_picture::keyPressEvent(QKeyEvent* e)
+{
+    // The buttons are no default buttons (Enter in a text box must press
+    // nothing), so Enter on a button with the focus presses that button.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled())
+            b->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 bool F_picture::eventFilter(QObject* watched, QEvent* event)

@@ -7,6 +7,7 @@
 
 class F_kinyu;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -60,6 +61,7 @@ private:
     void clear_preview();
     void Dir1_activated(QListWidgetItem* item);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
     F_kinyu* editor_ = nullptr;
     std::vector<store::drive> drives_;

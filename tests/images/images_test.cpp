@@ -530,6 +530,37 @@ private slots:
         QCOMPARE(texts_of(picker.File1), listed);
     }
 
+    void enter_presses_the_focused_button_and_nothing_else()
+    {
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        picker.show();
+        click_file(picker, "a.bmp");
+        picker.Text1->setFocus();
+        QTest::keyClick(picker.Text1, Qt::Key_Return);
+        QCOMPARE(editor->List1->count(), 0);
+        QVERIFY(QFile::exists(pictures + "/a.bmp"));
+        picker.Command2->setFocus();
+        QTest::keyClick(picker.Command2, Qt::Key_Return);
+        QCOMPARE(editor->List1->count(), 1);
+        picker.Command1->setFocus();
+        QTest::keyClick(picker.Command1, Qt::Key_Enter);
+        QVERIFY(!picker.isVisible());
+
+        const QString p1 = pictures + "/v1.bmp", p2 = pictures + "/v2.bmp";
+        write_picture(p1, 20, 10, "BMP");
+        write_picture(p2, 30, 10, "BMP");
+        show_in_main({p1, p2}, {"一", "二"});
+        F_gensun viewer(main.get());
+        viewer.Command3->setFocus();
+        QTest::keyClick(viewer.Command3, Qt::Key_Return);
+        QCOMPARE(shared().shown_picture_no, 2);
+        viewer.Command2->setFocus();
+        QTest::keyClick(viewer.Command2, Qt::Key_Return);
+        QCOMPARE(shared().shown_picture_no, 1);
+    }
+
     void a_file_that_may_not_be_deleted_is_refused_data()
     {
         QTest::addColumn<QString>("name");
