@@ -34,6 +34,7 @@ const QString list_full = QStringLiteral("1つのメモに登録できる画像�
 const QString not_a_picture = QStringLiteral("「%1」は画像ファイルとして読み込めません。");
 const QString delete_question = QStringLiteral("この画像ファイルを削除して良いですか?");
 const QString cannot_delete = QStringLiteral("ファイルを削除できません。");
+const QString file_missing = QStringLiteral("がありません。");
 
 constexpr double preview_left = 2640;
 constexpr double client_width = 9375;
@@ -281,9 +282,23 @@ void F_picture::File1_Click()
     store::picker_values& run = store::picker_run();
     run.picker_folder = store::with_separator(dir_path_);
     const QString path = run.picker_folder + name;
+    if (gone(path))
+        return;
     show_preview(path);
     Text1->setText(name);
     setWindowTitle(file_date_caption + store::general_date_time(QFileInfo(path).lastModified()));
+}
+
+bool F_picture::gone(const QString& path)
+{
+    if (QFileInfo(path).isFile())
+        return false;
+    // Removed by another program since the list was read: say so and list the
+    // folder again once the list's own signal has finished.
+    clear_preview();
+    platform::message(this, QDir::toNativeSeparators(path) + file_missing, store::program_title);
+    QMetaObject::invokeMethod(this, [this] { read_file_list(); }, Qt::QueuedConnection);
+    return true;
 }
 
 void F_picture::show_preview(const QString& path)
@@ -346,6 +361,8 @@ void F_picture::Command2_Click()
         break;
     }
     const QString path = store::picker_run().picker_folder + name;
+    if (gone(path))
+        return;
     // A file that only carries a picture's name would leave an empty picture in the memo.
     if (!picture::natural_size(path).isValid()) {
         platform::message(this, not_a_picture.arg(QDir::toNativeSeparators(path)), store::program_title);

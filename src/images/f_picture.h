@@ -58,6 +58,7 @@ private:
     void fill_folder_list();
     void read_file_list();
     void show_preview(const QString& path);
+    bool gone(const QString& path);   // true, after telling the user, when path is no file
     void clear_preview();
     void Dir1_activated(QListWidgetItem* item);
     bool eventFilter(QObject* watched, QEvent* event) override;

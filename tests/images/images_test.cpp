@@ -450,6 +450,31 @@ private slots:
         QCOMPARE(shared().image_count, 0);
     }
 
+    void a_file_removed_after_the_listing_is_reported_and_unlisted()
+    {
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        const QString b = pictures + "/b.JPEG", a = pictures + "/a.bmp";
+        QVERIFY(QFile::remove(b));
+        click_file(picker, "b.JPEG");
+        QCOMPARE(message_texts(), QStringList({b + "がありません。"}));
+        QVERIFY(!picker.preview_shown());
+        QTRY_COMPARE(row_of(picker.File1, "b.JPEG"), -1);
+
+        // Removed between the click and 登録.
+        platform::shown_messages().clear();
+        click_file(picker, "a.bmp");
+        QVERIFY(picker.preview_shown());
+        QVERIFY(QFile::remove(a));
+        picker.Command2_Click();
+        QCOMPARE(message_texts(), QStringList({a + "がありません。"}));
+        QCOMPARE(editor->List1->count(), 0);
+        QCOMPARE(shared().image_count, 0);
+        QTRY_COMPARE(row_of(picker.File1, "a.bmp"), -1);
+        QVERIFY(row_of(picker.File1, "xbmp") >= 0);
+    }
+
     void a_path_or_title_the_memo_files_cannot_hold_is_not_registered_data()
     {
         QTest::addColumn<QString>("file");
