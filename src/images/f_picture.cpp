@@ -35,6 +35,7 @@ const QString not_a_picture = QStringLiteral("「%1」は画像ファイルと�
 const QString delete_question = QStringLiteral("この画像ファイルを削除して良いですか?");
 const QString cannot_delete = QStringLiteral("ファイルを削除できません。");
 const QString file_missing = QStringLiteral("がありません。");
+const QString line_break_in_path = QStringLiteral("画像のファイル名に改行が含まれているため、登録できません。");
 
 constexpr double preview_left = 2640;
 constexpr double client_width = 9375;
@@ -366,6 +367,12 @@ void F_picture::Command2_Click()
     // A file that only carries a picture's name would leave an empty picture in the memo.
     if (!picture::natural_size(path).isValid()) {
         platform::message(this, not_a_picture.arg(QDir::toNativeSeparators(path)), store::program_title);
+        return;
+    }
+    // The image list keeps one path a line: a line break in it would shift
+    // every later picture of the memo by one line.
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
+        platform::message(this, line_break_in_path, store::program_title);
         return;
     }
     // The memo's files are code page 932: a path or title it cannot hold would

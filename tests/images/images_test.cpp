@@ -482,6 +482,9 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("file name") << "café.jpg" << "" << store::unmappable_message("画像のファイル名", "é");
         QTest::newRow("title") << "a.bmp" << "夕焼け😀" << store::unmappable_message("画像のタイトル", "😀");
+        // The image list keeps one path a line: a line break would shift every later picture.
+        QTest::newRow("line break in the file name")
+            << "two\nlines.bmp" << "" << QString("画像のファイル名に改行が含まれているため、登録できません。");
     }
     void a_path_or_title_the_memo_files_cannot_hold_is_not_registered()
     {
@@ -489,6 +492,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, message);
         write_picture(pictures + "/café.jpg", 8, 8, "JPG");
+        write_picture(pictures + "/two\nlines.bmp", 8, 8, "BMP");
         auto editor = editor_with({"one"});
         store::picker_run().picker_saved_folder = pictures + "/";
         F_picture picker(editor.get(), test_drives());
