@@ -473,6 +473,11 @@ bool F_kinyu::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // F2 renames, as in a file manager: the keyboard's way to the title dialog.
+    if (watched == List1 && type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2) {
+        List1_DblClick();
+        return true;
+    }
     if (type == QEvent::Enter) {
         const auto it = help_texts_.constFind(watched);
         if (it != help_texts_.cend())

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -278,6 +279,18 @@ void F_gensun::Command1_Click()
 void F_gensun::reject() { Command1_Click(); }
 
 void F_gensun::Image1_Click() { QDialog::reject(); }
+
+void F_gensun::keyPressEvent(QKeyEvent* e)
+{
+    // The buttons are no default buttons (Enter in a text box must press
+    // nothing), so Enter on a button with the focus presses that button.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled())
+            b->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
 
 bool F_gensun::eventFilter(QObject* watched, QEvent* event)
 {

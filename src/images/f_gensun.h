@@ -3,6 +3,7 @@
 
 class Main_form;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenuBar;
 class QPlainTextEdit;
@@ -47,6 +48,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void build_controls();

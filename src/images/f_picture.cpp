@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +34,8 @@ const QString list_full = QStringLiteral("1つのメモに登録できる画像�
 const QString not_a_picture = QStringLiteral("「%1」は画像ファイルとして読み込めません。");
 const QString delete_question = QStringLiteral("この画像ファイルを削除して良いですか?");
 const QString cannot_delete = QStringLiteral("ファイルを削除できません。");
+const QString file_missing = QStringLiteral("がありません。");
+const QString line_break_in_path = QStringLiteral("画像のファイル名に改行が含まれているため、登録できません。");
 
 constexpr double preview_left = 2640;
 constexpr double client_width = 9375;
@@ -221,6 +224,18 @@ void F_picture::fill_folder_list()
     Dir1->setCurrentItem(current);
 }
 
+void F_picture::keyPressEvent(QKeyEvent* e)
+{
+    // The buttons are no default buttons (Enter in a text box must press
+    // nothing), so Enter on a button with the focus presses that button.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled())
+            b->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 bool F_picture::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == File1->viewport() && event->type() == QEvent::MouseButtonPress)
@@ -268,9 +283,23 @@ void F_picture::File1_Click()
     store::picker_values& run = store::picker_run();
     run.picker_folder = store::with_separator(dir_path_);
     const QString path = run.picker_folder + name;
+    if (gone(path))
+        return;
     show_preview(path);
     Text1->setText(name);
     setWindowTitle(file_date_caption + store::general_date_time(QFileInfo(path).lastModified()));
+}
+
+bool F_picture::gone(const QString& path)
+{
+    if (QFileInfo(path).isFile())
+        return false;
+    // Removed by another program since the list was read: say so and list the
+    // folder again once the list's own signal has finished.
+    clear_preview();
+    platform::message(this, QDir::toNativeSeparators(path) + file_missing, store::program_title);
+    QMetaObject::invokeMethod(this, [this] { read_file_list(); }, Qt::QueuedConnection);
+    return true;
 }
 
 void F_picture::show_preview(const QString& path)
@@ -333,9 +362,17 @@ void F_picture::Command2_Click()
         break;
     }
     const QString path = store::picker_run().picker_folder + name;
+    if (gone(path))
+        return;
     // A file that only carries a picture's name would leave an empty picture in the memo.
     if (!picture::natural_size(path).isValid()) {
         platform::message(this, not_a_picture.arg(QDir::toNativeSeparators(path)), store::program_title);
+        return;
+    }
+    // The image list keeps one path a line: a line break in it would shift
+    // every later picture of the memo by one line.
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
+        platform::message(this, line_break_in_path, store::program_title);
         return;
     }
     // The memo's files are code page 932: a path or title it cannot hold would
@@ -361,8 +398,10 @@ void F_picture::Command3_Click()
 {
     if (platform::ask_yes_no(this, delete_question, store::program_title, false) != platform::answer::yes)
         return;
+    // A chosen file without a picture name shows nothing (the preview may
+    // still be the previous picture's), so it is never what the user means.
     const QString name = chosen_name();
-    if (name.isEmpty())
+    if (!store::is_picture_name(name))
         return;
     switch (store::delete_picture_file(store::picker_run().picker_folder + name)) {
     case store::delete_outcome::refused:

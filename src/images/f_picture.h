@@ -7,6 +7,7 @@
 
 class F_kinyu;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -57,9 +58,11 @@ private:
     void fill_folder_list();
     void read_file_list();
     void show_preview(const QString& path);
+    bool gone(const QString& path);   // true, after telling the user, when path is no file
     void clear_preview();
     void Dir1_activated(QListWidgetItem* item);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
     F_kinyu* editor_ = nullptr;
     std::vector<store::drive> drives_;

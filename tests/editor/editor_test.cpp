@@ -206,6 +206,7 @@ private slots:
     void title_dialog_changes_only_to_a_non_empty_title_data();
     void title_dialog_changes_only_to_a_non_empty_title();
     void title_dialog_opens_centred_on_double_click();
+    void f2_retitles_the_selected_picture_from_the_keyboard();
     void add_button_opens_the_picture_picker();
 
     // Saving
@@ -795,6 +796,29 @@ void editor_test::title_dialog_opens_centred_on_double_click()
     const QRect editor = ed->geometry();
     QVERIFY(qAbs(dialog_client.center().x() - editor.center().x()) <= 1);
     QVERIFY(qAbs(dialog_client.center().y() - editor.center().y()) <= 1);
+}
+
+void editor_test::f2_retitles_the_selected_picture_from_the_keyboard()
+{
+    notebook nb(two_memos);
+    nb.select_row(1);
+    auto ed = nb.open(teisei);
+    ed->List1->setFocus();
+    select_entry(*ed, 1);
+    QString shown_title;
+    QTimer::singleShot(0, this, [&] {
+        auto* dlg = qobject_cast<F_title*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        shown_title = dlg->Text1->text();
+        dlg->Text1->setText(QStringLiteral("裏表紙"));
+        QTest::keyClick(dlg->Text1, Qt::Key_Return);
+    });
+    QTest::keyClick(ed->List1, Qt::Key_F2);
+    QCOMPARE(shown_title, QStringLiteral("二枚目"));
+    QCOMPARE(ed->List1->item(1)->text(), QStringLiteral("裏表紙"));
+    QCOMPARE(shared().image_titles[2], QStringLiteral("裏表紙"));
+    QVERIFY(ed->isVisible());
 }
 
 void editor_test::add_button_opens_the_picture_picker()

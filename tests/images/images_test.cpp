@@ -450,6 +450,31 @@ private slots:
         QCOMPARE(shared().image_count, 0);
     }
 
+    void a_file_removed_after_the_listing_is_reported_and_unlisted()
+    {
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        const QString b = pictures + "/b.JPEG", a = pictures + "/a.bmp";
+        QVERIFY(QFile::remove(b));
+        click_file(picker, "b.JPEG");
+        QCOMPARE(message_texts(), QStringList({b + "がありません。"}));
+        QVERIFY(!picker.preview_shown());
+        QTRY_COMPARE(row_of(picker.File1, "b.JPEG"), -1);
+
+        // Removed between the click and 登録.
+        platform::shown_messages().clear();
+        click_file(picker, "a.bmp");
+        QVERIFY(picker.preview_shown());
+        QVERIFY(QFile::remove(a));
+        picker.Command2_Click();
+        QCOMPARE(message_texts(), QStringList({a + "がありません。"}));
+        QCOMPARE(editor->List1->count(), 0);
+        QCOMPARE(shared().image_count, 0);
+        QTRY_COMPARE(row_of(picker.File1, "a.bmp"), -1);
+        QVERIFY(row_of(picker.File1, "xbmp") >= 0);
+    }
+
     void a_path_or_title_the_memo_files_cannot_hold_is_not_registered_data()
     {
         QTest::addColumn<QString>("file");
@@ -457,6 +482,9 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("file name") << "café.jpg" << "" << store::unmappable_message("画像のファイル名", "é");
         QTest::newRow("title") << "a.bmp" << "夕焼け😀" << store::unmappable_message("画像のタイトル", "😀");
+        // The image list keeps one path a line: a line break would shift every later picture.
+        QTest::newRow("line break in the file name")
+            << "two\nlines.bmp" << "" << QString("画像のファイル名に改行が含まれているため、登録できません。");
     }
     void a_path_or_title_the_memo_files_cannot_hold_is_not_registered()
     {
@@ -464,6 +492,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, message);
         write_picture(pictures + "/café.jpg", 8, 8, "JPG");
+        write_picture(pictures + "/two\nlines.bmp", 8, 8, "BMP");
         auto editor = editor_with({"one"});
         store::picker_run().picker_saved_folder = pictures + "/";
         F_picture picker(editor.get(), test_drives());
@@ -510,6 +539,55 @@ private slots:
         QCOMPARE(picker.windowTitle(), store::program_title);
         QCOMPARE(picker.Text1->text(), QString("keep me"));
         QCOMPARE(platform::beeps(), 0);
+    }
+
+    void delete_never_takes_a_file_that_is_not_a_picture()
+    {
+        // A click on notes.txt leaves a.bmp's preview up: 削除 must not then
+        // remove the text file behind the picture the user is looking at.
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        click_file(picker, "a.bmp");
+        click_file(picker, "notes.txt");
+        QVERIFY(picker.preview_shown());
+        const QStringList listed = texts_of(picker.File1);
+        picker.Command3_Click();
+        QCOMPARE(message_texts(), QStringList({"この画像ファイルを削除して良いですか?"}));
+        QVERIFY(QFile::exists(pictures + "/notes.txt"));
+        QVERIFY(QFile::exists(pictures + "/a.bmp"));
+        QCOMPARE(texts_of(picker.File1), listed);
+    }
+
+    void enter_presses_the_focused_button_and_nothing_else()
+    {
+        auto editor = editor_with({});
+        store::picker_run().picker_saved_folder = pictures + "/";
+        F_picture picker(editor.get(), test_drives());
+        picker.show();
+        click_file(picker, "a.bmp");
+        picker.Text1->setFocus();
+        QTest::keyClick(picker.Text1, Qt::Key_Return);
+        QCOMPARE(editor->List1->count(), 0);
+        QVERIFY(QFile::exists(pictures + "/a.bmp"));
+        picker.Command2->setFocus();
+        QTest::keyClick(picker.Command2, Qt::Key_Return);
+        QCOMPARE(editor->List1->count(), 1);
+        picker.Command1->setFocus();
+        QTest::keyClick(picker.Command1, Qt::Key_Enter);
+        QVERIFY(!picker.isVisible());
+
+        const QString p1 = pictures + "/v1.bmp", p2 = pictures + "/v2.bmp";
+        write_picture(p1, 20, 10, "BMP");
+        write_picture(p2, 30, 10, "BMP");
+        show_in_main({p1, p2}, {"一", "二"});
+        F_gensun viewer(main.get());
+        viewer.Command3->setFocus();
+        QTest::keyClick(viewer.Command3, Qt::Key_Return);
+        QCOMPARE(shared().shown_picture_no, 2);
+        viewer.Command2->setFocus();
+        QTest::keyClick(viewer.Command2, Qt::Key_Return);
+        QCOMPARE(shared().shown_picture_no, 1);
     }
 
     void a_file_that_may_not_be_deleted_is_refused_data()
