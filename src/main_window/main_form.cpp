@@ -975,17 +975,21 @@ bool Main_form::memo_row_selected() const
     return r >= 1 && r <= shared().shown_rows;
 }
 
+void Main_form::open_editor(const QString& wait_text, const QString& mode)
+{
+    help(wait_text);
+    repaint();
+    shared().edit_mode = mode;
+    // An editor closed with 中止 leaves the memo on show with its own pictures.
+    const view_pane_values pane = view_pane_values::take(shared());
+    F_kinyu dlg(this);
+    if (dlg.exec() != QDialog::Accepted)
+        pane.put_back(shared());
+}
+
 void Main_form::Command6_Click()
 {
-    help(registering);
-    repaint();
-    shared().edit_mode = QStringLiteral("sinki");
-    const view_pane_values pane = view_pane_values::take(shared());
-    {
-        F_kinyu dlg(this);
-        if (dlg.exec() != QDialog::Accepted)
-            pane.put_back(shared());
-    }
+    open_editor(registering, QStringLiteral("sinki"));
     set_caption();
 }
 
@@ -1004,13 +1008,7 @@ void Main_form::Command8_Click()
         platform::message(this, no_memo_to_correct, store::program_title);
         return;
     }
-    help(correcting);
-    repaint();
-    shared().edit_mode = QStringLiteral("teisei");
-    const view_pane_values pane = view_pane_values::take(shared());
-    F_kinyu dlg(this);
-    if (dlg.exec() != QDialog::Accepted)
-        pane.put_back(shared());
+    open_editor(correcting, QStringLiteral("teisei"));
 }
 
 // Menus.

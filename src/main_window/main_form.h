@@ -129,6 +129,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void open_editor(const QString& wait_text, const QString& mode);
     void build_controls();
     void build_menus();
     void connect_handlers();
