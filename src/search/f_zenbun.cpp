@@ -7,10 +7,13 @@
 #include "store/state.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -131,23 +134,22 @@ void F_zenbun::Command1_Click()
     main_->empty_view_pane();
     main_->clear_grid();
 
-    store::memo_search search = store::start_search(s, keyword);
-    if (search.keyword.empty()) {
+    // Worker threads test the memos; this loop shows their hits in table order.
+    store::full_text_search search(s, keyword);
+    if (search.keyword_empty()) {
         // Nothing to look for: every memo, as リセット lists them.
         main_->list_all_memos();
-    } else {
-        QElapsedTimer since_pause;
-        since_pause.start();
-        for (int i = 1; i <= s.memo_total; ++i) {
-            if (i == 1 || since_pause.hasExpired(repaint_interval_ms)) {
-                hand_control(s.memo_total, i);
-                since_pause.restart();
-                if (close_requested_)
-                    break;
-            }
-            if (store::test_memo(search, s.memo_table[size_t(i)]) != store::search_hit::none)
+    } else if (s.memo_total > 0) {
+        std::vector<int> found;
+        hand_control(s.memo_total, 1);
+        while (!close_requested_ && search.pump(std::chrono::milliseconds(repaint_interval_ms), found)) {
+            for (int i : found)
                 main_->add_row(i);
+            found.clear();
+            hand_control(s.memo_total, std::min(search.tested() + 1, s.memo_total));
         }
+        for (int i : found)
+            main_->add_row(i);
     }
 
     platform::set_pointer(platform::pointer::arrow);

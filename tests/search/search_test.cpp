@@ -1,4 +1,5 @@
 #include "app/platform.h"
+#include "common/files.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
 #include "search/f_sakujo.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -142,7 +144,8 @@ private slots:
     void matching_ignores_case_and_width_data();
     void matching_ignores_case_and_width();
 
-    void file_text_folds_as_normalisation_does();
+    void file_bytes_fold_as_normalisation_does();
+    void stopping_keeps_exactly_the_hits_handed_over();
 
     void deletion_window_shows_its_texts();
     void deleting_the_only_memo_empties_the_index_file();
@@ -162,75 +165,191 @@ private slots:
     void searching_again_and_quitting_keep_the_last_result_data();
     void searching_again_and_quitting_keep_the_last_result();
     void a_running_search_shows_progress_and_stops_on_quit();
+    void quitting_later_keeps_the_rows_found_so_far();
 };
 
 void search_test::matching_ignores_case_and_width_data()
 {
     QTest::addColumn<QString>("keyword");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("text");   // code page 932 bytes, as a file holds them
     QTest::addColumn<bool>("found");
-    QTest::newRow("small finds capitals") << "abc" << "xxABCxx" << true;
-    QTest::newRow("capitals find small") << "ABC" << "xxabcxx" << true;
-    QTest::newRow("half width finds full width") << "abc" << "ＡＢＣ" << true;
-    QTest::newRow("full width finds half width") << "ＡＢＣ" << "xabcx" << true;
-    QTest::newRow("full width small finds capitals") << "ａｂｃ" << "ＡＢＣ" << true;
-    QTest::newRow("half-width kana finds katakana") << "ｶﾒﾗ" << "新しいカメラ" << true;
-    QTest::newRow("katakana finds half-width kana") << "カメラ" << "ｶﾒﾗ" << true;
-    QTest::newRow("voiced half-width kana") << "ガラス" << "ｶﾞﾗｽ" << true;
-    QTest::newRow("hiragana does not find katakana") << "かめら" << "カメラ" << false;
-    QTest::newRow("katakana does not find hiragana") << "カメラ" << "かめら" << false;
-    QTest::newRow("kanji") << "写真" << "古い写真です" << true;
-    QTest::newRow("ideographic space") << "a b" << "Ａ　Ｂ" << true;
-    QTest::newRow("absent") << "abd" << "abc" << false;
-    QTest::newRow("japanese keyword in ascii text") << "カ" << "ka ka" << false;
-    QTest::newRow("no match inside a double-byte character") << "\\" << "ソ" << false;
-    QTest::newRow("no match of a trail byte") << "[" << "ーー" << false;
-    QTest::newRow("ascii keyword in japanese text") << "jpeg" << "写真はJPEGです" << true;
-    QTest::newRow("keyword longer than text") << "abcdef" << "abc" << false;
-    QTest::newRow("empty text") << "a" << "" << false;
+    auto row = [](const char* name, const QString& keyword, const QString& text, bool found) {
+        QTest::newRow(name) << keyword << cp932::encode(text).bytes << found;
+    };
+    auto bytes_row = [](const char* name, const QString& keyword, const QByteArray& bytes, bool found) {
+        QTest::newRow(name) << keyword << bytes << found;
+    };
+    row("small finds capitals", "abc", "xxABCxx", true);
+    row("capitals find small", "ABC", "xxabcxx", true);
+    row("half width finds full width", "abc", "ＡＢＣ", true);
+    row("full width finds half width", "ＡＢＣ", "xabcx", true);
+    row("full width small finds capitals", "ａｂｃ", "ＡＢＣ", true);
+    row("half-width kana finds katakana", "ｶﾒﾗ", "新しいカメラ", true);
+    row("katakana finds half-width kana", "カメラ", "ｶﾒﾗ", true);
+    row("voiced half-width kana", "ガラス", "ｶﾞﾗｽ", true);
+    row("voiced and semi-voiced half-width kana", "ペンギン", "水族館のﾍﾟﾝｷﾞﾝ", true);
+    row("a voiced kana is not its plain kana", "カ", "ｶﾞ", false);
+    row("a half-width mark joins hiragana", "が", "かﾞ", true);
+    row("a mark that joins nothing stays", "ア", "ｱﾞ", true);
+    row("two marks after a kana", "ガ", "ｶﾞﾞ", true);
+    row("a mark after a mark", "ｱﾞﾟ", "xｱﾞﾟx", true);
+    row("a mark at the start", "ﾞa", "ﾞa", true);
+    row("a spacing mark before a half-width one", "゛", "゛ﾞ", true);
+    row("hiragana does not find katakana", "かめら", "カメラ", false);
+    row("katakana does not find hiragana", "カメラ", "かめら", false);
+    row("kanji", "写真", "古い写真です", true);
+    row("ideographic space", "a b", "Ａ　Ｂ", true);
+    row("Greek letter case", "σοφια", "ΣΟΦΙΑ", true);
+    row("Cyrillic letter case", "ёлка", "ЁЛКА", true);
+    row("Cyrillic capitals find small", "ЖУК", "жук", true);
+    row("square words unfold", "センチ", "３㌢", true);
+    row("roman numerals are letters", "iv", "Ⅳ", true);
+    row("absent", "abd", "abc", false);
+    row("japanese keyword in ascii text", "カ", "ka ka", false);
+    row("no match inside a double-byte character", "\\", "ソ", false);
+    row("no match of a trail byte", "[", "ーー", false);
+    row("ascii keyword in japanese text", "jpeg", "写真はJPEGです", true);
+    row("keyword longer than text", "abcdef", "abc", false);
+    row("empty text", "a", "", false);
+    // The same character written in its NEC and its IBM form.
+    bytes_row("NEC because", "∵", "\x87\x9a", true);
+    bytes_row("NEC nearly equal", "≒", "x\x87\x90x", true);
+    bytes_row("NEC roman numeral", "i", "\x87\x54", true);
+    bytes_row("IBM small roman numeral", "ⅰ", "\xfa\x40", true);
+    bytes_row("NEC-selected IBM small roman numeral", "ⅰ", "\xee\xef", true);
+    bytes_row("IBM not sign", "￢", "\xfa\x54", true);
+    bytes_row("NEC-selected IBM not sign", "￢", "\xee\xf9", true);
+    // Bytes that are no character of the code page.
+    bytes_row("after a stray byte", "abc", "\x80" "abc", true);
+    bytes_row("after a cut lead byte and a line end", "abc", "\x81\r\nabc", true);
+    bytes_row("a lead byte at the end", "ア", "\x83", false);
+    bytes_row("a duplicate right after a stray byte stays stray", "∵", "\x80\x87\x9a", false);
+    bytes_row("stray bytes keep their own units", QString(QChar(0xF7FD)), "a\xfd", true);
+    // Keywords that straddle the memo text file's read blocks.
+    const QByteArray filler = cp932::encode(QString(32767, QChar(0x3042))).bytes;   // 65534 bytes
+    bytes_row("keyword across a read block", "ペンギン", filler + "x" + cp932::encode("ペンギン").bytes, true);
+    bytes_row("voiced mark in the next read block", "ガ", filler + "x" + cp932::encode("ｶﾞ").bytes, true);
+    bytes_row("plain kana cut from its mark by a block", "カ", filler + "x" + cp932::encode("ｶﾞ").bytes, false);
+    bytes_row("character cut by a block", "ソ", filler + "x" + cp932::encode("ソ").bytes, true);
 }
 
 void search_test::matching_ignores_case_and_width()
 {
     QFETCH(QString, keyword);
-    QFETCH(QString, text);
+    QFETCH(QByteArray, text);
     QFETCH(bool, found);
+    // The reference: the whole text decoded, then folded as one.
+    const QString decoded = cp932::decode(text);
+    QCOMPARE(store::search_fold(decoded).contains(store::search_fold(keyword)), found);
+
     const store::search_keyword k = store::make_keyword(keyword);
-    QCOMPARE(store::found_in(k, text), found);
-    // A file's bytes give the same answer as the text in memory.
-    const QByteArray bytes = cp932::encode(text).bytes;
-    QCOMPARE(store::found_in_cp932(k, bytes.constData(), bytes.size()), found);
+    QCOMPARE(store::found_in(k, decoded), found);
+    QCOMPARE(store::found_in_cp932(k, text.constData(), text.size()), found);
+
+    // From the files: memo 1 has the bytes as its text, memo 2 as a picture
+    // title, read in blocks of every size that can cut a character, a mark or
+    // the keyword.
+    QTemporaryDir dir;
+    shared_state s;
+    s.app_dir = dir.path() + QLatin1Char('/');
+    QVERIFY(QDir(dir.path()).mkpath(store::memo_folder));
+    s.memo_total = 2;
+    for (int no : {1, 2})
+        s.memo_table[size_t(no)].memo_no = vvalue::from_number(no);
+    testfiles::put(store::memo_text_path(s.app_dir, s.memo_table[1].memo_no), text);
+    const bool one_line = !text.contains('\r') && !text.contains('\n');
+    if (one_line)
+        testfiles::put(store::image_list_path(s.app_dir, s.memo_table[2].memo_no),
+                       "C:\\" + text + "\r\n" + text + "\r\n");
+    std::vector<int> expected;
+    if (found)
+        expected = one_line ? std::vector<int>{1, 2} : std::vector<int>{1};
+    std::vector<size_t> blocks = {store::search_read_block, 4096};
+    if (text.size() < 100)
+        blocks.insert(blocks.end(), {1, 2, 3, 5});
+    for (size_t block : blocks) {
+        store::full_text_search search(s, keyword, 1, block);
+        QCOMPARE(search.run_to_end(), expected);
+    }
 }
 
-void search_test::file_text_folds_as_normalisation_does()
+void search_test::file_bytes_fold_as_normalisation_does()
 {
-    // Every character that code page 932 holds, alone, before a half-width
-    // voiced or semi-voiced mark, and before two of them.
-    QStringList chars;
-    for (int b = 0x20; b <= 0xFF; ++b)
-        chars << cp932::decode(QByteArray(1, char(b)));
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (lead >= 0xA0 && lead <= 0xDF)
-            continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            QByteArray pair;
-            pair.append(char(lead)).append(char(trail));
-            const QString c = cp932::decode(pair);
-            if (c.size() == 1 && (c.front().unicode() < 0xF700 || c.front().unicode() > 0xF7FF))
-                chars << c;
+    // Every byte and every pair of bytes, alone, then every character before
+    // the half-width marks, after a stray byte and after a mark.
+    QList<QByteArray> chars;
+    int mismatches = 0;
+    auto same = [&](const QByteArray& bytes) {
+        if (store::fold_cp932(bytes) == store::search_fold(cp932::decode(bytes)))
+            return;
+        if (++mismatches <= 5)
+            qWarning("fold differs for bytes %s", bytes.toHex(' ').constData());
+    };
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray one(1, char(b));
+        same(one);
+        if (cp932::decode(one).front().unicode() < 0xF700)
+            chars << one;
+        for (int t = 0; t < 256; ++t) {
+            const QByteArray two = one + char(t);
+            same(two);
+            if (b >= 0x81 && cp932::decode(two).size() == 1)
+                chars << two;
         }
     }
     QVERIFY(chars.size() > 7000);
-    const QString marks[] = {QString(), QStringLiteral("ﾞ"), QStringLiteral("ﾟ"), QStringLiteral("ﾞﾞ"),
-                             QStringLiteral("ﾟﾞ")};
-    for (const QString& mark : marks)
-        for (const QString& c : std::as_const(chars)) {
-            const QString text = c + mark;
-            if (store::search_fold_cp932(text) != store::search_fold(text))
-                QFAIL(qPrintable(QStringLiteral("%1 (U+%2)").arg(text).arg(c.front().unicode(), 4, 16)));
-        }
-    const QString all = chars.join(QString());
-    QCOMPARE(store::search_fold_cp932(all), store::search_fold(all));
+    const QByteArray after[] = {"\xde", "\xdf", "\xde\xde", "\xdf\xde", "\xde\xdf\xde"};
+    const QByteArray before[] = {"\x80", "\xde", "\xb6", "\x81\x4a"};
+    for (const QByteArray& c : std::as_const(chars)) {
+        for (const QByteArray& a : after)
+            same(c + a);
+        for (const QByteArray& b : before)
+            same(b + c + "\xde");
+    }
+    QCOMPARE(mismatches, 0);
+    QByteArray all;
+    for (const QByteArray& c : std::as_const(chars))
+        all += c;
+    QCOMPARE(store::fold_cp932(all), store::search_fold(cp932::decode(all)));
+}
+
+// What a stopped search has handed over is exactly the hits among the memos it
+// reports as tested, in table order, and nothing comes after the stop.
+void search_test::stopping_keeps_exactly_the_hits_handed_over()
+{
+    QTemporaryDir dir;
+    shared_state s;
+    s.app_dir = dir.path() + QLatin1Char('/');
+    QVERIFY(QDir(dir.path()).mkpath(store::memo_folder));
+    s.memo_total = 3000;
+    std::vector<int> every_hit;
+    for (int i = 1; i <= s.memo_total; ++i) {
+        memo_rec& m = s.memo_table[size_t(i)];
+        m.memo_no = vvalue::from_number(i);
+        m.title = QStringLiteral("メモ%1").arg(i);
+        const bool hit = i % 7 == 3;
+        testfiles::put(store::memo_text_path(s.app_dir, m.memo_no),
+                       cp932::encode(QString(200, QChar(0x3042)) + (hit ? QStringLiteral("ﾍﾟﾝｷﾞﾝ") : QString())).bytes);
+        if (hit)
+            every_hit.push_back(i);
+    }
+    store::full_text_search whole(s, QStringLiteral("ペンギン"));
+    QCOMPARE(whole.run_to_end(), every_hit);
+
+    store::full_text_search search(s, QStringLiteral("ペンギン"), 2);
+    std::vector<int> found;
+    while (search.tested() == 0 && search.pump(std::chrono::milliseconds(1), found)) {
+    }
+    search.stop();
+    const int tested = search.tested();
+    QVERIFY(tested > 0);
+    std::vector<int> expected;
+    std::copy_if(every_hit.begin(), every_hit.end(), std::back_inserter(expected),
+                 [&](int i) { return i <= tested; });
+    QCOMPARE(found, expected);
+    QVERIFY(!search.pump(std::chrono::milliseconds(1), found));
+    QCOMPARE(found, expected);
+    QCOMPARE(search.tested(), tested);
 }
 
 void search_test::deletion_window_shows_its_texts()
@@ -617,6 +736,54 @@ void search_test::a_running_search_shows_progress_and_stops_on_quit()
     // Stopped before the first memo was tested.
     QCOMPARE(nb.main->grid->rows(), 0);
     QCOMPARE(shared().shown_rows, 0);
+}
+
+// 終了 during a later pause: the rows shown stay, they are the first hits in
+// table order, and no row comes after the stop.
+void search_test::quitting_later_keeps_the_rows_found_so_far()
+{
+    QList<memo> memos;
+    for (int i = 1; i <= 2000; ++i)
+        memos.append({QStringLiteral("旅行"), QStringLiteral("memo %1").arg(i), i, QString(), {}});
+    notebook nb(memos);
+    // Written directly: the store's safe writes would flush each file.
+    for (int i = 1; i <= 2000; ++i)
+        testfiles::put(nb.memo_file('m', i),
+                       cp932::encode(QString(8000, QChar(0x5199)) + (i % 5 == 0 ? QStringLiteral("ﾍﾟﾝｷﾞﾝ") : QString()))
+                           .bytes);
+    QStringList every_hit;
+    for (int i = 5; i <= 2000; i += 5)
+        every_hit << QStringLiteral("memo %1").arg(i);
+
+    F_zenbun z(nb.main.get());
+    QStringList rows_at_quit;
+    // At each pause until rows are shown, then 終了.
+    std::function<void()> at_pause = [&] {
+        QMetaObject::invokeMethod(
+            &z,
+            [&] {
+                if (z.searching() && nb.main->grid->rows() == 0) {
+                    at_pause();
+                    return;
+                }
+                rows_at_quit = nb.grid_titles();
+                QTest::mouseClick(z.Command2, Qt::LeftButton);
+            },
+            Qt::QueuedConnection);
+    };
+    QTimer::singleShot(0, &z, [&] {
+        z.Text1->setText(QStringLiteral("ペンギン"));
+        at_pause();
+        QTest::mouseClick(z.Command1, Qt::LeftButton);
+    });
+    QCOMPARE(z.exec(), int(QDialog::Rejected));
+
+    QVERIFY(!z.searching());
+    QVERIFY(!rows_at_quit.isEmpty());
+    QCOMPARE(nb.grid_titles(), rows_at_quit);
+    QCOMPARE(shared().shown_rows, rows_at_quit.size());
+    QCOMPARE(every_hit.mid(0, rows_at_quit.size()), rows_at_quit);
+    QCOMPARE(z.windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
 }
 
 QTEST_MAIN(search_test)

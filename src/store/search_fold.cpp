@@ -1,0 +1,435 @@
+#include "search_fold.h"
+
+#include "cp932.h"
+#include "search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace store {
+
+void unit_buffer::reserve_more(size_t more)
+{
+    if (size_ + more <= capacity_)
+        return;
+    const size_t capacity = std::max(size_ + more, capacity_ * 2);
+    std::unique_ptr<char16_t[]> bigger(new char16_t[capacity]);
+    if (size_)
+        std::memcpy(bigger.get(), units_.get(), size_ * sizeof(char16_t));
+    units_ = std::move(bigger);
+    capacity_ = capacity;
+}
+
+void unit_buffer::drop_front(size_t n)
+{
+    n = std::min(n, size_);
+    if (n == 0)
+        return;
+    std::memmove(units_.get(), units_.get() + n, (size_ - n) * sizeof(char16_t));
+    size_ -= n;
+}
+
+namespace {
+
+// A table entry is the character's one folded unit, or, for everything else,
+// a tag from the surrogate range, which no folded character uses.
+constexpr char16_t tag_base = 0xD800;
+constexpr char16_t expansion_tag = 0xD800;   // + index: folds to several units
+constexpr char16_t mark_tag = 0xDB00;        // + index: folds to a combining mark first
+constexpr char16_t lead_tag = 0xDC00;        // + index: a lead byte (first byte only)
+constexpr char16_t raw_tag = 0xDD00;         // not a character of the code page
+constexpr char16_t unknown_tag = 0xDD01;     // a unit the code page never decodes to
+constexpr char16_t raw_byte_base = 0xF700;   // how cp932::decode keeps a stray byte
+
+inline bool is_tag(char16_t e) { return char16_t(e - tag_base) < 0x800; }
+
+struct fold_tables {
+    char16_t first[256];
+    char16_t first_unit[256];        // the decoded unit of a single-byte character
+    std::vector<char16_t> pairs;     // lead index * 256 + trail byte
+    std::vector<char16_t> pair_units;
+    std::vector<quint8> pair_written_otherwise;
+    std::vector<char16_t> unit_entries = std::vector<char16_t>(0x10000, unknown_tag);
+
+    struct span {
+        quint32 at;
+        quint32 size;
+    };
+    std::vector<span> expansions;
+    std::vector<char16_t> pool;
+    struct mark_fold {
+        span folded;
+        char16_t unit;   // the mark character, decoded
+    };
+    std::vector<mark_fold> marks;
+    // A unit and the mark after it, made one character: (unit << 8 | mark index).
+    std::unordered_map<quint32, char16_t> joins;
+    size_t units_per_byte = 1;
+
+    char16_t entry_of(char16_t unit, int bytes)
+    {
+        char16_t& e = unit_entries[unit];
+        if (e == unknown_tag) {
+            const QString f = search_fold(QString(QChar(unit)));
+            if (f.size() == 1 && QChar(f.front()).combiningClass() == 0 && !is_tag(f.front().unicode())) {
+                e = f.front().unicode();
+            } else {
+                const span s{quint32(pool.size()), quint32(f.size())};
+                for (QChar c : f)
+                    pool.push_back(c.unicode());
+                if (!f.isEmpty() && f.front().combiningClass() != 0) {
+                    e = char16_t(mark_tag + marks.size());
+                    marks.push_back({s, unit});
+                } else {
+                    e = char16_t(expansion_tag + expansions.size());
+                    expansions.push_back(s);
+                }
+                Q_ASSERT(marks.size() < 0x100 && expansions.size() < 0x300);
+            }
+            // Room for the decomposed form too: a character with marks after
+            // it is normalised again as a whole.
+            const qsizetype longest =
+                std::max(f.size(), QString(QChar(unit)).normalized(QString::NormalizationForm_KD).size());
+            units_per_byte = std::max(units_per_byte, size_t((longest + bytes - 1) / bytes) + 1);
+        }
+        return e;
+    }
+
+    fold_tables()
+    {
+        // Every character as cp932::decode reads it, so that the search sees
+        // exactly the text that the program shows.
+        int leads = 0;
+        int lead_index[256];
+        for (int b = 0; b < 256; ++b) {
+            const QString one = cp932::decode(QByteArray(1, char(b)));
+            const char16_t u = one.front().unicode();
+            first_unit[b] = u;
+            lead_index[b] = -1;
+            if (u != raw_byte_base + b) {
+                first[b] = entry_of(u, 1);
+                continue;
+            }
+            first[b] = raw_tag;
+            for (int t = 0; t < 256 && lead_index[b] < 0; ++t) {
+                const char two[2] = {char(b), char(t)};
+                if (cp932::decode(QByteArray(two, 2)).size() == 1)
+                    lead_index[b] = leads++;
+            }
+            if (lead_index[b] >= 0)
+                first[b] = char16_t(lead_tag + lead_index[b]);
+        }
+        pairs.assign(size_t(leads) * 256, raw_tag);
+        pair_units.assign(pairs.size(), 0);
+        pair_written_otherwise.assign(pairs.size(), 0);
+        for (int b = 0; b < 256; ++b) {
+            if (lead_index[b] < 0)
+                continue;
+            for (int t = 0; t < 256; ++t) {
+                const char two[2] = {char(b), char(t)};
+                const QByteArray bytes(two, 2);
+                const QString c = cp932::decode(bytes);
+                if (c.size() != 1)
+                    continue;
+                const size_t at = size_t(lead_index[b]) * 256 + size_t(t);
+                pair_units[at] = c.front().unicode();
+                pairs[at] = entry_of(c.front().unicode(), 2);
+                pair_written_otherwise[at] = cp932::encode(c).bytes != bytes;
+            }
+        }
+        for (int b = 0; b < 256; ++b)
+            entry_of(char16_t(raw_byte_base + b), 1);
+
+        // Kana and the voiced marks after them: the one character that
+        // normalisation makes of the two.
+        for (size_t k = 0; k < marks.size(); ++k) {
+            if (marks[k].folded.size != 1)
+                continue;
+            const QChar m(pool[marks[k].folded.at]);
+            for (char16_t p = 0x3040; p <= 0x30FF; ++p) {
+                const QString joined = search_fold(QString(QChar(p)) + m);
+                if (joined.size() == 1)
+                    joins.emplace(quint32(p) << 8 | quint32(k), joined.front().unicode());
+            }
+        }
+    }
+};
+
+const fold_tables& tables()
+{
+    static const fold_tables t;
+    return t;
+}
+
+// How likely a unit is in a memo, lowest for the rarest: the finder compares
+// the two rarest units of the keyword first.
+int commonness(char16_t u)
+{
+    if (u == 0x3001 || u == 0x3002 || u == 0x30FC || u == ' ' || u == '\r' || u == '\n')
+        return 9;
+    if (u >= 0x3040 && u <= 0x309F) {
+        static const char16_t frequent[] = u"のにはをたがでてとしいかなるするれ";
+        return std::find(std::begin(frequent), std::end(frequent) - 1, u) != std::end(frequent) - 1 ? 8 : 6;
+    }
+    if (u < 0x80) {
+        if (u >= 'a' && u <= 'z')
+            return (u == 'e' || u == 't' || u == 'a' || u == 'o' || u == 'i' || u == 'n' || u == 's') ? 5 : 3;
+        return (u >= '0' && u <= '9') ? 5 : 7;
+    }
+    if (u >= 0x30A0 && u <= 0x30FF)
+        return 4;
+    if (u >= 0x3000 && u <= 0x303F)
+        return 7;
+    return 2;   // kanji, Greek, Cyrillic and the rest
+}
+
+} // namespace
+
+void prepare_fold_tables() { tables(); }
+
+void cp932_folder::reset()
+{
+    head_out_ = 0;
+    head_in_ = no_head;
+    marks_ = 0;
+}
+
+size_t cp932_folder::feed(const char* bytes, size_t from, size_t n, bool last, unit_buffer& out)
+{
+    const fold_tables& t = tables();
+    // A step reads at most three bytes (a stray byte and the character after
+    // it): without the last block, stop where a step could need more.
+    const size_t limit = last ? n : (n > 2 ? n - 2 : 0);
+    if (from >= limit)
+        return from;
+    out.reserve_more((limit - from) * t.units_per_byte + 8);
+    const uchar* const base = reinterpret_cast<const uchar*>(bytes);
+    const uchar* p = base + from;
+    const uchar* const stop = base + limit;
+    const uchar* const end = base + n;
+    char16_t* const out_base = out.data();
+    char16_t* w = out_base + out.size();
+    // The last character met that is no mark, kept in registers until needed.
+    const uchar* head = nullptr;
+    char16_t* head_w = nullptr;
+    auto keep_head = [&] {
+        if (head_w) {
+            head_out_ = size_t(head_w - out_base);
+            head_in_ = size_t(head - base);
+            marks_ = 0;
+            head_w = nullptr;
+        }
+    };
+
+    while (p < stop) {
+        char16_t e = t.first[*p];
+        const uchar* next = p + 1;
+        if (Q_UNLIKELY(is_tag(e))) {
+            if (e >= lead_tag && e < raw_tag) {
+                if (next < end) {
+                    e = t.pairs[size_t(e - lead_tag) * 256 + *next];
+                    if (e != raw_tag)
+                        ++next;
+                } else {
+                    e = raw_tag;
+                }
+            }
+            if (e == raw_tag) {
+                // A stray byte is kept as itself, and a character right after
+                // it that is written otherwise stays stray too (as cp932.cpp).
+                keep_head();
+                size_t taken = 1;
+                if (end - p >= 3) {
+                    const char16_t lead = t.first[p[1]];
+                    if (lead >= lead_tag && lead < raw_tag) {
+                        const size_t at = size_t(lead - lead_tag) * 256 + p[2];
+                        if (t.pairs[at] != raw_tag && t.pair_written_otherwise[at]) {
+                            *w++ = char16_t(raw_byte_base + p[0]);
+                            *w++ = char16_t(raw_byte_base + p[1]);
+                            taken = 3;
+                        }
+                    }
+                }
+                head_out_ = size_t(w - out_base);
+                head_in_ = size_t(p + taken - 1 - base) | raw_head;
+                marks_ = 0;
+                *w++ = char16_t(raw_byte_base + p[taken - 1]);
+                p += taken;
+                continue;
+            }
+            if (e >= mark_tag && e < lead_tag) {
+                keep_head();
+                mark(bytes, e, out, w);
+                p = next;
+                continue;
+            }
+            if (is_tag(e)) {
+                const fold_tables::span s = t.expansions[e - expansion_tag];
+                head = p;
+                head_w = w;
+                std::memcpy(w, t.pool.data() + s.at, s.size * sizeof(char16_t));
+                w += s.size;
+                p = next;
+                continue;
+            }
+        }
+        head = p;
+        head_w = w;
+        *w++ = e;
+        p = next;
+    }
+    keep_head();
+    out.set_size(size_t(w - out_base));
+    return size_t(p - base);
+}
+
+void cp932_folder::mark(const char* bytes, char16_t entry, unit_buffer& out, char16_t*& w)
+{
+    const fold_tables& t = tables();
+    const fold_tables::mark_fold& m = t.marks[entry - mark_tag];
+    char16_t* const head_w = out.data() + head_out_;
+    ++marks_;
+    // The common case: one mark after a character of one unit, joined to it
+    // when normalisation would.
+    if (marks_ == 1 && head_in_ != no_head && w - head_w == 1 && m.folded.size == 1) {
+        first_mark_ = m.unit;
+        const auto j = t.joins.find(quint32(*head_w) << 8 | quint32(entry - mark_tag));
+        if (j != t.joins.end())
+            *head_w = j->second;
+        else
+            *w++ = t.pool[m.folded.at];
+        return;
+    }
+    // Anything rarer (two marks, a mark after several units or at the start)
+    // is normalised as a whole, from the head's own character on.
+    if (marks_ == 1 || (marks_ == 2 && first_mark_)) {
+        segment_.resize(0);
+        if (head_in_ != no_head) {
+            const size_t at = head_in_ & ~raw_head;
+            const uchar* h = reinterpret_cast<const uchar*>(bytes) + at;
+            char16_t unit = t.first_unit[*h];
+            if (head_in_ & raw_head) {
+                unit = char16_t(raw_byte_base + *h);
+            } else {
+                const char16_t e = t.first[*h];
+                if (e >= lead_tag && e < raw_tag)
+                    unit = t.pair_units[size_t(e - lead_tag) * 256 + h[1]];
+            }
+            segment_ += QChar(unit);
+        }
+        if (marks_ == 2)
+            segment_ += QChar(first_mark_);
+    }
+    first_mark_ = 0;
+    segment_ += QChar(m.unit);
+    const QString f = search_fold(segment_);
+    w = head_w;
+    std::memcpy(w, f.constData(), size_t(f.size()) * sizeof(char16_t));
+    w += f.size();
+}
+
+unit_finder::unit_finder(const QString& folded) : keyword_(folded)
+{
+    const size_t m = size();
+    if (m == 0)
+        return;
+    const char16_t* k = reinterpret_cast<const char16_t*>(keyword_.utf16());
+    for (size_t i = 1; i < m; ++i)
+        if (commonness(k[i]) < commonness(k[rare1_]))
+            rare1_ = i;
+    rare2_ = rare1_;
+    int best = 100;
+    for (size_t i = 0; i < m; ++i) {
+        if (i == rare1_)
+            continue;
+        // A second unit unlike the first rules out more positions.
+        const int c = commonness(k[i]) * 2 + (k[i] == k[rare1_] ? 1 : 0);
+        if (c < best) {
+            best = c;
+            rare2_ = i;
+        }
+    }
+}
+
+bool unit_finder::find(const char16_t* t, size_t n) const
+{
+    const size_t m = size();
+    if (m == 0)
+        return true;
+    if (n < m)
+        return false;
+    const char16_t* k = reinterpret_cast<const char16_t*>(keyword_.utf16());
+    const size_t last_start = n - m;
+    const char16_t u1 = k[rare1_];
+    const char16_t u2 = k[rare2_];
+    size_t s = 0;
+#if defined(__SSE2__)
+    const size_t reach = std::max(rare1_, rare2_) + 8;
+    if (n >= reach) {
+        const __m128i a = _mm_set1_epi16(short(u1));
+        const __m128i b = _mm_set1_epi16(short(u2));
+        const size_t simd_last = n - reach;
+        for (; s <= simd_last; s += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + s + rare1_));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + s + rare2_));
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(x, a), _mm_cmpeq_epi16(y, b))));
+            while (mask) {
+                const size_t start = s + size_t(__builtin_ctz(mask)) / 2;
+                if (start <= last_start && std::memcmp(t + start, k, m * sizeof(char16_t)) == 0)
+                    return true;
+                mask &= mask - 1;
+                mask &= mask - 1;
+            }
+        }
+    }
+#endif
+    for (; s <= last_start; ++s)
+        if (t[s + rare1_] == u1 && t[s + rare2_] == u2 && std::memcmp(t + s, k, m * sizeof(char16_t)) == 0)
+            return true;
+    return false;
+}
+
+QString fold_cp932(const QByteArray& bytes)
+{
+    cp932_folder folder;
+    unit_buffer out;
+    folder.reset();
+    folder.feed(bytes.constData(), 0, size_t(bytes.size()), true, out);
+    return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
+}
+
+bool folded_text_contains(const unit_finder& finder, const QString& folded_keyword, const QString& text,
+                          unit_buffer& scratch)
+{
+    if (finder.empty())
+        return true;
+    const fold_tables& t = tables();
+    const size_t n = size_t(text.size());
+    scratch.set_size(0);
+    scratch.reserve_more(n * t.units_per_byte * 2 + 8);
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    char16_t* w = scratch.data();
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t e = t.unit_entries[p[i]];
+        if (!is_tag(e)) {
+            *w++ = e;
+        } else if (e < mark_tag) {
+            const fold_tables::span s = t.expansions[e - expansion_tag];
+            std::memcpy(w, t.pool.data() + s.at, s.size * sizeof(char16_t));
+            w += s.size;
+        } else {
+            // A voiced mark or a character the code page does not hold: rare
+            // in a title, so the whole normalisation.
+            return search_fold(text).contains(folded_keyword);
+        }
+    }
+    return finder.find(scratch.data(), size_t(w - scratch.data()));
+}
+
+} // namespace store
