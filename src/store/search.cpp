@@ -45,13 +45,61 @@ bool found_in_cp932(const search_keyword& k, const char* bytes, qsizetype size)
     return k.finder.find(units.data(), units.size());
 }
 
-memo_scanner::memo_scanner(const search_keyword& keyword, int memo_dir, size_t read_block,
-                           const std::unordered_set<std::string>* listed)
+memo_scanner::memo_scanner(const search_keyword& keyword, int memo_dir, size_t read_block, const memo_listing* listed)
     : keyword_(keyword), memo_dir_(memo_dir), listed_(listed), read_block_(std::max<size_t>(read_block, 1))
 {
 }
 
-bool list_folder(int dir, std::unordered_set<std::string>& names)
+namespace {
+
+quint8 kind_bit(char kind) { return kind == 'm' ? 1 : 2; }
+
+// The number a usual memo file name holds: seven digits or more, without
+// further leading zeros, below memo_listing::numbers; else -1.
+qint64 plain_number(const char* digits, size_t n)
+{
+    if (n < 7 || n > 8 || (n > 7 && digits[0] == '0'))
+        return -1;
+    qint64 v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return -1;
+        v = v * 10 + (digits[i] - '0');
+    }
+    return v < memo_listing::numbers ? v : -1;
+}
+
+// file_number's value of a memo number, without making a text: the usual
+// " 12 " form, or a number. -1 for anything else, which takes the slow way.
+qint64 plain_memo_number(const vvalue& memo_no)
+{
+    double v = 0;
+    if (memo_no.is_number) {
+        v = memo_no.number;
+    } else {
+        const QChar* c = memo_no.text.constData();
+        const QChar* const end = c + memo_no.text.size();
+        while (c < end && (*c == QLatin1Char(' ') || *c == QLatin1Char('\t')))
+            ++c;
+        qint64 n = 0;
+        int digits = 0;
+        for (; c < end && c->unicode() >= '0' && c->unicode() <= '9'; ++c, ++digits)
+            n = n * 10 + (c->unicode() - '0');
+        // The whole part is all a file name takes; a sign or a long number
+        // goes the slow way.
+        if (digits == 0 || digits > 9)
+            v = memo_no.numeric();
+        else
+            v = double(n);
+    }
+    if (!(v >= 0 && v < double(memo_listing::numbers)))
+        return -1;
+    return qint64(v);
+}
+
+} // namespace
+
+bool memo_listing::load(int dir)
 {
     if (dir < 0)
         return false;
@@ -63,22 +111,56 @@ bool list_folder(int dir, std::unordered_set<std::string>& names)
         return false;
     }
     ::rewinddir(d);
-    while (const dirent* e = ::readdir(d))
-        names.emplace(e->d_name);
+    while (const dirent* e = ::readdir(d)) {
+        const char* name = e->d_name;
+        const size_t n = std::strlen(name);
+        if (n < 5 || (name[0] != 'm' && name[0] != 'g') || std::strcmp(name + n - 4, ".txt") != 0)
+            continue;
+        const qint64 v = plain_number(name + 1, n - 5);
+        if (v < 0) {
+            others_.emplace(name);
+            continue;
+        }
+        if (size_t(v) >= kinds_.size())
+            kinds_.resize(std::max(size_t(v) + 1, kinds_.size() * 2), 0);
+        kinds_[size_t(v)] |= kind_bit(name[0]);
+    }
     ::closedir(d);
     return true;
 }
 
-int memo_scanner::open_file(char kind, const QByteArray& number, size_t& size)
+bool memo_listing::has(char kind, qint64 number, const char* name) const
 {
-    if (memo_dir_ < 0 || number.size() > qsizetype(sizeof name_) - 8)
-        return -1;
-    char* n = name_;
-    *n++ = kind;
-    std::memcpy(n, number.constData(), size_t(number.size()));
-    n += number.size();
+    if (number >= 0)
+        return size_t(number) < kinds_.size() && (kinds_[size_t(number)] & kind_bit(kind));
+    return others_.count(name) != 0;
+}
+
+void memo_scanner::name_files(const vvalue& memo_no)
+{
+    number_ = plain_memo_number(memo_no);
+    char* n = name_ + 1;
+    if (number_ >= 0) {
+        char digits[24];
+        int count = 0;
+        for (qint64 v = number_; v > 0 || count < 7; v /= 10)
+            digits[count++] = char('0' + v % 10);
+        while (count > 0)
+            *n++ = digits[--count];
+    } else {
+        // At most a sign and nineteen digits.
+        const QByteArray number = file_number(memo_no).toLatin1();
+        const size_t size = std::min(size_t(number.size()), sizeof name_ - 6);
+        std::memcpy(n, number.constData(), size);
+        n += size;
+    }
     std::memcpy(n, ".txt", 5);
-    if (listed_ && listed_->find(std::string(name_, size_t(n + 4 - name_))) == listed_->end())
+}
+
+int memo_scanner::open_file(char kind, size_t& size)
+{
+    name_[0] = kind;
+    if (memo_dir_ < 0 || (listed_ && !listed_->has(kind, number_, name_)))
         return -1;
     // Non-blocking: a pipe put in place of a memo file would wait for a
     // writer; it is then turned away as no regular file.
@@ -186,16 +268,16 @@ search_hit memo_scanner::test(const QString& title, const vvalue& memo_no)
 {
     if (folded_text_contains(keyword_.finder, keyword_.folded, title, units_))
         return search_hit::title;
-    const QByteArray number = file_number(memo_no).toLatin1();
+    name_files(memo_no);
     size_t size = 0;
-    int fd = open_file('g', number, size);
+    int fd = open_file('g', size);
     if (fd >= 0) {
         const bool hit = picture_title_hit(fd, size);
         ::close(fd);
         if (hit)
             return search_hit::picture_title;
     }
-    fd = open_file('m', number, size);
+    fd = open_file('m', size);
     if (fd >= 0) {
         const bool hit = memo_text_hit(fd, size);
         ::close(fd);

@@ -56,6 +56,11 @@ struct fold_tables {
     std::vector<char16_t> pair_units;
     std::vector<quint8> pair_written_otherwise;
     std::vector<char16_t> unit_entries = std::vector<char16_t>(0x10000, unknown_tag);
+    // The fast path's one table: the pairs' rows, then a cell for each byte
+    // that stands alone; routes[first byte] holds where its cell or row
+    // begins, and 0xFF << 16 for a lead byte, whose next byte picks the cell.
+    std::vector<char16_t> cells;
+    quint32 routes[256];
 
     struct span {
         quint32 at;
@@ -145,6 +150,16 @@ struct fold_tables {
         }
         for (int b = 0; b < 256; ++b)
             entry_of(char16_t(raw_byte_base + b), 1);
+        cells = pairs;
+        for (int b = 0; b < 256; ++b) {
+            if (lead_index[b] >= 0) {
+                routes[b] = quint32(lead_index[b]) * 256 | 0xFFu << 16;
+            } else {
+                routes[b] = quint32(cells.size());
+                cells.push_back(first[b]);
+            }
+        }
+        Q_ASSERT(cells.size() <= 0x10000);
 
         // Kana and the voiced marks after them: the one character that
         // normalisation makes of the two.
@@ -212,81 +227,103 @@ size_t cp932_folder::feed(const char* bytes, size_t from, size_t n, bool last, u
     const uchar* const base = reinterpret_cast<const uchar*>(bytes);
     const uchar* p = base + from;
     const uchar* const stop = base + limit;
-    const uchar* const end = base + n;
+    // The loop reads the byte after each character's first: the last byte of
+    // the file is left to the careful step below.
+    const uchar* const loop_stop = last ? base + n - 1 : stop;
     char16_t* const out_base = out.data();
     char16_t* w = out_base + out.size();
-    // The last character met that is no mark, kept in registers until needed.
-    const uchar* head = nullptr;
-    char16_t* head_w = nullptr;
-    auto keep_head = [&] {
-        if (head_w) {
-            head_out_ = size_t(head_w - out_base);
-            head_in_ = size_t(head - base);
-            marks_ = 0;
-            head_w = nullptr;
-        }
-    };
+    const char16_t* const cells = t.cells.data();
+    // The last character of one unit, which a mark after it would join.
+    const uchar* plain = nullptr;
 
-    while (p < stop) {
-        char16_t e = t.first[*p];
-        const uchar* next = p + 1;
-        if (Q_UNLIKELY(is_tag(e))) {
-            if (e >= lead_tag && e < raw_tag) {
-                if (next < end) {
-                    e = t.pairs[size_t(e - lead_tag) * 256 + *next];
-                    if (e != raw_tag)
-                        ++next;
-                } else {
-                    e = raw_tag;
-                }
-            }
-            if (e == raw_tag) {
-                // A stray byte is kept as itself, and a character right after
-                // it that is written otherwise stays stray too (as cp932.cpp).
-                keep_head();
-                size_t taken = 1;
-                if (end - p >= 3) {
-                    const char16_t lead = t.first[p[1]];
-                    if (lead >= lead_tag && lead < raw_tag) {
-                        const size_t at = size_t(lead - lead_tag) * 256 + p[2];
-                        if (t.pairs[at] != raw_tag && t.pair_written_otherwise[at]) {
-                            *w++ = char16_t(raw_byte_base + p[0]);
-                            *w++ = char16_t(raw_byte_base + p[1]);
-                            taken = 3;
-                        }
-                    }
-                }
-                head_out_ = size_t(w - out_base);
-                head_in_ = size_t(p + taken - 1 - base) | raw_head;
-                marks_ = 0;
-                *w++ = char16_t(raw_byte_base + p[taken - 1]);
-                p += taken;
-                continue;
-            }
-            if (e >= mark_tag && e < lead_tag) {
-                keep_head();
-                mark(bytes, e, out, w);
-                p = next;
-                continue;
-            }
-            if (is_tag(e)) {
-                const fold_tables::span s = t.expansions[e - expansion_tag];
-                head = p;
-                head_w = w;
-                std::memcpy(w, t.pool.data() + s.at, s.size * sizeof(char16_t));
-                w += s.size;
-                p = next;
-                continue;
+    for (;;) {
+        // A branch, not arithmetic, picks the step: the processor predicts it
+        // (most characters of a Japanese text are two bytes) and runs ahead,
+        // where computing it would wait for each table lookup in turn.
+        while (p < loop_stop) {
+            const quint32 route = t.routes[*p];
+            if (route >> 16) {
+                const char16_t e = cells[(route & 0xFFFF) + p[1]];
+                if (Q_UNLIKELY(is_tag(e)))
+                    break;
+                *w++ = e;
+                plain = p;
+                p += 2;
+            } else {
+                const char16_t e = cells[route];
+                if (Q_UNLIKELY(is_tag(e)))
+                    break;
+                *w++ = e;
+                plain = p;
+                p += 1;
             }
         }
-        head = p;
-        head_w = w;
-        *w++ = e;
-        p = next;
+        if (p >= stop)
+            break;
+        if (plain) {
+            head_out_ = size_t(w - 1 - out_base);
+            head_in_ = size_t(plain - base);
+            marks_ = 0;
+            plain = nullptr;
+        }
+        const step s = careful_step(base, size_t(p - base), n, w - out_base, out);
+        p = base + s.next;
+        w = out_base + s.out_size;
     }
-    keep_head();
+    if (plain) {
+        head_out_ = size_t(w - 1 - out_base);
+        head_in_ = size_t(plain - base);
+        marks_ = 0;
+    }
     out.set_size(size_t(w - out_base));
     return size_t(p - base);
+}
+
+cp932_folder::step cp932_folder::careful_step(const uchar* b, size_t at, size_t n, ptrdiff_t used, unit_buffer& out)
+{
+    const fold_tables& t = tables();
+    char16_t* const out_base = out.data();
+    char16_t* w = out_base + used;
+    const uchar* const p = b + at;
+    char16_t e = t.first[*p];
+    size_t taken = 1;
+    if (e >= lead_tag && e < raw_tag) {
+        e = at + 1 < n ? t.pairs[size_t(e - lead_tag) * 256 + p[1]] : raw_tag;
+        taken = e == raw_tag ? 1 : 2;
+    }
+    if (e == raw_tag) {
+        // A stray byte is kept as itself, and a character right after it that
+        // is written otherwise stays stray too (as cp932.cpp decodes it).
+        if (n - at >= 3) {
+            const char16_t lead = t.first[p[1]];
+            if (lead >= lead_tag && lead < raw_tag) {
+                const size_t cell = size_t(lead - lead_tag) * 256 + p[2];
+                if (t.pairs[cell] != raw_tag && t.pair_written_otherwise[cell]) {
+                    *w++ = char16_t(raw_byte_base + p[0]);
+                    *w++ = char16_t(raw_byte_base + p[1]);
+                    taken = 3;
+                }
+            }
+        }
+        head_out_ = size_t(w - out_base);
+        head_in_ = (at + taken - 1) | raw_head;
+        marks_ = 0;
+        *w++ = char16_t(raw_byte_base + p[taken - 1]);
+    } else if (e >= mark_tag && e < lead_tag) {
+        mark(reinterpret_cast<const char*>(b), e, out, w);
+    } else {
+        head_out_ = size_t(w - out_base);
+        head_in_ = at;
+        marks_ = 0;
+        if (is_tag(e)) {
+            const fold_tables::span s = t.expansions[e - expansion_tag];
+            std::memcpy(w, t.pool.data() + s.at, s.size * sizeof(char16_t));
+            w += s.size;
+        } else {
+            *w++ = e;
+        }
+    }
+    return {at + taken, w - out_base};
 }
 
 void cp932_folder::mark(const char* bytes, char16_t entry, unit_buffer& out, char16_t*& w)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace store {
@@ -46,6 +47,13 @@ public:
     void dropped(size_t n) { head_out_ -= n; }
 
 private:
+    struct step {
+        size_t next;       // the byte after the character
+        ptrdiff_t out_size;
+    };
+    // One character the table alone does not settle: a stray byte, a mark,
+    // several units, or the file's last byte.
+    step careful_step(const unsigned char* bytes, size_t at, size_t n, ptrdiff_t used, unit_buffer& out);
     void mark(const char* bytes, char16_t entry, unit_buffer& out, char16_t*& w);
 
     static constexpr size_t no_head = ~size_t(0);

@@ -39,7 +39,7 @@ struct full_text_search::state {
     search_keyword keyword;
     std::vector<memo> memos;   // table position i at i - 1
     int memo_dir = -1;
-    std::unordered_set<std::string> listed;
+    memo_listing listed;
     bool have_listing = false;
     size_t read_block = search_read_block;
     int blocks = 0;
@@ -105,7 +105,7 @@ full_text_search::full_text_search(const shared_state& s, const QString& typed_k
     // One listing of the folder spares a failed open for every memo without
     // a text or without pictures.
     if (!d_->keyword.empty() && s.memo_total > 0)
-        d_->have_listing = list_folder(d_->memo_dir, d_->listed);
+        d_->have_listing = d_->listed.load(d_->memo_dir);
 
     unsigned n = threads > 0 ? unsigned(threads) : std::max(1u, std::thread::hardware_concurrency());
     n = std::min({n, most_threads, unsigned(d_->blocks)});

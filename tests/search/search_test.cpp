@@ -146,6 +146,8 @@ private slots:
 
     void file_bytes_fold_as_normalisation_does();
     void stopping_keeps_exactly_the_hits_handed_over();
+    void memo_files_are_found_under_every_form_of_number_data();
+    void memo_files_are_found_under_every_form_of_number();
 
     void deletion_window_shows_its_texts();
     void deleting_the_only_memo_empties_the_index_file();
@@ -350,6 +352,45 @@ void search_test::stopping_keeps_exactly_the_hits_handed_over()
     QVERIFY(!search.pump(std::chrono::milliseconds(1), found));
     QCOMPARE(found, expected);
     QCOMPARE(search.tested(), tested);
+}
+
+void search_test::memo_files_are_found_under_every_form_of_number_data()
+{
+    QTest::addColumn<bool>("is_number");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+    QTest::newRow("as read from the index") << false << " 12 " << 0.0;
+    QTest::newRow("given in this run") << true << "" << 13.0;
+    QTest::newRow("leading zeros") << false << "0000014" << 0.0;
+    QTest::newRow("a fraction") << false << " 15.9 " << 0.0;
+    QTest::newRow("eight digits") << false << " 12345678 " << 0.0;
+    QTest::newRow("beyond the listing's numbers") << true << "" << 123456789.0;
+    QTest::newRow("negative") << false << "-3" << 0.0;
+    QTest::newRow("no number") << false << "abc" << 0.0;
+}
+
+// The folder is listed once and file names are made without a text per memo:
+// every memo number finds the files that its paths name.
+void search_test::memo_files_are_found_under_every_form_of_number()
+{
+    QFETCH(bool, is_number);
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    QTemporaryDir dir;
+    shared_state s;
+    s.app_dir = dir.path() + QLatin1Char('/');
+    QVERIFY(QDir(dir.path()).mkpath(store::memo_folder));
+    s.memo_total = 3;
+    const vvalue no = is_number ? vvalue::from_number(number) : vvalue::from_text(text);
+    s.memo_table[1].memo_no = no;
+    s.memo_table[2].memo_no = no;
+    s.memo_table[3].memo_no = vvalue::from_number(99);
+    testfiles::put(store::memo_text_path(s.app_dir, no), cp932::encode(QStringLiteral("本文のペンギン")).bytes);
+    testfiles::put(store::image_list_path(s.app_dir, no), testfiles::lines({"C:\\a.jpg", "写真のカワセミ"}));
+    for (const QString& keyword : {QStringLiteral("ペンギン"), QStringLiteral("カワセミ")}) {
+        store::full_text_search search(s, keyword, 2);
+        QCOMPARE(search.run_to_end(), (std::vector<int>{1, 2}));
+    }
 }
 
 void search_test::deletion_window_shows_its_texts()
