@@ -77,18 +77,19 @@ constexpr int models_count = 8000;
 prose_writer::prose_writer(std::uint64_t seed) : state_(seed ^ 0x5EEDF00DCAFEull)
 {
     // Each vocabulary is made once, without repeats, in a fixed order.
-    auto fill = [&](word_class& c, int count, auto make) {
+    auto fill = [&](word_class& c, int count, std::function<QString()> make) {
+        c.make = std::move(make);
         std::set<QString> seen;
         while (int(c.words.size()) < count) {
-            QString w = make();
+            QString w = c.make();
             if (seen.insert(w).second)
                 c.words.push_back(w);
         }
         c.memos.assign(c.words.size(), 0);
         c.last_memo.assign(c.words.size(), -1);
     };
-    fill(places_, places_count, [&] { return pick(place_first) + pick(place_second) + pick(place_kind); });
-    auto kana = [&](int lo, int hi) {
+    fill(places_, places_count, [this] { return pick(place_first) + pick(place_second) + pick(place_kind); });
+    auto kana = [this](int lo, int hi) {
         QString s;
         const int n = lo + below(hi - lo + 1);
         for (int i = 0; i < n; ++i) {
@@ -98,9 +99,9 @@ prose_writer::prose_writer(std::uint64_t seed) : state_(seed ^ 0x5EEDF00DCAFEull
         }
         return s;
     };
-    fill(names_, names_count, [&] { return kana(2, 4); });
-    fill(shops_, shops_count, [&] { return kana(3, 5) + pick(shop_kind); });
-    fill(models_, models_count, [&] {
+    fill(names_, names_count, [kana] { return kana(2, 4); });
+    fill(shops_, shops_count, [this, kana] { return kana(3, 5) + pick(shop_kind); });
+    fill(models_, models_count, [this] {
         static const char letters[] = "ABCDEFGHJKLMNPRSTVXZ";
         QString s;
         const int prefix = 2 + below(2);
@@ -299,14 +300,14 @@ QString prose_writer::picture_title()
     }
 }
 
-std::vector<prose_writer::keyword> prose_writer::keywords(int memo_count) const
+std::vector<prose_writer::keyword> prose_writer::keywords(int memo_count)
 {
     const int target = std::max(1, memo_count / 100);
     // A word inside another word would be found there too: keywords are words
     // that no other word holds.
-    auto alone = [](const word_class& c, size_t k) {
+    auto alone = [](const word_class& c, const QString& w, size_t self) {
         for (size_t j = 0; j < c.words.size(); ++j)
-            if (j != k && c.words[j].contains(c.words[k]))
+            if (j != self && c.words[j].contains(w))
                 return false;
         return true;
     };
@@ -318,15 +319,19 @@ std::vector<prose_writer::keyword> prose_writer::keywords(int memo_count) const
             return std::abs(c.memos[a] - target) < std::abs(c.memos[b] - target);
         });
         for (size_t k : order)
-            if (c.words[k].size() >= min_length && alone(c, k))
+            if (c.words[k].size() >= min_length && alone(c, c.words[k], k))
                 return {QString(), c.words[k], c.memos[k]};
         return {};
     };
-    auto unused = [&](const word_class& c, int min_length) -> keyword {
-        for (size_t k = c.words.size(); k-- > 0;)
-            if (c.memos[k] == 0 && c.words[k].size() >= min_length && alone(c, k))
-                return {QString(), c.words[k], 0};
-        return {};
+    // A new word of the same kind, which no memo can hold: long notebooks use
+    // every word of the vocabulary.
+    auto unused = [&](word_class& c, int min_length) -> keyword {
+        for (;;) {
+            const QString w = c.make();
+            if (w.size() >= min_length && alone(c, w, c.words.size()) &&
+                std::none_of(c.words.begin(), c.words.end(), [&](const QString& v) { return w.contains(v); }))
+                return {QString(), w, 0};
+        }
     };
     std::vector<keyword> out;
     // Place names and shops both hold kanji; a shop name is the likelier pick

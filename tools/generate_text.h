@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -29,11 +30,12 @@ public:
         int memos;      // memos whose words hold it
     };
     // Keywords drawn from the words written: a Japanese and an ASCII word in
-    // about one memo in a hundred, and one of each written in none.
-    std::vector<keyword> keywords(int memo_count) const;
+    // about one memo in a hundred, and a word of each kind that no memo holds.
+    std::vector<keyword> keywords(int memo_count);
 
 private:
     struct word_class {
+        std::function<QString()> make;
         std::vector<QString> words;
         std::vector<int> memos;        // memos that hold each word
         std::vector<int> last_memo;    // the last memo that did

@@ -25,6 +25,7 @@ search_keyword make_keyword(const QString& typed)
     search_keyword k;
     k.folded = search_fold(typed);
     k.finder = unit_finder(k.folded);
+    k.filter = byte_filter(k.folded);
     return k;
 }
 
@@ -212,6 +213,8 @@ bool memo_scanner::picture_title_hit(int fd, size_t size)
 {
     if (!read_some(fd, size))
         return false;
+    if (!keyword_.filter.may_hold(bytes_.get(), have_))
+        return false;
     // Lines end at CR LF, a lone CR or a lone LF, as the image list reader has
     // it; every second line is a picture title, the others are paths, which
     // are never searched. Neither byte occurs inside a two-byte character.
@@ -242,6 +245,9 @@ bool memo_scanner::memo_text_hit(int fd, size_t size)
     folder_.reset();
     units_.set_size(0);
     const size_t overlap = keyword_.finder.size() - 1;
+    const byte_filter& filter = keyword_.filter;
+    bool sifting = filter.active();
+    size_t sifted = 0;     // bytes the filter found nothing in
     size_t folded = 0;     // bytes folded
     size_t searched = 0;   // units searched
     for (;;) {
@@ -249,6 +255,18 @@ bool memo_scanner::memo_text_hit(int fd, size_t size)
         if (!read_some(fd, std::min(read_block_, size > have_ ? size - have_ : 0)))
             return false;
         const bool last = have_ >= size || have_ == before;
+        if (sifting) {
+            const size_t from = sifted > filter.overlap() ? sifted - filter.overlap() : 0;
+            if (!filter.may_hold(bytes_.get() + from, have_ - from)) {
+                if (last)
+                    return false;
+                sifted = have_;
+                continue;
+            }
+            // A form of the keyword: fold from the start, which the bytes
+            // read so far still hold.
+            sifting = false;
+        }
         folded = folder_.feed(bytes_.get(), folded, have_, last, units_);
         const size_t settled = folder_.settled(units_, last);
         if (found_in_units(searched > overlap ? searched - overlap : 0, settled))

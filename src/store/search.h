@@ -22,6 +22,7 @@ QString search_fold(const QString& text);
 struct search_keyword {
     QString folded;          // search_fold of the typed keyword
     unit_finder finder;
+    byte_filter filter;
     bool empty() const { return folded.isEmpty(); }
 };
 search_keyword make_keyword(const QString& typed);

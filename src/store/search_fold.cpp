@@ -371,6 +371,235 @@ void cp932_folder::mark(const char* bytes, char16_t entry, unit_buffer& out, cha
     w += f.size();
 }
 
+namespace {
+
+// Every character of the code page (and every byte as a stray byte) with what
+// it folds to, indexed by the units: which forms a unit of a keyword can take.
+struct source_index {
+    struct source {
+        unsigned char bytes[2];
+        unsigned char size;
+        QString folded;
+        double frequency;   // a guess at how often it occurs in a memo
+    };
+    std::vector<source> chars;
+    std::unordered_map<char16_t, std::vector<int>> holding;    // fold or decomposed fold holds the unit
+    std::unordered_map<char16_t, std::vector<int>> starting;   // fold begins with the unit
+    std::unordered_map<char16_t, std::vector<int>> ending;     // fold ends with the unit
+    std::vector<int> mark_chars;   // folds that begin with a combining mark
+    // Units that a mark joins into being (a kana with its voiced mark): any
+    // mark is one of their forms.
+    std::vector<bool> joined = std::vector<bool>(0x10000, false);
+    // Units that a mark makes or changes: the joined ones, the marks, and
+    // units that also hide inside a decomposed character. A pair of units is
+    // looked for only when neither is one.
+    std::vector<bool> not_plain = std::vector<bool>(0x10000, false);
+
+    static double guess_frequency(const unsigned char* b, int size, char16_t first)
+    {
+        if (size == 1) {
+            if (b[0] < 0x40)
+                return 0.02;
+            // ASCII letters and half-width kana are also second bytes.
+            return 0.015;
+        }
+        if (first >= 0x3040 && first <= 0x309F)
+            return commonness(first) >= 8 ? 0.03 : 0.01;
+        if (first >= 0x30A0 && first <= 0x30FF)
+            return 0.005;
+        if (first >= 0x4E00 && first <= 0x9FFF)
+            return 0.001;
+        return 0.003;
+    }
+
+    void add(const unsigned char* b, int size, char16_t unit, const QString& folded)
+    {
+        const int at = int(chars.size());
+        source c{{b[0], size > 1 ? b[1] : (unsigned char)0}, (unsigned char)size, folded,
+                 guess_frequency(b, size, folded.isEmpty() ? unit : folded.front().unicode())};
+        chars.push_back(c);
+        const QString decomposed = QString(QChar(unit)).normalized(QString::NormalizationForm_KD).toCaseFolded();
+        for (const QString* f : {&folded, &decomposed})
+            for (QChar u : *f) {
+                std::vector<int>& h = holding[u.unicode()];
+                if (h.empty() || h.back() != at)
+                    h.push_back(at);
+            }
+        for (QChar u : decomposed)
+            if (!folded.contains(u))
+                not_plain[u.unicode()] = true;
+        if (folded.isEmpty())
+            return;
+        starting[folded.front().unicode()].push_back(at);
+        ending[folded.back().unicode()].push_back(at);
+        if (folded.front().combiningClass() != 0) {
+            mark_chars.push_back(at);
+            for (QChar u : folded)
+                not_plain[u.unicode()] = true;
+        }
+    }
+
+    source_index()
+    {
+        const fold_tables& t = tables();
+        auto folded_of = [&](char16_t e) {
+            if (!is_tag(e))
+                return QString(QChar(e));
+            const fold_tables::span s = e < mark_tag ? t.expansions[e - expansion_tag] : t.marks[e - mark_tag].folded;
+            return QString(reinterpret_cast<const QChar*>(t.pool.data() + s.at), qsizetype(s.size));
+        };
+        for (int b = 0; b < 256; ++b) {
+            const unsigned char one[1] = {(unsigned char)b};
+            if (t.first[b] != raw_tag && !(t.first[b] >= lead_tag && t.first[b] < raw_tag))
+                add(one, 1, t.first_unit[b], folded_of(t.first[b]));
+            const char16_t raw = char16_t(raw_byte_base + b);
+            add(one, 1, raw, folded_of(t.unit_entries[raw]));
+            const quint32 route = t.routes[b];
+            if (!(route >> 16))
+                continue;
+            for (int trail = 0; trail < 256; ++trail) {
+                const size_t cell = (route & 0xFFFF) + size_t(trail);
+                if (t.cells[cell] == raw_tag)
+                    continue;
+                const unsigned char two[2] = {(unsigned char)b, (unsigned char)trail};
+                add(two, 2, t.pair_units[cell], folded_of(t.cells[cell]));
+            }
+        }
+        for (const auto& j : t.joins)
+            joined[j.second] = not_plain[j.second] = true;
+    }
+};
+
+const source_index& sources()
+{
+    static const source_index index;
+    return index;
+}
+
+} // namespace
+
+byte_filter::byte_filter(const QString& folded)
+{
+    const source_index& x = sources();
+    const char16_t* k = reinterpret_cast<const char16_t*>(folded.utf16());
+    const qsizetype m = folded.size();
+    struct choice {
+        std::vector<QByteArray> forms;
+        double frequency = 0;
+    };
+    auto bytes_of = [&](int c) {
+        return QByteArray(reinterpret_cast<const char*>(x.chars[size_t(c)].bytes), x.chars[size_t(c)].size);
+    };
+    auto unit_forms = [&](char16_t u) {
+        choice c;
+        const auto h = x.holding.find(u);
+        if (h != x.holding.end())
+            for (int i : h->second) {
+                c.forms.push_back(bytes_of(i));
+                c.frequency += x.chars[size_t(i)].frequency;
+            }
+        // A unit that a mark may make: any mark can be where it comes from.
+        if (x.joined[u])
+            for (int i : x.mark_chars) {
+                c.forms.push_back(bytes_of(i));
+                c.frequency += x.chars[size_t(i)].frequency;
+            }
+        return c;
+    };
+    auto pair_forms = [&](char16_t a, char16_t b) {
+        choice c;
+        const QString both = QString(QChar(a)) + QChar(b);
+        const auto h = x.holding.find(a);
+        if (h != x.holding.end())
+            for (int i : h->second)
+                if (x.chars[size_t(i)].folded.contains(both)) {
+                    c.forms.push_back(bytes_of(i));
+                    c.frequency += x.chars[size_t(i)].frequency;
+                }
+        const auto e = x.ending.find(a);
+        const auto s = x.starting.find(b);
+        if (e != x.ending.end() && s != x.starting.end()) {
+            if (e->second.size() * s->second.size() > 64)
+                return choice{{}, 1e9};
+            for (int i : e->second)
+                for (int j : s->second) {
+                    c.forms.push_back(bytes_of(i) + bytes_of(j));
+                    c.frequency += x.chars[size_t(i)].frequency * x.chars[size_t(j)].frequency;
+                }
+        }
+        return c;
+    };
+
+    choice best{{}, 1e9};
+    for (qsizetype i = 0; i < m; ++i) {
+        choice c = unit_forms(k[i]);
+        if (c.forms.empty()) {
+            // No character folds to this unit: no text can hold the keyword.
+            rejects_all_ = true;
+            return;
+        }
+        if (c.frequency < best.frequency)
+            best = std::move(c);
+        if (i + 1 < m && !x.not_plain[k[i]] && !x.not_plain[k[i + 1]]) {
+            choice p = pair_forms(k[i], k[i + 1]);
+            if (!p.forms.empty() && p.frequency < best.frequency)
+                best = std::move(p);
+        }
+    }
+    // A filter that lets most memos through costs more than it saves.
+    if (best.frequency > 0.01 || best.forms.size() > 32)
+        return;
+    std::sort(best.forms.begin(), best.forms.end());
+    best.forms.erase(std::unique(best.forms.begin(), best.forms.end()), best.forms.end());
+    for (const QByteArray& f : best.forms) {
+        // A form that holds a shorter one adds nothing.
+        bool covered = false;
+        for (const QByteArray& g : best.forms)
+            covered = covered || (g.size() < f.size() && f.contains(g));
+        if (covered)
+            continue;
+        pattern p{};
+        p.size = (unsigned char)f.size();
+        std::memcpy(p.bytes, f.constData(), size_t(f.size()));
+        patterns_.push_back(p);
+        longest_ = std::max(longest_, size_t(f.size()));
+    }
+}
+
+bool byte_filter::may_hold(const char* bytes, size_t n) const
+{
+    if (rejects_all_)
+        return false;
+    if (patterns_.empty())
+        return true;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (n >= 16 + longest_) {
+        const size_t last = n - 16 - longest_;
+        for (; i <= last; i += 16) {
+            __m128i at[4];
+            for (size_t k = 0; k < longest_; ++k)
+                at[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k));
+            __m128i any = _mm_setzero_si128();
+            for (const pattern& p : patterns_) {
+                __m128i hit = _mm_cmpeq_epi8(at[0], _mm_set1_epi8(char(p.bytes[0])));
+                for (size_t k = 1; k < p.size; ++k)
+                    hit = _mm_and_si128(hit, _mm_cmpeq_epi8(at[k], _mm_set1_epi8(char(p.bytes[k]))));
+                any = _mm_or_si128(any, hit);
+            }
+            if (_mm_movemask_epi8(any))
+                return true;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        for (const pattern& p : patterns_)
+            if (i + p.size <= n && std::memcmp(b + i, p.bytes, p.size) == 0)
+                return true;
+    return false;
+}
+
 unit_finder::unit_finder(const QString& folded) : keyword_(folded)
 {
     const size_t m = size();

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace store {
 
@@ -82,6 +83,30 @@ private:
     QString keyword_;
     size_t rare1_ = 0;   // the two units least likely to occur in a memo,
     size_t rare2_ = 0;   // compared first at every position
+};
+
+// A first look at the raw bytes: each form in code page 932 that one unit of
+// the keyword, or two units side by side, can take is searched for in the
+// bytes as they are. Bytes without any of them cannot hold the keyword, so
+// only the few that have one are folded. An inactive filter lets all through.
+class byte_filter {
+public:
+    byte_filter() = default;
+    explicit byte_filter(const QString& folded);
+    bool active() const { return !patterns_.empty() || rejects_all_; }
+    // Whether any of the forms occurs in bytes[0, n), wherever it begins.
+    bool may_hold(const char* bytes, size_t n) const;
+    // A form can begin this many bytes before the end of a block.
+    size_t overlap() const { return longest_ > 0 ? longest_ - 1 : 0; }
+
+private:
+    struct pattern {
+        unsigned char bytes[4];
+        unsigned char size;
+    };
+    std::vector<pattern> patterns_;
+    size_t longest_ = 0;
+    bool rejects_all_ = false;   // a unit that no text of the code page folds to
 };
 
 // The fold of a whole code-page-932 text in one piece; the tests compare it with

@@ -145,6 +145,7 @@ private slots:
     void matching_ignores_case_and_width();
 
     void file_bytes_fold_as_normalisation_does();
+    void the_byte_filter_never_turns_away_a_text_that_holds_the_keyword();
     void stopping_keeps_exactly_the_hits_handed_over();
     void memo_files_are_found_under_every_form_of_number_data();
     void memo_files_are_found_under_every_form_of_number();
@@ -313,6 +314,62 @@ void search_test::file_bytes_fold_as_normalisation_does()
     for (const QByteArray& c : std::as_const(chars))
         all += c;
     QCOMPARE(store::fold_cp932(all), store::search_fold(cp932::decode(all)));
+}
+
+// The filter looks at raw bytes for the forms a keyword's units can take; it
+// must let through every text whose fold holds the keyword: every character
+// with marks after it and after a stray byte, with every unit and pair of
+// units of its fold as the keyword, and random texts full of marks.
+void search_test::the_byte_filter_never_turns_away_a_text_that_holds_the_keyword()
+{
+    QHash<QString, store::byte_filter> filters;
+    int turned_away = 0, checked = 0, sifting = 0;
+    auto check = [&](const QByteArray& bytes, int longest) {
+        const QString folded = store::fold_cp932(bytes);
+        for (int at = 0; at < folded.size(); ++at)
+            for (int n = 1; n <= longest && at + n <= folded.size(); ++n) {
+                const QString keyword = folded.mid(at, n);
+                auto f = filters.find(keyword);
+                if (f == filters.end())
+                    f = filters.insert(keyword, store::byte_filter(keyword));
+                ++checked;
+                sifting += f->active() ? 1 : 0;
+                if (!f->may_hold(bytes.constData(), size_t(bytes.size())) && ++turned_away <= 5)
+                    qWarning("%s turned away from %s", qPrintable(keyword), bytes.toHex(' ').constData());
+            }
+    };
+    const QByteArray after[] = {"", "\xde", "\xdf", "\xde\xdf"};
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray one(1, char(b));
+        for (const QByteArray& a : after) {
+            check(one + a, 2);
+            check("\x80" + one + a, 2);
+        }
+        if (cp932::decode(one).front().unicode() < 0xF700)
+            continue;
+        for (int t = 0x40; t < 256; ++t) {
+            const QByteArray two = one + char(t);
+            if (cp932::decode(two).size() != 1)
+                continue;
+            for (const QByteArray& a : after)
+                check(two + a, 2);
+            check("\x80" + two, 2);
+        }
+    }
+    std::uint32_t x = 7;
+    for (int r = 0; r < 3000; ++r) {
+        QByteArray bytes;
+        const int n = int((x = x * 1103515245u + 12345u) >> 28);
+        for (int i = 0; i < n; ++i) {
+            x = x * 1103515245u + 12345u;
+            bytes.append((x >> 8) % 5 == 0 ? char(0xde + ((x >> 12) & 1)) : char(x >> 24));
+        }
+        check(bytes, 4);
+    }
+    QCOMPARE(turned_away, 0);
+    QVERIFY(checked > 30000);
+    // Most keywords do sift: the filter is no filter otherwise.
+    QVERIFY2(sifting > checked / 2, qPrintable(QStringLiteral("%1 of %2").arg(sifting).arg(checked)));
 }
 
 // What a stopped search has handed over is exactly the hits among the memos it
