@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace store {
@@ -104,6 +105,16 @@ bool memo_listing::load(int dir)
 {
     if (dir < 0)
         return false;
+    struct statfs fs;
+    if (::fstatfs(dir, &fs) == 0) {
+        static const unsigned long local[] = {0xEF53,       // ext2, ext3, ext4
+                                              0x58465342,   // xfs
+                                              0x9123683E,   // btrfs
+                                              0x01021994,   // tmpfs
+                                              0xF2F52010,   // f2fs
+                                              0x794C7630};  // overlay
+        local_ = std::find(std::begin(local), std::end(local), (unsigned long)fs.f_type) != std::end(local);
+    }
     const int own = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
     DIR* d = own >= 0 ? ::fdopendir(own) : nullptr;
     if (!d) {
@@ -117,24 +128,29 @@ bool memo_listing::load(int dir)
         const size_t n = std::strlen(name);
         if (n < 5 || (name[0] != 'm' && name[0] != 'g') || std::strcmp(name + n - 4, ".txt") != 0)
             continue;
+        const bool regular = e->d_type == DT_REG;
         const qint64 v = plain_number(name + 1, n - 5);
         if (v < 0) {
-            others_.emplace(name);
+            others_.emplace(name, regular);
             continue;
         }
         if (size_t(v) >= kinds_.size())
             kinds_.resize(std::max(size_t(v) + 1, kinds_.size() * 2), 0);
-        kinds_[size_t(v)] |= kind_bit(name[0]);
+        kinds_[size_t(v)] |= quint8(kind_bit(name[0]) * (regular ? 5 : 1));
     }
     ::closedir(d);
     return true;
 }
 
-bool memo_listing::has(char kind, qint64 number, const char* name) const
+memo_listing::entry memo_listing::find(char kind, qint64 number, const char* name) const
 {
-    if (number >= 0)
-        return size_t(number) < kinds_.size() && (kinds_[size_t(number)] & kind_bit(kind));
-    return others_.count(name) != 0;
+    if (number >= 0) {
+        const quint8 k = size_t(number) < kinds_.size() ? kinds_[size_t(number)] : 0;
+        const quint8 bit = kind_bit(kind);
+        return !(k & bit) ? entry::missing : (k & bit * 4) ? entry::regular : entry::present;
+    }
+    const auto o = others_.find(name);
+    return o == others_.end() ? entry::missing : o->second ? entry::regular : entry::present;
 }
 
 void memo_scanner::name_files(const vvalue& memo_no)
@@ -161,26 +177,56 @@ void memo_scanner::name_files(const vvalue& memo_no)
 int memo_scanner::open_file(char kind, size_t& size)
 {
     name_[0] = kind;
-    if (memo_dir_ < 0 || (listed_ && !listed_->has(kind, number_, name_)))
+    const memo_listing::entry listed = listed_ ? listed_->find(kind, number_, name_) : memo_listing::entry::present;
+    if (memo_dir_ < 0 || listed == memo_listing::entry::missing)
         return -1;
     // Non-blocking: a pipe put in place of a memo file would wait for a
-    // writer; it is then turned away as no regular file.
+    // writer; it is then turned away as no regular file, or read as empty.
     const int fd = ::openat(memo_dir_, name_, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
+    have_ = 0;
+    if (listed == memo_listing::entry::regular && listed_->short_read_is_end()) {
+        size = unknown_size;
+        return fd;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
     }
     size = size_t(st.st_size);
-    have_ = 0;
     return fd;
 }
 
+bool memo_scanner::next_block(int fd, size_t& size, bool& last)
+{
+    const size_t before = have_;
+    if (size == unknown_size) {
+        if (!read_some(fd, read_block_, true))
+            return false;
+        if (have_ - before < read_block_) {
+            last = true;
+            return true;
+        }
+        // A whole block: the size says whether more follows, and turns away
+        // a device put in place of the file since it was listed.
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        size = size_t(st.st_size);
+        last = have_ >= size;
+        return true;
+    }
+    if (!read_some(fd, std::min(read_block_, size > have_ ? size - have_ : 0), false))
+        return false;
+    last = have_ >= size || have_ == before;
+    return true;
+}
+
 // Reads up to `want` more bytes after those held; false at a read error.
-// A file that shrank since it was opened ends early.
-bool memo_scanner::read_some(int fd, size_t want)
+// Once: a single read, whatever it gives. Else until `want` or the end.
+bool memo_scanner::read_some(int fd, size_t want, bool once)
 {
     if (have_ + want > capacity_) {
         const size_t capacity = std::max(have_ + want, capacity_ * 2);
@@ -195,11 +241,13 @@ bool memo_scanner::read_some(int fd, size_t want)
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
-            return false;
+            return errno == EAGAIN;   // a pipe without data: nothing more
         if (r == 0)
             break;
         have_ += size_t(r);
         want -= size_t(r);
+        if (once)
+            break;
     }
     return true;
 }
@@ -211,9 +259,11 @@ bool memo_scanner::found_in_units(size_t from, size_t to)
 
 bool memo_scanner::picture_title_hit(int fd, size_t size)
 {
-    if (!read_some(fd, size))
-        return false;
-    if (!keyword_.filter.may_hold(bytes_.get(), have_))
+    for (bool last = false; !last;)
+        if (!next_block(fd, size, last))
+            return false;
+    keyword_.filter.start(sifting_);
+    if (!keyword_.filter.sift(bytes_.get(), have_, true, sifting_))
         return false;
     // Lines end at CR LF, a lone CR or a lone LF, as the image list reader has
     // it; every second line is a picture title, the others are paths, which
@@ -247,17 +297,17 @@ bool memo_scanner::memo_text_hit(int fd, size_t size)
     const size_t overlap = keyword_.finder.size() - 1;
     const byte_filter& filter = keyword_.filter;
     bool sifting = filter.active();
-    size_t sifted = 0;     // bytes the filter found nothing in
+    filter.start(sifting_);
+    size_t sifted = 0;     // bytes the filter has looked at
     size_t folded = 0;     // bytes folded
     size_t searched = 0;   // units searched
     for (;;) {
-        const size_t before = have_;
-        if (!read_some(fd, std::min(read_block_, size > have_ ? size - have_ : 0)))
+        bool last = false;
+        if (!next_block(fd, size, last))
             return false;
-        const bool last = have_ >= size || have_ == before;
         if (sifting) {
             const size_t from = sifted > filter.overlap() ? sifted - filter.overlap() : 0;
-            if (!filter.may_hold(bytes_.get() + from, have_ - from)) {
+            if (!filter.sift(bytes_.get() + from, have_ - from, last, sifting_)) {
                 if (last)
                     return false;
                 sifted = have_;

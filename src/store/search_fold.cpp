@@ -61,6 +61,8 @@ struct fold_tables {
     // begins, and 0xFF << 16 for a lead byte, whose next byte picks the cell.
     std::vector<char16_t> cells;
     quint32 routes[256];
+    bool ascii_whole = false;
+    bool pairs_whole = false;
 
     struct span {
         quint32 at;
@@ -160,6 +162,16 @@ struct fold_tables {
             }
         }
         Q_ASSERT(cells.size() <= 0x10000);
+        // Sixteen bytes at a time are taken whole when the code page is the
+        // usual one: ASCII folds to small letters, and lead bytes are
+        // 81-9F and E0-FC.
+        ascii_whole = true;
+        for (int b = 0; b < 0x80; ++b)
+            ascii_whole = ascii_whole && !(routes[b] >> 16) &&
+                          cells[routes[b]] == ((b >= 'A' && b <= 'Z') ? b + ('a' - 'A') : b);
+        pairs_whole = true;
+        for (int b = 0x80; b < 0x100; ++b)
+            pairs_whole = pairs_whole && bool(routes[b] >> 16) == ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC));
 
         // Kana and the voiced marks after them: the one character that
         // normalisation makes of the two.
@@ -241,6 +253,59 @@ size_t cp932_folder::feed(const char* bytes, size_t from, size_t n, bool last, u
         // (most characters of a Japanese text are two bytes) and runs ahead,
         // where computing it would wait for each table lookup in turn.
         while (p < loop_stop) {
+#if defined(__SSE2__)
+            // The next sixteen bytes: a run of ASCII, or of two-byte
+            // characters, at their start is folded without a branch per
+            // character.
+            if (loop_stop - p >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const unsigned high_bytes = unsigned(_mm_movemask_epi8(v));
+                if (!(high_bytes & 1) && t.ascii_whole) {
+                    // Capitals become small letters; all sixteen are written,
+                    // the run's are kept.
+                    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                                        _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+                    const __m128i folded = _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8('a' - 'A')));
+                    const __m128i zero = _mm_setzero_si128();
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(folded, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(folded, zero));
+                    const int run = high_bytes ? __builtin_ctz(high_bytes) : 16;
+                    w += run;
+                    plain = p + run - 1;
+                    p += run;
+                    continue;
+                }
+                if (t.pairs_whole) {
+                    // Even bytes that lead: 81-9F are rows 0-30, E0-FC rows 31-59.
+                    const __m128i lead = _mm_and_si128(v, _mm_set1_epi16(0xFF));
+                    const __m128i low = _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0x80)),
+                                                      _mm_cmplt_epi16(lead, _mm_set1_epi16(0xA0)));
+                    const __m128i high = _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0xDF)),
+                                                       _mm_cmplt_epi16(lead, _mm_set1_epi16(0xFD)));
+                    const unsigned leads = unsigned(_mm_movemask_epi8(_mm_or_si128(low, high)));
+                    const int run = leads == 0xFFFF ? 8 : __builtin_ctz(~leads) / 2;
+                    if (run > 0) {
+                        const __m128i row = _mm_sub_epi16(_mm_sub_epi16(lead, _mm_set1_epi16(0x81)),
+                                                          _mm_and_si128(high, _mm_set1_epi16(0x40)));
+                        const __m128i cell = _mm_or_si128(_mm_slli_epi16(row, 8), _mm_srli_epi16(v, 8));
+                        alignas(16) quint16 at[8];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(at), cell);
+                        unsigned tags = 0;
+                        for (int k = 0; k < run; ++k) {
+                            const char16_t e = cells[at[k]];
+                            tags |= unsigned(is_tag(e));
+                            w[k] = e;
+                        }
+                        if (!tags) {
+                            w += run;
+                            plain = p + 2 * run - 2;
+                            p += 2 * run;
+                            continue;
+                        }
+                    }
+                }
+            }
+#endif
             const quint32 route = t.routes[*p];
             if (route >> 16) {
                 const char16_t e = cells[(route & 0xFFFF) + p[1]];
@@ -390,9 +455,10 @@ struct source_index {
     // Units that a mark joins into being (a kana with its voiced mark): any
     // mark is one of their forms.
     std::vector<bool> joined = std::vector<bool>(0x10000, false);
-    // Units that a mark makes or changes: the joined ones, the marks, and
-    // units that also hide inside a decomposed character. A pair of units is
-    // looked for only when neither is one.
+    // Units that a mark makes or changes: the joined ones and the marks. A
+    // pair of units is looked for only when neither is one. (A kana inside a
+    // decomposed voiced kana never comes out alone: normalisation joins it
+    // again, whatever marks follow.)
     std::vector<bool> not_plain = std::vector<bool>(0x10000, false);
 
     static double guess_frequency(const unsigned char* b, int size, char16_t first)
@@ -425,9 +491,6 @@ struct source_index {
                 if (h.empty() || h.back() != at)
                     h.push_back(at);
             }
-        for (QChar u : decomposed)
-            if (!folded.contains(u))
-                not_plain[u.unicode()] = true;
         if (folded.isEmpty())
             return;
         starting[folded.front().unicode()].push_back(at);
@@ -530,7 +593,7 @@ byte_filter::byte_filter(const QString& folded)
         return c;
     };
 
-    choice best{{}, 1e9};
+    std::vector<choice> choices;
     for (qsizetype i = 0; i < m; ++i) {
         choice c = unit_forms(k[i]);
         if (c.forms.empty()) {
@@ -538,66 +601,135 @@ byte_filter::byte_filter(const QString& folded)
             rejects_all_ = true;
             return;
         }
-        if (c.frequency < best.frequency)
-            best = std::move(c);
+        choices.push_back(std::move(c));
         if (i + 1 < m && !x.not_plain[k[i]] && !x.not_plain[k[i + 1]]) {
             choice p = pair_forms(k[i], k[i + 1]);
-            if (!p.forms.empty() && p.frequency < best.frequency)
-                best = std::move(p);
+            if (!p.forms.empty())
+                choices.push_back(std::move(p));
         }
     }
-    // A filter that lets most memos through costs more than it saves.
-    if (best.frequency > 0.01 || best.forms.size() > 32)
-        return;
-    std::sort(best.forms.begin(), best.forms.end());
-    best.forms.erase(std::unique(best.forms.begin(), best.forms.end()), best.forms.end());
-    for (const QByteArray& f : best.forms) {
-        // A form that holds a shorter one adds nothing.
-        bool covered = false;
-        for (const QByteArray& g : best.forms)
-            covered = covered || (g.size() < f.size() && f.contains(g));
-        if (covered)
+    std::stable_sort(choices.begin(), choices.end(),
+                     [](const choice& a, const choice& b) { return a.frequency < b.frequency; });
+    for (choice& c : choices) {
+        // Forms met in most texts, or too many to look for, cost more than
+        // they save.
+        if (c.frequency > 0.05 || options_.size() == 6)
+            break;
+        if (c.forms.size() > 24)
             continue;
-        pattern p{};
-        p.size = (unsigned char)f.size();
-        std::memcpy(p.bytes, f.constData(), size_t(f.size()));
-        patterns_.push_back(p);
-        longest_ = std::max(longest_, size_t(f.size()));
+        std::sort(c.forms.begin(), c.forms.end());
+        c.forms.erase(std::unique(c.forms.begin(), c.forms.end()), c.forms.end());
+        option o;
+        for (const QByteArray& f : c.forms) {
+            // A form that holds a shorter one adds nothing.
+            if (std::any_of(c.forms.begin(), c.forms.end(),
+                            [&](const QByteArray& g) { return g.size() < f.size() && f.contains(g); }))
+                continue;
+            pattern p{};
+            p.size = (unsigned char)f.size();
+            std::memcpy(p.bytes, f.constData(), size_t(f.size()));
+            o.patterns.push_back(p);
+            o.longest = std::max(o.longest, size_t(f.size()));
+            if (p.size == 1) {
+                o.single_anchors.push_back(p.bytes[0]);
+            } else {
+                const unsigned short a = (unsigned short)(p.bytes[0] | p.bytes[1] << 8);
+                if (std::find(o.anchors.begin(), o.anchors.end(), a) == o.anchors.end())
+                    o.anchors.push_back(a);
+                o.longer_than_anchor = o.longer_than_anchor || p.size > 2;
+            }
+        }
+        // Each anchor costs three operations for sixteen bytes.
+        if (o.anchors.size() + o.single_anchors.size() > 12)
+            continue;
+        longest_ = std::max(longest_, o.longest);
+        options_.push_back(std::move(o));
     }
 }
 
-bool byte_filter::may_hold(const char* bytes, size_t n) const
+void byte_filter::start(sifting& s) const
 {
-    if (rejects_all_)
+    s.found = 0;
+    if (s.order.size() != options_.size()) {
+        s.order.resize(options_.size());
+        for (size_t i = 0; i < s.order.size(); ++i)
+            s.order[i] = (unsigned char)i;
+    }
+}
+
+bool byte_filter::occurs(const option& o, const unsigned char* b, size_t n)
+{
+    auto form_at = [&](size_t i) {
+        for (const pattern& p : o.patterns)
+            if (i + p.size <= n && std::memcmp(b + i, p.bytes, p.size) == 0)
+                return true;
         return false;
-    if (patterns_.empty())
-        return true;
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+    };
     size_t i = 0;
 #if defined(__SSE2__)
-    if (n >= 16 + longest_) {
-        const size_t last = n - 16 - longest_;
-        for (; i <= last; i += 16) {
-            __m128i at[4];
-            for (size_t k = 0; k < longest_; ++k)
-                at[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k));
+    constexpr size_t most_anchors = 40;
+    if (n >= 17 && o.anchors.size() + o.single_anchors.size() <= most_anchors) {
+        __m128i first[most_anchors], second[most_anchors], single[most_anchors];
+        const size_t pairs = o.anchors.size();
+        const size_t singles = o.single_anchors.size();
+        for (size_t k = 0; k < pairs; ++k) {
+            first[k] = _mm_set1_epi8(char(o.anchors[k] & 0xFF));
+            second[k] = _mm_set1_epi8(char(o.anchors[k] >> 8));
+        }
+        for (size_t k = 0; k < singles; ++k)
+            single[k] = _mm_set1_epi8(char(o.single_anchors[k]));
+        for (; i + 17 <= n; i += 16) {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 1));
             __m128i any = _mm_setzero_si128();
-            for (const pattern& p : patterns_) {
-                __m128i hit = _mm_cmpeq_epi8(at[0], _mm_set1_epi8(char(p.bytes[0])));
-                for (size_t k = 1; k < p.size; ++k)
-                    hit = _mm_and_si128(hit, _mm_cmpeq_epi8(at[k], _mm_set1_epi8(char(p.bytes[k]))));
-                any = _mm_or_si128(any, hit);
-            }
-            if (_mm_movemask_epi8(any))
+            for (size_t k = 0; k < singles; ++k)
+                any = _mm_or_si128(any, _mm_cmpeq_epi8(v0, single[k]));
+            for (size_t k = 0; k < pairs; ++k)
+                any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(v0, first[k]), _mm_cmpeq_epi8(v1, second[k])));
+            unsigned mask = unsigned(_mm_movemask_epi8(any));
+            if (mask && !o.longer_than_anchor)
                 return true;
+            for (; mask; mask &= mask - 1)
+                if (form_at(i + size_t(__builtin_ctz(mask))))
+                    return true;
         }
     }
 #endif
     for (; i < n; ++i)
-        for (const pattern& p : patterns_)
-            if (i + p.size <= n && std::memcmp(b + i, p.bytes, p.size) == 0)
-                return true;
+        if (form_at(i))
+            return true;
     return false;
+}
+
+bool byte_filter::sift(const char* bytes, size_t n, bool last, sifting& s) const
+{
+    if (rejects_all_)
+        return false;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+    bool all = true;
+    for (size_t k = 0; k < s.order.size(); ++k) {
+        const unsigned char o = s.order[k];
+        if (s.found & (1u << o))
+            continue;
+        if (occurs(options_[o], b, n)) {
+            s.found |= 1u << o;
+            continue;
+        }
+        all = false;
+        if (last) {
+            // This option turned the text away: try it first next time.
+            std::rotate(s.order.begin(), s.order.begin() + qsizetype(k), s.order.begin() + qsizetype(k) + 1);
+            return false;
+        }
+    }
+    return all;
+}
+
+bool byte_filter::may_hold(const char* bytes, size_t n) const
+{
+    sifting s;
+    start(s);
+    return sift(bytes, n, true, s);
 }
 
 unit_finder::unit_finder(const QString& folded) : keyword_(folded)

@@ -85,16 +85,29 @@ private:
     size_t rare2_ = 0;   // compared first at every position
 };
 
-// A first look at the raw bytes: each form in code page 932 that one unit of
-// the keyword, or two units side by side, can take is searched for in the
-// bytes as they are. Bytes without any of them cannot hold the keyword, so
-// only the few that have one are folded. An inactive filter lets all through.
+// A first look at the raw bytes. Each form in code page 932 that one unit of
+// the keyword, or two units side by side, can take is looked for in the bytes
+// as they are: a text that lacks every form of some unit (or pair) cannot hold
+// the keyword, so only the few texts with a form of each are folded. Several
+// units are tried, the one that last turned a text away first.
 class byte_filter {
 public:
     byte_filter() = default;
     explicit byte_filter(const QString& folded);
-    bool active() const { return !patterns_.empty() || rejects_all_; }
-    // Whether any of the forms occurs in bytes[0, n), wherever it begins.
+    bool active() const { return !options_.empty() || rejects_all_; }
+
+    // What one reader has learnt: the options met in the file at hand, and
+    // the order to try them in.
+    struct sifting {
+        unsigned found = 0;
+        std::vector<unsigned char> order;
+    };
+    void start(sifting& s) const;
+    // Looks at bytes[0, n) for the options not met yet; true once each was
+    // met. With `last` (no more bytes follow) it stops at the first option
+    // that is missing and puts that option first for the next file.
+    bool sift(const char* bytes, size_t n, bool last, sifting& s) const;
+    // The same on bytes in one piece, from scratch.
     bool may_hold(const char* bytes, size_t n) const;
     // A form can begin this many bytes before the end of a block.
     size_t overlap() const { return longest_ > 0 ? longest_ - 1 : 0; }
@@ -104,7 +117,19 @@ private:
         unsigned char bytes[4];
         unsigned char size;
     };
-    std::vector<pattern> patterns_;
+    struct option {
+        std::vector<pattern> patterns;
+        size_t longest = 0;
+        // The forms' first two bytes (or one, for a one-byte form), each
+        // pair once: they are compared sixteen positions at a time, and a
+        // longer form is then compared whole where they match.
+        std::vector<unsigned short> anchors;   // first byte, then second byte << 8
+        std::vector<unsigned char> single_anchors;
+        bool longer_than_anchor = false;
+    };
+    static bool occurs(const option& o, const unsigned char* b, size_t n);
+
+    std::vector<option> options_;
     size_t longest_ = 0;
     bool rejects_all_ = false;   // a unit that no text of the code page folds to
 };

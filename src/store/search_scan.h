@@ -9,7 +9,7 @@
 
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace store {
@@ -23,11 +23,18 @@ public:
     search_hit test(const QString& title, const vvalue& memo_no);
 
 private:
-    // Opens a memo file; -1 when it is missing or no regular file.
+    static constexpr size_t unknown_size = ~size_t(0);
+
+    // Opens a memo file; -1 when it is missing or no regular file. The size
+    // is unknown_size when the listing vouches for a regular file: the reads
+    // then find the end themselves.
     int open_file(char kind, size_t& size);
     // Writes the memo's file name, "m0000012.txt" with m for the kind.
     void name_files(const vvalue& memo_no);
-    bool read_some(int fd, size_t want);
+    bool read_some(int fd, size_t want, bool once);
+    // Reads the next block after the bytes held and says whether it was the
+    // last; false at a read error or for a file that is no regular file.
+    bool next_block(int fd, size_t& size, bool& last);
     bool picture_title_hit(int fd, size_t size);
     bool memo_text_hit(int fd, size_t size);
     bool found_in_units(size_t from, size_t to);
@@ -42,6 +49,7 @@ private:
     size_t have_ = 0;
     unit_buffer units_;
     cp932_folder folder_;
+    byte_filter::sifting sifting_;
     char name_[64];
 };
 
@@ -49,17 +57,25 @@ private:
 // pictures then costs a bit test instead of a failed open.
 class memo_listing {
 public:
+    enum class entry { missing, present, regular };
+
     // False when the folder open as `dir` cannot be listed.
     bool load(int dir);
-    // Whether the file `name` is there; number is the memo number that names
-    // it in the usual way ("m0000012.txt"), or -1 for any other name.
-    bool has(char kind, qint64 number, const char* name) const;
+    // Whether the file `name` is there, and whether the listing saw a regular
+    // file; number is the memo number that names it in the usual way
+    // ("m0000012.txt"), or -1 for any other name.
+    entry find(char kind, qint64 number, const char* name) const;
+    // On the local file systems a read returns less than asked only at the
+    // end of a regular file, so no size need be asked for first.
+    bool short_read_is_end() const { return local_; }
 
     static constexpr qint64 numbers = qint64(1) << 24;   // plain names below this
 
 private:
-    std::vector<quint8> kinds_;                  // per number: 1 text, 2 image list
-    std::unordered_set<std::string> others_;    // every other memo file name
+    // Per number: 1 text, 2 image list; 4 and 8 when they are regular files.
+    std::vector<quint8> kinds_;
+    std::unordered_map<std::string, bool> others_;   // every other memo file name: regular
+    bool local_ = false;
 };
 
 } // namespace store

@@ -274,6 +274,13 @@ void search_test::matching_ignores_case_and_width()
         store::full_text_search search(s, keyword, 1, block);
         QCOMPARE(search.run_to_end(), expected);
     }
+    // One memo at a time, asking each file's size first.
+    store::memo_search one = store::start_search(s, keyword);
+    std::vector<int> hits;
+    for (int i = 1; i <= s.memo_total; ++i)
+        if (store::test_memo(one, s.memo_table[size_t(i)]) != store::search_hit::none)
+            hits.push_back(i);
+    QCOMPARE(hits, expected);
 }
 
 void search_test::file_bytes_fold_as_normalisation_does()
