@@ -83,6 +83,14 @@ struct fold_tables {
     {
         char16_t& e = unit_entries[unit];
         if (e == unknown_tag) {
+            // Most characters (the kanji) neither decompose nor fold: their
+            // own unit, without the cost of a normalisation.
+            const QChar c(unit);
+            if (c.decompositionTag() == QChar::NoDecomposition && c.combiningClass() == 0 &&
+                QChar::toCaseFolded(char32_t(unit)) == unit && c.category() == QChar::Letter_Other) {
+                units_per_byte = std::max<size_t>(units_per_byte, 2);
+                return e = unit;
+            }
             const QString f = search_fold(QString(QChar(unit)));
             if (f.size() == 1 && QChar(f.front()).combiningClass() == 0 && !is_tag(f.front().unicode())) {
                 e = f.front().unicode();
@@ -444,13 +452,16 @@ struct source_index {
     struct source {
         unsigned char bytes[2];
         unsigned char size;
-        QString folded;
-        double frequency;   // a guess at how often it occurs in a memo
+        unsigned char folded_size;
+        quint32 folded_at;   // in units
+        float frequency;     // a guess at how often it occurs in a memo
     };
     std::vector<source> chars;
-    std::unordered_map<char16_t, std::vector<int>> holding;    // fold or decomposed fold holds the unit
-    std::unordered_map<char16_t, std::vector<int>> starting;   // fold begins with the unit
-    std::unordered_map<char16_t, std::vector<int>> ending;     // fold ends with the unit
+    std::vector<char16_t> units;
+    // (unit, character) for each unit of each fold, then sorted: the
+    // characters whose fold holds a unit, begins with it, ends with it.
+    using by_unit = std::vector<std::pair<char16_t, int>>;
+    by_unit holding, starting, ending;
     std::vector<int> mark_chars;   // folds that begin with a combining mark
     // Units that a mark joins into being (a kana with its voiced mark): any
     // mark is one of their forms.
@@ -461,62 +472,68 @@ struct source_index {
     // again, whatever marks follow.)
     std::vector<bool> not_plain = std::vector<bool>(0x10000, false);
 
-    static double guess_frequency(const unsigned char* b, int size, char16_t first)
+    static float guess_frequency(const unsigned char* b, int size, char16_t first)
     {
         if (size == 1) {
             if (b[0] < 0x40)
-                return 0.02;
+                return 0.02f;
             // ASCII letters and half-width kana are also second bytes.
-            return 0.015;
+            return 0.015f;
         }
         if (first >= 0x3040 && first <= 0x309F)
-            return commonness(first) >= 8 ? 0.03 : 0.01;
+            return commonness(first) >= 8 ? 0.03f : 0.01f;
         if (first >= 0x30A0 && first <= 0x30FF)
-            return 0.005;
+            return 0.005f;
         if (first >= 0x4E00 && first <= 0x9FFF)
-            return 0.001;
-        return 0.003;
+            return 0.001f;
+        return 0.003f;
     }
 
-    void add(const unsigned char* b, int size, char16_t unit, const QString& folded)
+    void add(const unsigned char* b, int size, const char16_t* folded, size_t n)
     {
         const int at = int(chars.size());
-        source c{{b[0], size > 1 ? b[1] : (unsigned char)0}, (unsigned char)size, folded,
-                 guess_frequency(b, size, folded.isEmpty() ? unit : folded.front().unicode())};
+        source c{{b[0], size > 1 ? b[1] : (unsigned char)0}, (unsigned char)size, (unsigned char)n,
+                 quint32(units.size()), guess_frequency(b, size, n ? folded[0] : 0)};
         chars.push_back(c);
-        const QString decomposed = QString(QChar(unit)).normalized(QString::NormalizationForm_KD).toCaseFolded();
-        for (const QString* f : {&folded, &decomposed})
-            for (QChar u : *f) {
-                std::vector<int>& h = holding[u.unicode()];
-                if (h.empty() || h.back() != at)
-                    h.push_back(at);
-            }
-        if (folded.isEmpty())
+        units.insert(units.end(), folded, folded + n);
+        for (size_t i = 0; i < n; ++i)
+            holding.emplace_back(folded[i], at);
+        if (n == 0)
             return;
-        starting[folded.front().unicode()].push_back(at);
-        ending[folded.back().unicode()].push_back(at);
-        if (folded.front().combiningClass() != 0) {
+        starting.emplace_back(folded[0], at);
+        ending.emplace_back(folded[n - 1], at);
+        if (QChar::combiningClass(folded[0]) != 0) {
             mark_chars.push_back(at);
-            for (QChar u : folded)
-                not_plain[u.unicode()] = true;
+            for (size_t i = 0; i < n; ++i)
+                not_plain[folded[i]] = true;
         }
+    }
+
+    const char16_t* folded(const source& c) const { return units.data() + c.folded_at; }
+
+    // The characters listed for a unit.
+    std::pair<by_unit::const_iterator, by_unit::const_iterator> of(const by_unit& list, char16_t u) const
+    {
+        return std::equal_range(list.begin(), list.end(), std::make_pair(u, 0),
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
     source_index()
     {
         const fold_tables& t = tables();
-        auto folded_of = [&](char16_t e) {
-            if (!is_tag(e))
-                return QString(QChar(e));
+        auto add_entry = [&](const unsigned char* b, int size, char16_t e) {
+            if (!is_tag(e)) {
+                add(b, size, &e, 1);
+                return;
+            }
             const fold_tables::span s = e < mark_tag ? t.expansions[e - expansion_tag] : t.marks[e - mark_tag].folded;
-            return QString(reinterpret_cast<const QChar*>(t.pool.data() + s.at), qsizetype(s.size));
+            add(b, size, t.pool.data() + s.at, s.size);
         };
         for (int b = 0; b < 256; ++b) {
             const unsigned char one[1] = {(unsigned char)b};
             if (t.first[b] != raw_tag && !(t.first[b] >= lead_tag && t.first[b] < raw_tag))
-                add(one, 1, t.first_unit[b], folded_of(t.first[b]));
-            const char16_t raw = char16_t(raw_byte_base + b);
-            add(one, 1, raw, folded_of(t.unit_entries[raw]));
+                add_entry(one, 1, t.first[b]);
+            add_entry(one, 1, t.unit_entries[char16_t(raw_byte_base + b)]);
             const quint32 route = t.routes[b];
             if (!(route >> 16))
                 continue;
@@ -525,8 +542,12 @@ struct source_index {
                 if (t.cells[cell] == raw_tag)
                     continue;
                 const unsigned char two[2] = {(unsigned char)b, (unsigned char)trail};
-                add(two, 2, t.pair_units[cell], folded_of(t.cells[cell]));
+                add_entry(two, 2, t.cells[cell]);
             }
+        }
+        for (by_unit* list : {&holding, &starting, &ending}) {
+            std::sort(list->begin(), list->end());
+            list->erase(std::unique(list->begin(), list->end()), list->end());
         }
         for (const auto& j : t.joins)
             joined[j.second] = not_plain[j.second] = true;
@@ -553,43 +574,40 @@ byte_filter::byte_filter(const QString& folded)
     auto bytes_of = [&](int c) {
         return QByteArray(reinterpret_cast<const char*>(x.chars[size_t(c)].bytes), x.chars[size_t(c)].size);
     };
+    auto take = [&](choice& c, int i) {
+        c.forms.push_back(bytes_of(i));
+        c.frequency += double(x.chars[size_t(i)].frequency);
+    };
     auto unit_forms = [&](char16_t u) {
         choice c;
-        const auto h = x.holding.find(u);
-        if (h != x.holding.end())
-            for (int i : h->second) {
-                c.forms.push_back(bytes_of(i));
-                c.frequency += x.chars[size_t(i)].frequency;
-            }
+        const auto h = x.of(x.holding, u);
+        for (auto it = h.first; it != h.second; ++it)
+            take(c, it->second);
         // A unit that a mark may make: any mark can be where it comes from.
         if (x.joined[u])
-            for (int i : x.mark_chars) {
-                c.forms.push_back(bytes_of(i));
-                c.frequency += x.chars[size_t(i)].frequency;
-            }
+            for (int i : x.mark_chars)
+                take(c, i);
         return c;
     };
     auto pair_forms = [&](char16_t a, char16_t b) {
         choice c;
-        const QString both = QString(QChar(a)) + QChar(b);
-        const auto h = x.holding.find(a);
-        if (h != x.holding.end())
-            for (int i : h->second)
-                if (x.chars[size_t(i)].folded.contains(both)) {
-                    c.forms.push_back(bytes_of(i));
-                    c.frequency += x.chars[size_t(i)].frequency;
-                }
-        const auto e = x.ending.find(a);
-        const auto s = x.starting.find(b);
-        if (e != x.ending.end() && s != x.starting.end()) {
-            if (e->second.size() * s->second.size() > 64)
-                return choice{{}, 1e9};
-            for (int i : e->second)
-                for (int j : s->second) {
-                    c.forms.push_back(bytes_of(i) + bytes_of(j));
-                    c.frequency += x.chars[size_t(i)].frequency * x.chars[size_t(j)].frequency;
-                }
+        const char16_t both[2] = {a, b};
+        const auto h = x.of(x.holding, a);
+        for (auto it = h.first; it != h.second; ++it) {
+            const source_index::source& s = x.chars[size_t(it->second)];
+            const char16_t* f = x.folded(s);
+            if (std::search(f, f + s.folded_size, both, both + 2) != f + s.folded_size)
+                take(c, it->second);
         }
+        const auto e = x.of(x.ending, a);
+        const auto s = x.of(x.starting, b);
+        if ((e.second - e.first) * (s.second - s.first) > 64)
+            return choice{{}, 1e9};
+        for (auto i = e.first; i != e.second; ++i)
+            for (auto j = s.first; j != s.second; ++j) {
+                c.forms.push_back(bytes_of(i->second) + bytes_of(j->second));
+                c.frequency += double(x.chars[size_t(i->second)].frequency) * x.chars[size_t(j->second)].frequency;
+            }
         return c;
     };
 
