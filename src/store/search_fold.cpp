@@ -257,9 +257,6 @@ size_t cp932_folder::feed(const char* bytes, size_t from, size_t n, bool last, u
     const uchar* plain = nullptr;
 
     for (;;) {
-        // A branch, not arithmetic, picks the step: the processor predicts it
-        // (most characters of a Japanese text are two bytes) and runs ahead,
-        // where computing it would wait for each table lookup in turn.
         while (p < loop_stop) {
 #if defined(__SSE2__)
             // The next sixteen bytes: a run of ASCII, or of two-byte
@@ -314,6 +311,9 @@ size_t cp932_folder::feed(const char* bytes, size_t from, size_t n, bool last, u
                 }
             }
 #endif
+            // One character. A branch, not arithmetic, picks the step: the
+            // processor predicts it and runs ahead, where a computed step
+            // would wait for each table lookup in turn.
             const quint32 route = t.routes[*p];
             if (route >> 16) {
                 const char16_t e = cells[(route & 0xFFFF) + p[1]];
