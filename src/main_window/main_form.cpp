@@ -1,5 +1,6 @@
 #include "main_form.h"
 
+#include "app/notebook_folder.h"
 #include "app/picture.h"
 #include "categories/f_basyo.h"
 #include "categories/f_hinsyu.h"
@@ -10,9 +11,11 @@
 #include "app/platform.h"
 #include "app/twips.h"
 #include "main_window/memo_grid.h"
+#include "store/category_ops.h"
 #include "store/data_files.h"
 #include "store/geometry.h"
 #include "store/memo_ops.h"
+#include "store/notebook.h"
 #include "store/state.h"
 
 #include <QAction>
@@ -126,20 +129,11 @@ void fill_background(QWidget* w, const QColor& c)
     w->setAutoFillBackground(true);
 }
 
-QString program_folder()
-{
-    QString dir = QCoreApplication::applicationDirPath();
-    return dir;
-}
-
 } // namespace
 
-Main_form::Main_form(const QString& app_dir)
+Main_form::Main_form(const QString& app_dir) : app_dir_(notebook_folder(app_dir))
 {
     setObjectName(QStringLiteral("Main_form"));
-    shared().app_dir = QDir::fromNativeSeparators(app_dir.isEmpty() ? program_folder() : app_dir);
-    if (!shared().app_dir.endsWith(QLatin1Char('/')))
-        shared().app_dir += QLatin1Char('/');
     build_controls();
     build_menus();
     connect_handlers();
@@ -340,108 +334,34 @@ void Main_form::show_error(const QString& message) { platform::message(this, mes
 
 bool Main_form::Form_Load()
 {
-    shared_state& s = shared();
-
     // 1. Single instance, before any file is touched.
-    if (!platform::acquire_single_instance(s.app_dir)) {
+    if (!platform::acquire_single_instance(app_dir_)) {
         platform::message(this, already_running);
         ended_ = true;
         return false;
     }
+    centre_on_screen();
 
-    // 2. Centre the window at its design size.
-    set_outer_size(geometry::main_min_width, geometry::main_min_height);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect a = screen->geometry();
-        move(a.x() + (a.width() - frameGeometry().width()) / 2,
-             a.y() + (a.height() - frameGeometry().height()) / 2);
-    }
-
-    // 3 and 4. The program's folder and its memo folder.
-    const QString memo_dir = store::path_of(s.app_dir, store::memo_folder);
-    if (!QFileInfo::exists(memo_dir) && !QDir().mkpath(memo_dir))
-        show_error(QStringLiteral("フォルダ「%1」を作成できませんでした。").arg(store::native(memo_dir)));
-
-    // 5. Settings.
-    const QString settings_path = store::path_of(s.app_dir, store::settings_file);
-    store::settings_read settings = store::load_settings(settings_path, s);
-    if (!settings.exists) {
-        s.last_memo_no = vvalue::from_number(0);
-        s.saved_window_state = vvalue::from_number(0);
-        s.saved_top = vvalue::from_number(twips::from_px(frameGeometry().top()));
-        s.saved_left = vvalue::from_number(twips::from_px(frameGeometry().left()));
-        s.saved_height = vvalue::from_number(outer_height());
-        s.saved_width = vvalue::from_number(outer_width());
-        s.saved_grid_height = vvalue::from_number(grid_height());
-        const store::result r = store::save_settings(s);
-        if (!r.ok)
-            show_error(r.error);
-    } else if (!settings.error.isEmpty()) {
-        show_error(settings.error);
-    }
-
-    // 6. Window geometry.
-    apply_saved_geometry(settings.exists ? settings.complete : true);
-
-    // 7. Welcome memo.
-    const QString index_path = store::path_of(s.app_dir, store::index_file);
-    if (!QFileInfo::exists(index_path)) {
-        const store::result r = store::write_welcome_memo(s);
-        if (!r.ok)
-            show_error(r.error);
-    }
-
-    // 8. The index. A file that cannot be taken whole is left as it is on disk.
-    const store::index_read index = store::load_index(index_path, s);
-    if (!index.error.isEmpty()) {
-        show_error(index.error);
+    // 3 to 10: the folder's files, each created on a first run.
+    shared_state& s = shared();
+    const store::notebook_report opened = store::open_notebook(s, app_dir_, window_values());
+    for (const QString& error : opened.errors)
+        show_error(error);
+    if (!opened.usable) {
         ended_ = true;
         return false;
     }
-
-    // 9 and 10. Both category files.
-    struct category {
-        const QString& file;
-        QStringList defaults;
-        std::vector<QString>& list;
-        int& count;
-        QComboBox* combo;
-    };
-    category categories[] = {
-        {store::bunrui1_file, store::default_bunrui1(), s.bunrui1_list, s.bunrui1_count, Combo1},
-        {store::bunrui2_file, store::default_bunrui2(), s.bunrui2_list, s.bunrui2_count, Combo2},
-    };
-    for (category& c : categories) {
-        const QString path = store::path_of(s.app_dir, c.file);
-        if (!QFileInfo::exists(path)) {
-            const store::result r = store::write_line_file(path, c.defaults);
-            if (!r.ok) {
-                show_error(r.error);
-                c.count = 0;
-                for (const QString& name : c.defaults)
-                    c.list[size_t(++c.count)] = name;
-            }
-        }
-        if (QFileInfo::exists(path)) {
-            const store::category_read read = store::load_category_file(path, c.list, c.count);
-            if (!read.error.isEmpty()) {
-                show_error(read.error);
-                ended_ = true;
-                return false;
-            }
-        }
-        QStringList names;
-        for (int i = 1; i <= c.count; ++i)
-            names.append(c.list[size_t(i)]);
-        c.combo->addItems(names);
-        c.combo->setCurrentIndex(-1);
-        c.combo->setEditText(QString());
+    if (opened.restore_window)
+        apply_saved_geometry();
+    Combo1->addItems(store::category_names(s, 1));
+    Combo2->addItems(store::category_names(s, 2));
+    for (QComboBox* c : {Combo1, Combo2}) {
+        c->setCurrentIndex(-1);
+        c->setEditText(QString());
     }
 
-    // 11 and 12. The grid with every memo.
+    // 11 to 14.
     list_all_memos();
-
-    // 13 and 14.
     set_caption();
     Text1->clear();
     Text2->clear();
@@ -450,11 +370,31 @@ bool Main_form::Form_Load()
     return true;
 }
 
-void Main_form::apply_saved_geometry(bool settings_usable)
+// 2. Centred on the screen at the design size.
+void Main_form::centre_on_screen()
 {
-    shared_state& s = shared();
-    if (!settings_usable)
-        return;   // damaged settings: the centred design size stands
+    set_outer_size(geometry::main_min_width, geometry::main_min_height);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect a = screen->geometry();
+        move(a.x() + (a.width() - frameGeometry().width()) / 2,
+             a.y() + (a.height() - frameGeometry().height()) / 2);
+    }
+}
+
+store::window_values Main_form::window_values() const
+{
+    int state = 0;
+    if (windowState() & Qt::WindowMinimized)
+        state = 1;
+    else if (windowState() & Qt::WindowMaximized)
+        state = 2;
+    return {double(state),   twips::from_px(frameGeometry().top()), twips::from_px(frameGeometry().left()),
+            outer_height(),  outer_width(),                         grid_height()};
+}
+
+void Main_form::apply_saved_geometry()
+{
+    const shared_state& s = shared();
     const int state = int(s.saved_window_state.numeric());
     if (state == 0) {
         set_grid_height(s.saved_grid_height.numeric());
@@ -478,25 +418,8 @@ void Main_form::shut_down()
 {
     if (ended_)
         return;
-    shared_state& s = shared();
-    int state = 0;
-    if (windowState() & Qt::WindowMinimized)
-        state = 1;
-    else if (windowState() & Qt::WindowMaximized)
-        state = 2;
-    s.saved_window_state = vvalue::from_number(state);
-    s.saved_top = vvalue::from_number(twips::from_px(frameGeometry().top()));
-    s.saved_left = vvalue::from_number(twips::from_px(frameGeometry().left()));
-    s.saved_height = vvalue::from_number(outer_height());
-    s.saved_width = vvalue::from_number(outer_width());
-    s.saved_grid_height = vvalue::from_number(grid_height());
-
-    const store::result results[] = {store::save_settings(s), store::save_index(s),
-                                     store::save_bunrui1(s), store::save_bunrui2(s)};
-    for (const store::result& r : results)
-        if (!r.ok)
-            show_error(r.error);
-
+    for (const QString& error : store::save_notebook(shared(), window_values()))
+        show_error(error);
     ended_ = true;
     platform::release_single_instance();
     close();

@@ -1,5 +1,6 @@
 #pragma once
 #include "store/geometry.h"
+#include "store/notebook.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -133,7 +134,9 @@ private:
     void build_controls();
     void build_menus();
     void connect_handlers();
-    void apply_saved_geometry(bool settings_usable);
+    void centre_on_screen();
+    void apply_saved_geometry();
+    store::window_values window_values() const;
     void show_error(const QString& message);
     void apply_layout();
     void place_image();
@@ -146,6 +149,7 @@ private:
         bool default_pointer;
     };
 
+    QString app_dir_;
     QWidget* surface = nullptr;
     double grid_height_ = 2295;
     bool ended_ = false;
