@@ -446,7 +446,6 @@ int main(int argc, char* argv[])
             std::copy(snapshot.begin(), snapshot.end(), t.memo_table.begin());
             t.memo_total = total;
             t.edit_mode = QStringLiteral("sinki");
-            t.image_count = 0;
         };
         const QString today = store::date_text(store::now());
         const QString b1 = t.bunrui1_count > 0 ? t.bunrui1_list[1] : QStringLiteral("雑メモ");

@@ -8,6 +8,7 @@
 #include "main_window/main_form.h"
 #include "store/data_files.h"
 #include "store/editor_layout.h"
+#include "store/memo_display.h"
 #include "store/memo_ops.h"
 #include "store/save_memo.h"
 #include "store/state.h"
@@ -255,7 +256,7 @@ void F_kinyu::Form_Load()
         Text2->clear();
         Label4->clear();
         Text3->clear();
-        s.image_count = 0;
+        pictures_.clear();
         List1->clear();
         clear_picture();
     } else if (teisei) {
@@ -267,31 +268,28 @@ void F_kinyu::Form_Load()
         Combo2->setEditText(m.bunrui2);
         Text2->setText(m.title);
 
-        const store::text_read text = store::read_memo_text(store::memo_text_path(s.app_dir, m.memo_no));
-        if (!text.error.isEmpty())
-            platform::message(this, text.error, store::program_title);
-        Text3->setPlainText(text.text);
+        const store::memo_display memo = store::load_memo_for_display(s.app_dir, m.memo_no);
+        if (!memo.text_error.isEmpty())
+            platform::message(this, memo.text_error, store::program_title);
+        Text3->setPlainText(memo.text);
 
         List1->clear();
-        const QString list_path = store::image_list_path(s.app_dir, m.memo_no);
-        const store::image_list_read list = store::read_image_list(list_path, s);
-        if (!list.exists || !list.error.isEmpty())
-            s.image_count = 0;
-        if (!list.error.isEmpty())
-            platform::message(this, list.error, store::program_title);
-        else if (list.dropped > 0)
-            platform::message(this, too_many_pictures(list_path, list.dropped), store::program_title);
+        pictures_ = memo.pictures;
+        if (!memo.list_error.isEmpty())
+            platform::message(this, memo.list_error, store::program_title);
+        else if (memo.list_dropped > 0)
+            platform::message(this, too_many_pictures(memo.list_path, memo.list_dropped), store::program_title);
         refill_list();
-        if (s.image_count > 0) {
-            show_picture(s.image_files[1]);
-            Label4->setText(s.image_files[1]);
+        if (!pictures_.empty()) {
+            show_picture(pictures_.front().path);
+            Label4->setText(pictures_.front().path);
         } else {
             clear_picture();
             Label4->clear();
         }
     } else {
-        // Nothing to edit: keep the list and the shared image list in step.
-        s.image_count = 0;
+        // Nothing to edit: the list and the pictures stay in step.
+        pictures_.clear();
         List1->clear();
         clear_picture();
     }
@@ -315,10 +313,15 @@ void F_kinyu::fill_combo(QComboBox* combo, int which)
 
 void F_kinyu::refill_list()
 {
-    const shared_state& s = shared();
     List1->clear();
-    for (int i = 1; i <= s.image_count; ++i)
-        List1->addItem(s.image_titles[size_t(i)]);
+    List1->addItems(store::picture_titles(pictures_));
+}
+
+void F_kinyu::add_picture(const store::picture_entry& picture)
+{
+    if (!store::add_picture(pictures_, picture))
+        return;
+    List1->addItem(picture.title);
 }
 
 double F_kinyu::outer_width() const { return twips::outer_width(width()); }
@@ -389,7 +392,7 @@ void F_kinyu::show_picture(const QString& path)
         clear_picture();
         return;
     }
-    shared().shown_picture_path = path;
+    shown_path_ = path;
     const double W = outer_width(), H = outer_height();
     const geometry::editor_layout l = geometry::layout_editor(W, H);
     QString why;
@@ -425,7 +428,7 @@ void F_kinyu::refit_picture()
         return;
     // The picker can delete a picture file while the editor shows it; a
     // resize then empties the box without a message in the middle of the drag.
-    const QString path = shared().shown_picture_path;
+    const QString path = shown_path_;
     if (QFileInfo(path).isFile() && !picture::natural_size(path).isEmpty())
         show_picture(path);
     else
@@ -494,11 +497,10 @@ int F_kinyu::selected_entry() const
 
 void F_kinyu::List1_Click()
 {
-    const shared_state& s = shared();
     const int k = selected_entry();
-    if (k < 0 || k + 1 > s.image_count)
+    if (k < 0 || size_t(k) >= pictures_.size())
         return;
-    const QString path = s.image_files[size_t(k + 1)];
+    const QString path = pictures_[size_t(k)].path;
     show_picture(path);
     if (QFileInfo(path).isFile()) {
         Label4->setText(path);
@@ -509,10 +511,12 @@ void F_kinyu::List1_Click()
 void F_kinyu::List1_DblClick()
 {
     const int k = selected_entry();
-    if (k < 0 || k + 1 > shared().image_count)
+    if (k < 0 || size_t(k) >= pictures_.size())
         return;
-    F_title dlg(this, k);
+    F_title dlg(this, pictures_[size_t(k)].title);
     dlg.exec();
+    if (dlg.new_title() && store::retitle_picture(pictures_, k, *dlg.new_title()))
+        List1->item(k)->setText(*dlg.new_title());
 }
 
 void F_kinyu::Command3_Click()
@@ -523,9 +527,8 @@ void F_kinyu::Command3_Click()
 
 void F_kinyu::Command4_Click()
 {
-    shared_state& s = shared();
     const int k = selected_entry();
-    if (k < 0 || k + 1 > s.image_count) {
+    if (k < 0 || size_t(k) >= pictures_.size()) {
         platform::message(this, choose_for_remove, store::program_title);
         return;
     }
@@ -533,19 +536,15 @@ void F_kinyu::Command4_Click()
         QStringLiteral("『") + List1->item(k)->text() + QStringLiteral("』を削除してもいいですか？");
     if (platform::ask_yes_no(this, question, QString(), false) != platform::answer::yes)
         return;
-    s.image_count -= 1;
-    for (int i = k + 1; i <= s.image_count; ++i) {
-        s.image_files[size_t(i)] = s.image_files[size_t(i + 1)];
-        s.image_titles[size_t(i)] = s.image_titles[size_t(i + 1)];
-    }
+    store::remove_picture(pictures_, k);
     refill_list();
-    if (s.image_count <= 0) {
+    if (pictures_.empty()) {
         clear_picture();
         Label4->clear();
         return;
     }
-    show_picture(s.image_files[1]);
-    Label4->setText(s.image_files[1]);
+    show_picture(pictures_.front().path);
+    Label4->setText(pictures_.front().path);
     Label4->adjustSize();
 }
 
@@ -557,36 +556,30 @@ void F_kinyu::Command5_Click()
 
 void F_kinyu::Command6_Click()
 {
-    shared_state& s = shared();
     const int k = selected_entry();
     if (k < 0) {
         platform::message(this, choose_for_down, store::program_title);
         return;
     }
-    if (k + 1 >= s.image_count) {
+    if (!store::move_picture_down(pictures_, k)) {
         platform::message(this, last_cannot_go_down, store::program_title);
         return;
     }
-    std::swap(s.image_files[size_t(k + 1)], s.image_files[size_t(k + 2)]);
-    std::swap(s.image_titles[size_t(k + 1)], s.image_titles[size_t(k + 2)]);
     refill_list();
     List1->setCurrentRow(k + 1);
 }
 
 void F_kinyu::Command7_Click()
 {
-    shared_state& s = shared();
     const int k = selected_entry();
     if (k < 0) {
         platform::message(this, choose_for_up, store::program_title);
         return;
     }
-    if (k == 0) {
+    if (!store::move_picture_up(pictures_, k)) {
         platform::message(this, first_cannot_go_up, store::program_title);
         return;
     }
-    std::swap(s.image_files[size_t(k)], s.image_files[size_t(k + 1)]);
-    std::swap(s.image_titles[size_t(k)], s.image_titles[size_t(k + 1)]);
     refill_list();
     List1->setCurrentRow(k - 1);
 }
@@ -600,8 +593,10 @@ void F_kinyu::Command1_Click()
     f.bunrui2 = Combo2->currentText();
     f.title = Text2->text();
     f.text = Text3->toPlainText();
-    for (int i = 0; i < List1->count(); ++i)
-        f.picture_titles.append(List1->item(i)->text());
+    // The titles are written as the list shows them.
+    f.pictures = pictures_;
+    for (int i = 0; i < List1->count() && size_t(i) < f.pictures.size(); ++i)
+        f.pictures[size_t(i)].title = List1->item(i)->text();
 
     const store::save_result r = store::save_memo(shared(), f, edit_row_);
     if (!r.ok) {

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 
+#include "store/image_list.h"
+
 class Main_form;
 class QComboBox;
 class QLabel;
@@ -28,6 +30,13 @@ public:
     void Command7_Click();   // ↑一つ上
     void List1_Click();
     void List1_DblClick();
+
+    // The memo's pictures as the editor holds them; 登録 hands them to the save.
+    const store::image_list& pictures() const { return pictures_; }
+    // A picture registered in the picker: appended to the pictures and the list.
+    void add_picture(const store::picture_entry& picture);
+    // The path of the picture the editor showed last; a resize shows it again.
+    const QString& shown_picture_path() const { return shown_path_; }
 
     // Shows picture path p in Image1 by the editor's fit rule.
     void show_picture(const QString& path);
@@ -82,5 +91,7 @@ private:
 
     Main_form* main_ = nullptr;
     int edit_row_ = 0;
+    store::image_list pictures_;
+    QString shown_path_;
     QHash<QObject*, QString> help_texts_;
 };

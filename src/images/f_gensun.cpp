@@ -55,7 +55,7 @@ F_gensun::F_gensun(Main_form* owner) : QDialog(owner), main_(owner)
     keep_on_screen();
     setWindowTitle((main_ ? main_->Label3->text() : s.shown_picture_path) + caption_suffix);
     const int n = s.shown_picture_no;
-    Text1->setPlainText(n >= 1 && n <= image_capacity ? s.image_titles[size_t(n)] : QString());
+    Text1->setPlainText(n >= 1 && size_t(n) <= pictures().size() ? pictures()[size_t(n - 1)].title : QString());
 }
 
 void F_gensun::build_controls()
@@ -141,6 +141,12 @@ void F_gensun::Form_Load()
         main_->help(viewing_help);
 }
 
+const store::image_list& F_gensun::pictures() const
+{
+    static const store::image_list none;
+    return main_ ? main_->shown_pictures() : none;
+}
+
 double F_gensun::outer_width() const { return twips::outer_width(surface_->width()); }
 double F_gensun::outer_height() const { return twips::outer_height(surface_->height(), true); }
 
@@ -222,7 +228,7 @@ void F_gensun::size_for(QSize natural_px)
 void F_gensun::step(int direction)
 {
     shared_state& s = shared();
-    if (direction > 0 && s.shown_picture_no >= s.image_count) {
+    if (direction > 0 && size_t(s.shown_picture_no) >= pictures().size()) {
         platform::message(this, no_next, store::program_title);
         return;
     }
@@ -231,10 +237,10 @@ void F_gensun::step(int direction)
         return;
     }
     const int n = s.shown_picture_no + direction;
-    if (n < 1 || n > image_capacity)
+    if (n < 1 || size_t(n) > pictures().size())
         return;
     s.shown_picture_no = n;
-    s.shown_picture_path = s.image_files[size_t(n)];
+    s.shown_picture_path = pictures()[size_t(n - 1)].path;
     const QString& path = s.shown_picture_path;
 
     if (!file_exists(path) || !show_picture(path)) {
@@ -249,7 +255,7 @@ void F_gensun::step(int direction)
     keep_on_screen();
     setWindowTitle(path + caption_suffix);
     const QListWidgetItem* entry = main_ ? main_->List1->item(n - 1) : nullptr;
-    Text1->setPlainText(entry ? entry->text() : s.image_titles[size_t(n)]);
+    Text1->setPlainText(entry ? entry->text() : pictures()[size_t(n - 1)].title);
 }
 
 void F_gensun::Command3_Click() { step(+1); }

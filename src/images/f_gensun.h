@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+#include "store/image_list.h"
+
 class Main_form;
 class QAction;
 class QKeyEvent;
@@ -59,6 +61,7 @@ private:
     // Moves the window as little as needed to lie on the screen.
     void keep_on_screen();
     void step(int direction);
+    const store::image_list& pictures() const;
 
     Main_form* main_ = nullptr;
     QWidget* surface_ = nullptr;

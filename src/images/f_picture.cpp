@@ -4,7 +4,6 @@
 #include "app/platform.h"
 #include "app/twips.h"
 #include "editor/f_kinyu.h"
-#include "store/cp932.h"
 #include "store/data_files.h"
 #include "store/gensun_geometry.h"
 #include "store/picture_names.h"
@@ -343,11 +342,15 @@ void F_picture::reject() { Command1_Click(); }
 
 void F_picture::Command2_Click()
 {
-    QListWidget* list = editor_ ? editor_->List1 : nullptr;
     const QString title = Text1->text();
-    const QString name = chosen_name();
-    const int listed = list ? list->count() : shared().image_count;
-    switch (store::check_register(title, name, listed)) {
+    const QString folder = store::picker_run().picker_folder;
+    const QString path = folder + chosen_name();
+    const int listed = editor_ ? int(editor_->pictures().size()) : 0;
+    const store::register_check check = store::check_register(
+        title, folder, chosen_name(), listed, [](const QString& p) { return picture::natural_size(p).isValid(); });
+    switch (check.refusal) {
+    case store::register_refusal::none:
+        break;
     case store::register_refusal::no_title:
         platform::message(this, no_title);
         Text1->setFocus();
@@ -356,43 +359,29 @@ void F_picture::Command2_Click()
         platform::message(this, no_picture);
         return;
     case store::register_refusal::list_full:
-        platform::message(this, list_full, store::program_title);
+        return tell(list_full);
+    case store::register_refusal::missing:
+        gone(path);
         return;
-    case store::register_refusal::none:
-        break;
-    }
-    const QString path = store::picker_run().picker_folder + name;
-    if (gone(path))
-        return;
-    // A file that only carries a picture's name would leave an empty picture in the memo.
-    if (!picture::natural_size(path).isValid()) {
-        platform::message(this, not_a_picture.arg(QDir::toNativeSeparators(path)), store::program_title);
-        return;
-    }
-    // The image list keeps one path a line: a line break in it would shift
-    // every later picture of the memo by one line.
-    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
-        platform::message(this, line_break_in_path, store::program_title);
-        return;
-    }
-    // The memo's files are code page 932: a path or title it cannot hold would
-    // keep the memo from being saved.
-    if (const QString bad = cp932::unmappable_chars(path); !bad.isEmpty()) {
-        platform::message(this, store::unmappable_message(QStringLiteral("画像のファイル名"), bad), store::program_title);
-        return;
-    }
-    if (const QString bad = cp932::unmappable_chars(title); !bad.isEmpty()) {
-        platform::message(this, store::unmappable_message(QStringLiteral("画像のタイトル"), bad), store::program_title);
+    case store::register_refusal::not_a_picture:
+        return tell(not_a_picture.arg(QDir::toNativeSeparators(path)));
+    case store::register_refusal::line_break:
+        return tell(line_break_in_path);
+    case store::register_refusal::unmappable_path:
+        return tell(store::unmappable_message(QStringLiteral("画像のファイル名"), check.unmappable));
+    case store::register_refusal::unmappable_title:
+        tell(store::unmappable_message(QStringLiteral("画像のタイトル"), check.unmappable));
         Text1->setFocus();
         return;
     }
-    if (list)
-        list->addItem(title);
-    store::store_registered(shared(), list ? list->count() : listed + 1, path, title);
+    if (editor_)
+        editor_->add_picture({path, title});
     clear_preview();
     Text1->clear();
     File1->setFocus();
 }
+
+void F_picture::tell(const QString& text) { platform::message(this, text, store::program_title); }
 
 void F_picture::Command3_Click()
 {

@@ -60,6 +60,7 @@ private:
     void show_preview(const QString& path);
     bool gone(const QString& path);   // true, after telling the user, when path is no file
     void clear_preview();
+    void tell(const QString& text);   // a message titled with the program's title
     void Dir1_activated(QListWidgetItem* item);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;

@@ -14,6 +14,7 @@
 #include "store/category_ops.h"
 #include "store/data_files.h"
 #include "store/geometry.h"
+#include "store/memo_display.h"
 #include "store/memo_ops.h"
 #include "store/notebook.h"
 #include "store/state.h"
@@ -67,30 +68,6 @@ const QString help_image_list = QStringLiteral("クリックするとその画�
 const QString help_help_line = QStringLiteral("【ペリオ】の機能・使用法のガイダンスを表示します。");
 const QString help_memo_text = QStringLiteral("上のリストで選択した項目のメモを表示するエリアです。");
 const QString help_splitter = QStringLiteral("マウスでドラッグして表示エリアのサイズを変更できます。");
-
-// The shared values behind the view pane. An editor closed with 中止 leaves
-// its own pictures there; the view pane still lists the memo it showed, so
-// its titles and a refit after a resize would open the editor's pictures.
-struct view_pane_values {
-    int image_count;
-    std::vector<QString> image_files;
-    std::vector<QString> image_titles;
-    int shown_picture_no;
-    QString shown_picture_path;
-
-    static view_pane_values take(const shared_state& s)
-    {
-        return {s.image_count, s.image_files, s.image_titles, s.shown_picture_no, s.shown_picture_path};
-    }
-    void put_back(shared_state& s) const
-    {
-        s.image_count = image_count;
-        s.image_files = image_files;
-        s.image_titles = image_titles;
-        s.shown_picture_no = shown_picture_no;
-        s.shown_picture_path = shown_picture_path;
-    }
-};
 
 // Damaged files in the memo folder: what the user is told instead of nothing.
 QString damaged_image_list(const QString& path)
@@ -366,7 +343,7 @@ bool Main_form::Form_Load()
     Text1->clear();
     Text2->clear();
     Label3->clear();
-    s.image_count = 0;
+    shown_pictures_.clear();
     return true;
 }
 
@@ -789,49 +766,47 @@ bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo(path
 
 void Main_form::Grid1_Click()
 {
-    shared_state& s = shared();
     // Only whether a memo row is current: a hand-made index may hold an
     // untitled memo, and the table position r may be another memo than row r.
     if (!memo_row_selected()) {
         Text2->clear();
         return;
     }
-    const vvalue memo_no = vvalue::from_text(current_memo_no());
-
-    const store::text_read text = store::read_memo_text(store::memo_text_path(s.app_dir, memo_no));
-    if (!text.error.isEmpty())
-        show_error(text.error);
-    Text2->setPlainText(text.error.isEmpty() ? text.text : QString());
-
+    const store::memo_display memo =
+        store::load_memo_for_display(shared().app_dir, vvalue::from_text(current_memo_no()));
+    if (!memo.text_error.isEmpty())
+        show_error(memo.text_error);
+    Text2->setPlainText(memo.text);
     List1->clear();
-    const QString list_path = store::image_list_path(s.app_dir, memo_no);
-    const store::image_list_read list = store::read_image_list(list_path, s);
-    if (!list.error.isEmpty())
-        show_error(list.error);
-    if (!list.exists || !list.error.isEmpty()) {
+    if (!memo.list_error.isEmpty())
+        show_error(memo.list_error);
+    // Without a readable list file the view pane keeps the pictures it had.
+    if (!memo.list_exists || !memo.list_error.isEmpty()) {
         clear_picture();
         Label3->clear();
         return;
     }
-    QStringList titles;
-    for (int p = 1; p <= s.image_count; ++p)
-        titles.append(s.image_titles[size_t(p)]);
+    shown_pictures_ = memo.pictures;
     {
         const QSignalBlocker quiet(List1);
-        List1->addItems(titles);
+        List1->addItems(store::picture_titles(shown_pictures_));
         List1->setCurrentRow(-1);
     }
-    if (list.dropped > 0)
-        show_error(too_many_pictures(list_path, list.dropped));
-    else if (list.damaged)
-        show_error(damaged_image_list(list_path));
-    if (s.image_count < 1) {
+    if (memo.list_dropped > 0)
+        show_error(too_many_pictures(memo.list_path, memo.list_dropped));
+    else if (memo.list_damaged)
+        show_error(damaged_image_list(memo.list_path));
+    show_first_picture();
+}
+
+void Main_form::show_first_picture()
+{
+    if (shown_pictures_.empty()) {
         clear_picture();
         Label3->clear();
         return;
     }
-
-    const QString first = s.image_files[1];
+    const QString first = shown_pictures_.front().path;
     if (file_exists(first)) {
         {
             // The selection shows the same picture that is loaded just below.
@@ -847,12 +822,12 @@ void Main_form::Grid1_Click()
     Label3->adjustSize();
 }
 
-// Shows picture p of the shared image list, whose file exists.
+// Shows picture p of the view pane's pictures, whose file exists.
 bool Main_form::show_listed_picture(int p)
 {
     shared_state& s = shared();
     s.shown_picture_no = p;
-    s.shown_picture_path = s.image_files[size_t(p)];
+    s.shown_picture_path = shown_pictures_[size_t(p - 1)].path;
     QString why;
     if (show_picture(s.shown_picture_path, &why))
         return true;
@@ -864,16 +839,11 @@ void Main_form::Grid1_DblClick() { Command8_Click(); }
 
 void Main_form::List1_Click(int index)
 {
-    shared_state& s = shared();
-    const int p = index + 1;
-    // The entry's picture is taken in the shared image list as it stands: an
-    // editor closed with 中止 may have emptied its count but not its paths,
-    // which still belong to the titles on show.
-    if (p < 1 || p > image_capacity || s.image_files[size_t(p)].isEmpty())
+    if (index < 0 || size_t(index) >= shown_pictures_.size() || shown_pictures_[size_t(index)].path.isEmpty())
         return;
-    const QString path = s.image_files[size_t(p)];
+    const QString path = shown_pictures_[size_t(index)].path;
     if (file_exists(path)) {
-        show_listed_picture(p);
+        show_listed_picture(index + 1);
         Label3->setText(path);
         Label3->adjustSize();
     } else {
@@ -903,11 +873,8 @@ void Main_form::open_editor(const QString& wait_text, const QString& mode)
     help(wait_text);
     repaint();
     shared().edit_mode = mode;
-    // An editor closed with 中止 leaves the memo on show with its own pictures.
-    const view_pane_values pane = view_pane_values::take(shared());
     F_kinyu dlg(this);
-    if (dlg.exec() != QDialog::Accepted)
-        pane.put_back(shared());
+    dlg.exec();
 }
 
 void Main_form::Command6_Click()

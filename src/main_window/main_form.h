@@ -1,5 +1,6 @@
 #pragma once
 #include "store/geometry.h"
+#include "store/image_list.h"
 #include "store/notebook.h"
 
 #include <QHash>
@@ -55,6 +56,8 @@ public:
     bool picture_shown() const;
     // Loads shown_picture_path again and fits it, when a picture is shown.
     void refit_picture();
+    // The pictures of the memo the view pane shows; List1 lists their titles.
+    const store::image_list& shown_pictures() const { return shown_pictures_; }
     // Size of the shown picture in twips, and whether it is scaled down.
     geometry::fitted shown_picture_size() const { return picture_; }
 
@@ -143,6 +146,7 @@ private:
     void filter_change();
     bool memo_row_selected() const;
     bool show_listed_picture(int p);
+    void show_first_picture();
 
     struct hover_help {
         QString text;
@@ -150,6 +154,7 @@ private:
     };
 
     QString app_dir_;
+    store::image_list shown_pictures_;
     QWidget* surface = nullptr;
     double grid_height_ = 2295;
     bool ended_ = false;

@@ -228,38 +228,6 @@ result write_memo_text(const QString& path, const QString& text)
     return write_bytes(path, e.bytes);
 }
 
-image_list_read read_image_list(const QString& path, shared_state& s)
-{
-    image_list_read r;
-    lines_read l = read_line_file(path);
-    r.exists = l.exists;
-    r.error = l.error;
-    if (!l.exists || !l.error.isEmpty())
-        return r;
-    const int pictures = int((l.lines.size() + 1) / 2);
-    r.damaged = (l.lines.size() % 2 != 0) || pictures > image_capacity;
-    r.dropped = pictures > image_capacity ? pictures - image_capacity : 0;
-    s.image_count = 0;
-    for (int p = 1; p <= pictures && p <= image_capacity; ++p) {
-        s.image_count = p;
-        s.image_files[p] = l.lines.at(2 * (p - 1));
-        s.image_titles[p] = 2 * p - 1 < l.lines.size() ? l.lines.at(2 * p - 1) : QString();
-    }
-    return r;
-}
-
-result write_image_list(const QString& path, const std::vector<QString>& files,
-                        const QStringList& titles, int count)
-{
-    QStringList lines;
-    lines.reserve(count * 2);
-    for (int i = 1; i <= count; ++i) {
-        lines.append(files[i]);
-        lines.append(i - 1 < titles.size() ? titles.at(i - 1) : QString());
-    }
-    return write_line_file(path, lines);
-}
-
 index_read load_index(const QString& path, shared_state& s)
 {
     index_read r;

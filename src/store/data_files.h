@@ -60,17 +60,6 @@ struct text_read {
 text_read read_memo_text(const QString& path);
 result write_memo_text(const QString& path, const QString& text);
 
-// Image list file: path and title lines, two per picture, into the shared image list.
-struct image_list_read {
-    bool exists = false;
-    bool damaged = false;     // odd line count or more than image_capacity pictures
-    int dropped = 0;          // pictures beyond image_capacity that were not taken
-    QString error;
-};
-image_list_read read_image_list(const QString& path, shared_state& s);
-result write_image_list(const QString& path, const std::vector<QString>& files,
-                        const QStringList& titles, int count);
-
 // Index file: seven lines a memo.
 struct index_read {
     bool exists = false;

@@ -96,8 +96,7 @@ struct save_plan {
     bool sinki = true;
     int edit_row = 0;
     vvalue memo_no;
-    memo_fields fields;          // one-line fields
-    QStringList picture_paths;   // with their titles in fields.picture_titles
+    memo_fields fields;          // one-line fields and picture titles
     bool new1 = false;           // the category names are new to their lists
     bool new2 = false;
 };
@@ -115,9 +114,9 @@ save_result check_code_page(const save_plan& p)
                                  {QStringLiteral("タイトル"), f.title},
                                  {QStringLiteral("日付"), f.date},
                                  {QStringLiteral("メモの本文"), f.text}};
-    for (int i = 1; i <= p.picture_paths.size(); ++i) {
-        fields.push_back({QStringLiteral("画像%1のタイトル").arg(i), f.picture_titles.at(i - 1)});
-        fields.push_back({QStringLiteral("画像%1のファイル名").arg(i), p.picture_paths.at(i - 1)});
+    for (size_t i = 0; i < f.pictures.size(); ++i) {
+        fields.push_back({QStringLiteral("画像%1のタイトル").arg(i + 1), f.pictures[i].title});
+        fields.push_back({QStringLiteral("画像%1のファイル名").arg(i + 1), f.pictures[i].path});
     }
     for (const field& x : fields) {
         const QString bad = cp932::unmappable_chars(x.value);
@@ -150,13 +149,10 @@ save_result check_save(const shared_state& s, const memo_fields& in, int edit_ro
     p.fields.bunrui1 = one_line(in.bunrui1);
     p.fields.bunrui2 = one_line(in.bunrui2);
     p.fields.title = one_line(in.title);
-    p.fields.picture_titles.clear();
-    const int pictures = std::clamp(s.image_count, 0, image_capacity);
-    for (int i = 1; i <= pictures; ++i) {
-        p.picture_paths.append(s.image_files[size_t(i)]);
-        p.fields.picture_titles.append(one_line(i - 1 < in.picture_titles.size() ? in.picture_titles.at(i - 1)
-                                                                                 : s.image_titles[size_t(i)]));
-    }
+    if (p.fields.pictures.size() > size_t(image_capacity))
+        p.fields.pictures.resize(size_t(image_capacity));
+    for (picture_entry& picture : p.fields.pictures)
+        picture.title = one_line(picture.title);
     p.new1 = !listed(s.bunrui1_list, s.bunrui1_count, p.fields.bunrui1);
     p.new2 = !listed(s.bunrui2_list, s.bunrui2_count, p.fields.bunrui2);
     if (p.new1 && s.bunrui1_count >= category_add_limit)
@@ -184,12 +180,7 @@ result write_memo_files(const shared_state& s, const save_plan& p, file_transact
         r = files.remember(list_path);
     if (!r.ok)
         return r;
-    if (p.picture_paths.isEmpty())
-        return remove_file(list_path);
-    std::vector<QString> paths(size_t(p.picture_paths.size()) + 1);
-    for (int i = 1; i <= p.picture_paths.size(); ++i)
-        paths[size_t(i)] = p.picture_paths.at(i - 1);
-    return write_image_list(list_path, paths, p.fields.picture_titles, int(p.picture_paths.size()));
+    return p.fields.pictures.empty() ? remove_file(list_path) : write_image_list(list_path, p.fields.pictures);
 }
 
 // The tables as they were before a save, kept so that a failed write can put

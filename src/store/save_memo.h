@@ -1,5 +1,6 @@
 #pragma once
 #include "data_files.h"
+#include "image_list.h"
 #include "state.h"
 
 #include <QDateTime>
@@ -16,7 +17,7 @@ struct memo_fields {
     QString bunrui2;               // Combo2's text
     QString title;                 // Text2
     QString text;                  // Text3, line breaks "\n"
-    QStringList picture_titles;    // List1's entries; the paths are the shared image list's
+    image_list pictures;           // the editor's pictures, titled as its List1 shows them
 };
 
 struct save_result {

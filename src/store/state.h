@@ -34,10 +34,6 @@ struct shared_state {
     std::vector<QString> bunrui2_list = std::vector<QString>(category_capacity + 1);
     int bunrui2_count = 0;
 
-    int image_count = 0;
-    std::vector<QString> image_files = std::vector<QString>(image_capacity + 1);
-    std::vector<QString> image_titles = std::vector<QString>(image_capacity + 1);
-
     int shown_picture_no = 0;
     QString shown_picture_path;
     QString edit_mode;

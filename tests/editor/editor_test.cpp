@@ -117,14 +117,7 @@ void two_memos(const QString& app)
 }
 
 // What the picker does for each picture it registers.
-void add_picture(F_kinyu& ed, const QString& path, const QString& title)
-{
-    shared_state& s = shared();
-    ed.List1->addItem(title);
-    s.image_count = ed.List1->count();
-    s.image_files[size_t(s.image_count)] = path;
-    s.image_titles[size_t(s.image_count)] = title;
-}
+void add_picture(F_kinyu& ed, const QString& path, const QString& title) { ed.add_picture({path, title}); }
 
 void fill_fields(F_kinyu& ed, const QString& c1, const QString& c2, const QString& title)
 {
@@ -141,13 +134,8 @@ QStringList list_texts(const QListWidget* l)
     return t;
 }
 
-QStringList shared_titles()
-{
-    QStringList t;
-    for (int i = 1; i <= shared().image_count; ++i)
-        t << shared().image_titles[size_t(i)];
-    return t;
-}
+QStringList own_titles(const F_kinyu& ed) { return store::picture_titles(ed.pictures()); }
+int pictures_of(const F_kinyu& ed) { return int(ed.pictures().size()); }
 
 QStringList combo_items(const QComboBox* c)
 {
@@ -235,7 +223,9 @@ void editor_test::new_memo_opens_with_today_and_empty_fields()
     notebook nb(two_memos);
     nb.main->help(QStringLiteral("登録画面を起動中です。少々お待ち下さい。"));
     // The main window was showing a memo with pictures.
-    shared().image_count = 2;
+    nb.select_row(1);
+    nb.main->Grid1_Click();
+    QCOMPARE(int(nb.main->shown_pictures().size()), 2);
     auto ed = nb.open(sinki);
 
     QCOMPARE(ed->windowTitle(), title_bar);
@@ -248,7 +238,7 @@ void editor_test::new_memo_opens_with_today_and_empty_fields()
     QCOMPARE(ed->Text3->toPlainText(), QString());
     QCOMPARE(ed->Label4->text(), QString());
     QCOMPARE(ed->List1->count(), 0);
-    QCOMPARE(shared().image_count, 0);
+    QCOMPARE(pictures_of(*ed), 0);
     QVERIFY(!ed->picture_shown());
     QCOMPARE(nb.main->Text1->text(), QString());
     QVERIFY(platform::shown_messages().isEmpty());
@@ -284,7 +274,7 @@ void editor_test::correction_opens_with_the_memo_of_the_current_row()
     if (row == 2) {
         QCOMPARE(ed->Text3->toPlainText(), QString());
         QCOMPARE(ed->List1->count(), 0);
-        QCOMPARE(shared().image_count, 0);
+        QCOMPARE(pictures_of(*ed), 0);
         QVERIFY(!ed->picture_shown());
         QCOMPARE(ed->Label4->text(), QString());
         QVERIFY(platform::shown_messages().isEmpty());
@@ -292,7 +282,7 @@ void editor_test::correction_opens_with_the_memo_of_the_current_row()
     }
     QCOMPARE(ed->Text3->toPlainText(), QStringLiteral("一行目\n二行目"));
     QCOMPARE(list_texts(ed->List1), (QStringList{QStringLiteral("一枚目"), QStringLiteral("二枚目")}));
-    QCOMPARE(shared_titles(), list_texts(ed->List1));
+    QCOMPARE(own_titles(*ed), list_texts(ed->List1));
     QCOMPARE(ed->selected_entry(), -1);
     QCOMPARE(ed->Label4->text(), p1);
     if (delete_first_picture) {
@@ -304,7 +294,7 @@ void editor_test::correction_opens_with_the_memo_of_the_current_row()
         QVERIFY(platform::shown_messages().isEmpty());
         QVERIFY(ed->picture_shown());
         QCOMPARE(ed->Image1->pixmap().size(), QSize(40, 30));
-        QCOMPARE(shared().shown_picture_path, p1);
+        QCOMPARE(ed->shown_picture_path(), p1);
     }
 }
 
@@ -395,7 +385,7 @@ void editor_test::picture_is_fitted_into_the_editor_area()
     QCOMPARE(ed->Image1->pixmap().size(), shown);
     QVERIFY(platform::shown_messages().isEmpty());
     QCOMPARE(ed->Image1->pos(), twips::rect(5100, 2940, 0, 0).topLeft());
-    QCOMPARE(shared().shown_picture_path, p);
+    QCOMPARE(ed->shown_picture_path(), p);
     // Twice as much room: a large picture grows with the box, a small one keeps its size.
     ed->resize(twips::client_width_px(9450 + 2 * 4215), twips::client_height_px(6975 + 3015, false));
     if (natural == shown)
@@ -482,7 +472,7 @@ void editor_test::unreadable_picture_and_overlong_image_list_are_reported()
     auto ed = nb.open(teisei);
     const QString junk = nb.file(QStringLiteral("junk.bmp"));
     QCOMPARE(ed->List1->count(), 100);
-    QCOMPARE(shared().image_count, 100);
+    QCOMPARE(pictures_of(*ed), 100);
     QVERIFY(!ed->picture_shown());
     QCOMPARE(ed->Label4->text(), junk);
     const QList<platform::shown_message> shown = platform::shown_messages();
@@ -571,15 +561,16 @@ void editor_test::cancel_and_escape_leave_everything()
     ed->Text2->setText(QStringLiteral("変えたタイトル"));
     select_entry(*ed, 0);
     ed->Command4_Click();
-    QCOMPARE(shared().image_count, 1);
+    QCOMPARE(pictures_of(*ed), 1);
     if (escape)
         QTest::keyClick(ed.get(), Qt::Key_Escape);
     else
         QTest::mouseClick(ed->Command2, Qt::LeftButton);
     QVERIFY(!ed->isVisible());
     QCOMPARE(ed->result(), int(QDialog::Rejected));
-    // The shared image list keeps the change; nothing else is touched.
-    QCOMPARE(shared().image_count, 1);
+    // The change stays in the editor's own pictures; nothing else is touched.
+    QCOMPARE(pictures_of(*ed), 1);
+    QVERIFY(nb.main->shown_pictures().empty());
     QCOMPARE(shared().edit_mode, teisei);
     QCOMPARE(shared().memo_table[1].title, QStringLiteral("京都"));
     QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))), index);
@@ -596,7 +587,7 @@ void editor_test::clicking_a_title_shows_its_picture()
     QCOMPARE(ed->selected_entry(), 1);
     QCOMPARE(ed->Image1->pixmap().size(), QSize(20, 10));
     QCOMPARE(ed->Label4->text(), nb.file(QStringLiteral("two.bmp")));
-    QCOMPARE(shared().shown_picture_path, nb.file(QStringLiteral("two.bmp")));
+    QCOMPARE(ed->shown_picture_path(), nb.file(QStringLiteral("two.bmp")));
 
     // A picture file deleted meanwhile: its message, no picture, the path label stays.
     QFile::remove(nb.file(QStringLiteral("one.bmp")));
@@ -627,9 +618,9 @@ void editor_test::removing_picture_3_of_5_keeps_the_order()
     QVERIFY(q.question);
     QVERIFY(!q.default_yes);
     QCOMPARE(list_texts(ed->List1), (QStringList{"t1", "t2", "t4", "t5"}));
-    QCOMPARE(shared_titles(), list_texts(ed->List1));
-    QCOMPARE(shared().image_files[3], paths[3]);
-    QCOMPARE(shared().image_files[4], paths[4]);
+    QCOMPARE(own_titles(*ed), list_texts(ed->List1));
+    QCOMPARE(ed->pictures()[2].path, paths[3]);
+    QCOMPARE(ed->pictures()[3].path, paths[4]);
     QCOMPARE(ed->selected_entry(), -1);
     QCOMPARE(ed->Label4->text(), paths[0]);
     QCOMPARE(ed->Image1->pixmap().size(), QSize(10, 10));
@@ -646,14 +637,14 @@ void editor_test::removing_the_only_picture_empties_the_list()
     notebook::answer_with(answer::yes);
     ed->Command4_Click();
     QCOMPARE(ed->List1->count(), 0);
-    QCOMPARE(shared().image_count, 0);
+    QCOMPARE(pictures_of(*ed), 0);
     QVERIFY(!ed->picture_shown());
     QCOMPARE(ed->Label4->text(), QString());
 
     // Nothing selected (and nothing left): no question, and the count stays at 0.
     platform::shown_messages().clear();
     ed->Command4_Click();
-    QCOMPARE(shared().image_count, 0);
+    QCOMPARE(pictures_of(*ed), 0);
     QCOMPARE(platform::shown_messages().size(), 1);
     QVERIFY(!platform::shown_messages().at(0).question);
 }
@@ -667,7 +658,7 @@ void editor_test::answering_no_removes_nothing()
     ed->Command4_Click();
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(list_texts(ed->List1), (QStringList{QStringLiteral("一枚目"), QStringLiteral("二枚目")}));
-    QCOMPARE(shared().image_count, 2);
+    QCOMPARE(pictures_of(*ed), 2);
     QCOMPARE(ed->selected_entry(), 1);
 }
 
@@ -683,8 +674,8 @@ void editor_test::moving_picture_2_of_3_down_and_up()
     select_entry(*ed, 1);
     QTest::mouseClick(ed->Command6, Qt::LeftButton);
     QCOMPARE(list_texts(ed->List1), (QStringList{"t1", "t3", "t2"}));
-    QCOMPARE(shared_titles(), list_texts(ed->List1));
-    QCOMPARE(shared().image_files[3], paths[1]);
+    QCOMPARE(own_titles(*ed), list_texts(ed->List1));
+    QCOMPARE(ed->pictures()[2].path, paths[1]);
     QCOMPARE(ed->selected_entry(), 2);
     QCOMPARE(ed->Label4->text(), paths[1]);
     QCOMPARE(ed->Image1->pixmap().size(), QSize(20, 10));
@@ -692,7 +683,7 @@ void editor_test::moving_picture_2_of_3_down_and_up()
     QTest::mouseClick(ed->Command7, Qt::LeftButton);
     QTest::mouseClick(ed->Command7, Qt::LeftButton);
     QCOMPARE(list_texts(ed->List1), (QStringList{"t2", "t1", "t3"}));
-    QCOMPARE(shared().image_files[1], paths[1]);
+    QCOMPARE(ed->pictures()[0].path, paths[1]);
     QCOMPARE(ed->selected_entry(), 0);
     QVERIFY(platform::shown_messages().isEmpty());
 }
@@ -724,7 +715,7 @@ void editor_test::moves_refuse_without_selection_or_at_the_ends()
     QCOMPARE(platform::shown_messages().at(0).text, message);
     QCOMPARE(platform::shown_messages().at(0).title, title_bar);
     QCOMPARE(list_texts(ed->List1), (QStringList{"t1", "t2", "t3"}));
-    QCOMPARE(shared_titles(), list_texts(ed->List1));
+    QCOMPARE(own_titles(*ed), list_texts(ed->List1));
     QCOMPARE(ed->selected_entry(), selected);
 }
 
@@ -750,20 +741,30 @@ void editor_test::title_dialog_changes_only_to_a_non_empty_title()
     auto ed = nb.open(teisei);
     const QByteArray list_file = read_all(nb.memo_file('g', 7));
     select_entry(*ed, 1);
-    F_title dlg(ed.get());
-    dlg.show();
-    QCOMPARE(dlg.windowTitle(), QStringLiteral("画像のタイトルを変更します。"));
-    QCOMPARE(dlg.Text1->text(), QStringLiteral("二枚目"));
-    dlg.Text1->setText(typed);
-    if (how == QStringLiteral("変更"))
-        QTest::mouseClick(dlg.Command1, Qt::LeftButton);
-    else if (how == QStringLiteral("中止"))
-        QTest::mouseClick(dlg.Command2, Qt::LeftButton);
-    else
-        QTest::keyClick(dlg.Text1, how == QLatin1String("Esc") ? Qt::Key_Escape : Qt::Key_Return);
-    QVERIFY(!dlg.isVisible());
+    QString caption, shown_title;
+    bool closed = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dlg = qobject_cast<F_title*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        auto* text = dlg->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        caption = dlg->windowTitle();
+        shown_title = text->text();
+        text->setText(typed);
+        if (how == QStringLiteral("変更"))
+            QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        else if (how == QStringLiteral("中止"))
+            QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+        else
+            QTest::keyClick(text, how == QLatin1String("Esc") ? Qt::Key_Escape : Qt::Key_Return);
+        closed = !dlg->isVisible();
+    });
+    ed->List1_DblClick();
+    QCOMPARE(caption, QStringLiteral("画像のタイトルを変更します。"));
+    QCOMPARE(shown_title, QStringLiteral("二枚目"));
+    QVERIFY(closed);
     QCOMPARE(ed->List1->item(1)->text(), expected);
-    QCOMPARE(shared().image_titles[2], expected);
+    QCOMPARE(ed->pictures()[1].title, expected);
     QCOMPARE(ed->List1->item(0)->text(), QStringLiteral("一枚目"));
     QCOMPARE(ed->selected_entry(), 1);
     // The file changes only on 登録.
@@ -784,15 +785,16 @@ void editor_test::title_dialog_opens_centred_on_double_click()
         if (!dlg)
             return;
         dialog_client = dlg->geometry();
-        shown_title = dlg->Text1->text();
-        dlg->Text1->setText(QStringLiteral("表紙"));
+        auto* text = dlg->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        shown_title = text->text();
+        text->setText(QStringLiteral("表紙"));
         dlg->Command1_Click();
     });
     QTest::mouseClick(ed->List1->viewport(), Qt::LeftButton, {}, item.center());
     QTest::mouseDClick(ed->List1->viewport(), Qt::LeftButton, {}, item.center());
     QCOMPARE(shown_title, QStringLiteral("一枚目"));
     QCOMPARE(ed->List1->item(0)->text(), QStringLiteral("表紙"));
-    QCOMPARE(shared().image_titles[1], QStringLiteral("表紙"));
+    QCOMPARE(ed->pictures()[0].title, QStringLiteral("表紙"));
     const QRect editor = ed->geometry();
     QVERIFY(qAbs(dialog_client.center().x() - editor.center().x()) <= 1);
     QVERIFY(qAbs(dialog_client.center().y() - editor.center().y()) <= 1);
@@ -810,14 +812,15 @@ void editor_test::f2_retitles_the_selected_picture_from_the_keyboard()
         auto* dlg = qobject_cast<F_title*>(QApplication::activeModalWidget());
         if (!dlg)
             return;
-        shown_title = dlg->Text1->text();
-        dlg->Text1->setText(QStringLiteral("裏表紙"));
-        QTest::keyClick(dlg->Text1, Qt::Key_Return);
+        auto* text = dlg->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        shown_title = text->text();
+        text->setText(QStringLiteral("裏表紙"));
+        QTest::keyClick(text, Qt::Key_Return);
     });
     QTest::keyClick(ed->List1, Qt::Key_F2);
     QCOMPARE(shown_title, QStringLiteral("二枚目"));
     QCOMPARE(ed->List1->item(1)->text(), QStringLiteral("裏表紙"));
-    QCOMPARE(shared().image_titles[2], QStringLiteral("裏表紙"));
+    QCOMPARE(ed->pictures()[1].title, QStringLiteral("裏表紙"));
     QVERIFY(ed->isVisible());
 }
 

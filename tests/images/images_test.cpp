@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -103,32 +104,26 @@ class images_test : public QObject {
     {
         shared().edit_mode = QStringLiteral("sinki");
         auto editor = std::make_unique<F_kinyu>(main.get());
-        editor->List1->clear();
-        editor->List1->addItems(titles);
-        shared().image_count = int(titles.size());
-        for (int i = 1; i <= titles.size(); ++i) {
-            shared().image_files[size_t(i)] = QStringLiteral("/old/%1.bmp").arg(i);
-            shared().image_titles[size_t(i)] = titles[i - 1];
-        }
+        for (int i = 1; i <= titles.size(); ++i)
+            editor->add_picture({QStringLiteral("/old/%1.bmp").arg(i), titles[i - 1]});
         return editor;
     }
 
-    // The main window's view pane showing picture 1 of the given pictures.
+    // The main window's view pane showing picture 1 of the given pictures,
+    // as the welcome memo's image list.
     void show_in_main(const QStringList& paths, const QStringList& titles)
     {
-        shared_state& s = shared();
-        s.image_count = int(paths.size());
-        for (int i = 1; i <= paths.size(); ++i) {
-            s.image_files[size_t(i)] = paths[i - 1];
-            s.image_titles[size_t(i)] = titles[i - 1];
-        }
-        main->List1->clear();
-        main->List1->addItems(titles);
-        main->List1->setCurrentRow(0);
-        s.shown_picture_no = 1;
-        s.shown_picture_path = paths[0];
-        main->show_picture(paths[0]);
-        main->Label3->setText(paths[0]);
+        QStringList lines;
+        for (int i = 0; i < paths.size(); ++i)
+            lines << paths[i] << titles[i];
+        QVERIFY(store::write_line_file(program + QStringLiteral("/memo/g0000001.txt"), lines).ok);
+        auto* grid = main->findChild<QTableView*>(QStringLiteral("Grid1"));
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        main->Grid1_Click();
+        QCOMPARE(main->List1->currentRow(), 0);
+        QCOMPARE(shared().shown_picture_no, 1);
+        QCOMPARE(shared().shown_picture_path, paths[0]);
+        QCOMPARE(main->Label3->text(), paths[0]);
         QVERIFY(main->picture_shown());
     }
 
@@ -300,7 +295,7 @@ private slots:
         QCOMPARE(message_texts(), QStringList({"画像ファイルを指定してください。"}));
         QCOMPARE(platform::shown_messages().first().title, platform::program_name);
         QCOMPARE(editor->List1->count(), 0);
-        QCOMPARE(shared().image_count, 0);
+        QCOMPARE(int(editor->pictures().size()), 0);
     }
 
     void clicking_the_chosen_file_again_previews_it_again()
@@ -379,7 +374,7 @@ private slots:
         QCOMPARE(message_texts(), QStringList({message}));
         QCOMPARE(platform::shown_messages().first().title, platform::program_name);
         QCOMPARE(texts_of(editor->List1), QStringList({"one"}));
-        QCOMPARE(shared().image_count, 1);
+        QCOMPARE(int(editor->pictures().size()), 1);
         if (title.isEmpty())
             QCOMPARE(picker.focusWidget(), static_cast<QWidget*>(picker.Text1));
     }
@@ -402,13 +397,13 @@ private slots:
         QVERIFY(platform::shown_messages().isEmpty());
         QCOMPARE(texts_of(editor->List1), QStringList({"first", "second", "a.bmp", "夕焼け", "xbmp"}));
         QCOMPARE(editor->List1->currentRow(), -1);
-        const shared_state& s = shared();
-        QCOMPARE(s.image_count, 5);
-        QCOMPARE(s.image_files[3], pictures + "/a.bmp");
-        QCOMPARE(s.image_files[4], pictures + "/b.JPEG");
-        QCOMPARE(s.image_files[5], pictures + "/xbmp");
-        QCOMPARE(s.image_titles[4], QString("夕焼け"));
-        QCOMPARE(s.image_files[1], QString("/old/1.bmp"));
+        const store::image_list& listed = editor->pictures();
+        QCOMPARE(int(listed.size()), 5);
+        QCOMPARE(listed[2].path, pictures + "/a.bmp");
+        QCOMPARE(listed[3].path, pictures + "/b.JPEG");
+        QCOMPARE(listed[4].path, pictures + "/xbmp");
+        QCOMPARE(listed[3].title, QString("夕焼け"));
+        QCOMPARE(listed[0].path, QString("/old/1.bmp"));
         // The window stays open for the next picture.
         QCOMPARE(picker.result(), int(QDialog::Rejected));
     }
@@ -427,9 +422,8 @@ private slots:
         QCOMPARE(platform::shown_messages().first().title, store::program_title);
         QVERIFY(platform::shown_messages().first().text.contains("100"));
         QCOMPARE(editor->List1->count(), image_capacity);
-        QCOMPARE(shared().image_count, image_capacity);
-        QCOMPARE(shared().image_files[size_t(image_capacity)], QString("/old/100.bmp"));
-        QCOMPARE(int(shared().image_files.size()), image_capacity + 1);
+        QCOMPARE(int(editor->pictures().size()), image_capacity);
+        QCOMPARE(editor->pictures().back().path, QString("/old/100.bmp"));
         // The refused picture is still chosen, with its title.
         QCOMPARE(picker.Text1->text(), QString("a.bmp"));
     }
@@ -447,7 +441,7 @@ private slots:
         QCOMPARE(platform::shown_messages().size(), 1);
         QVERIFY(platform::shown_messages().first().text.contains("fake.jpg"));
         QCOMPARE(editor->List1->count(), 0);
-        QCOMPARE(shared().image_count, 0);
+        QCOMPARE(int(editor->pictures().size()), 0);
     }
 
     void a_file_removed_after_the_listing_is_reported_and_unlisted()
@@ -470,7 +464,7 @@ private slots:
         picker.Command2_Click();
         QCOMPARE(message_texts(), QStringList({a + "がありません。"}));
         QCOMPARE(editor->List1->count(), 0);
-        QCOMPARE(shared().image_count, 0);
+        QCOMPARE(int(editor->pictures().size()), 0);
         QTRY_COMPARE(row_of(picker.File1, "a.bmp"), -1);
         QVERIFY(row_of(picker.File1, "xbmp") >= 0);
     }
@@ -503,8 +497,7 @@ private slots:
         QCOMPARE(message_texts(), QStringList({message}));
         QCOMPARE(platform::shown_messages().first().title, store::program_title);
         QCOMPARE(texts_of(editor->List1), QStringList({"one"}));
-        QCOMPARE(shared().image_count, 1);
-        QCOMPARE(shared().image_files[2], QString());
+        QCOMPARE(int(editor->pictures().size()), 1);
     }
 
     void delete_asks_first_and_deletes_the_file()
@@ -704,7 +697,7 @@ private slots:
         QTest::mouseClick(picker.Command1, Qt::LeftButton);
         QVERIFY(!picker.isVisible());
         QCOMPARE(editor->List1->count(), 1);
-        QCOMPARE(shared().image_count, 1);
+        QCOMPARE(int(editor->pictures().size()), 1);
         QCOMPARE(store::picker_run().picker_saved_folder, pictures + "/");
     }
 

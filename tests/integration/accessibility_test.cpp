@@ -97,7 +97,7 @@ private slots:
         shared().edit_mode = QStringLiteral("sinki");
         F_kinyu editor(main.get());
         check(&editor);
-        F_title title(&editor);
+        F_title title(&editor, QStringLiteral("青"));
         check(&title);
         F_picture picker(&editor);
         check(&picker);
@@ -114,9 +114,6 @@ private slots:
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::blue);
         QVERIFY(image.save(picture));
-        shared().image_count = 1;
-        shared().image_files[1] = picture;
-        shared().image_titles[1] = QStringLiteral("青");
         shared().shown_picture_no = 1;
         shared().shown_picture_path = picture;
         F_gensun viewer(main.get());

@@ -2,6 +2,7 @@
 // secondary window is opened by its real opener and answered while it is modal.
 #include "app/platform.h"
 #include "categories/f_basyo.h"
+#include "common/controls.h"
 #include "common/files.h"
 #include "editor/f_kinyu.h"
 #include "editor/f_title.h"
@@ -503,9 +504,9 @@ void integration_test::correcting_from_a_grid_double_click_rewrites_the_memo_fil
         QCOMPARE(ed->List1->currentRow(), 0);
         on_modal("F_title", [&](QWidget* tw) {
             auto* t = static_cast<F_title*>(tw);
-            QCOMPARE(t->Text1->text(), QStringLiteral("銀閣"));
-            retype(t->Text1, QStringLiteral("銀閣寺"));
-            click(t->Command1);
+            QCOMPARE(ui(t).Text1->text(), QStringLiteral("銀閣"));
+            retype(ui(t).Text1, QStringLiteral("銀閣寺"));
+            click(ui(t).Command1);
         }, &title_ran);
         double_click_entry(ed->List1, 1);
         QVERIFY(title_ran);

@@ -377,8 +377,8 @@ void main_form_test::filter_change_empties_the_view_pane_even_without_a_filter()
     QCOMPARE(form->List1->count(), 0);
     QVERIFY(!form->picture_shown());
     QVERIFY(form->Label3->text().isEmpty());
-    // The shared image list behind the pane is kept.
-    QCOMPARE(shared().image_count, 3);
+    // The image list behind the pane is kept.
+    QCOMPARE(int(form->shown_pictures().size()), 3);
     QCOMPARE(shared().shown_picture_no, shown_before);
 }
 
@@ -458,7 +458,7 @@ void main_form_test::a_memo_without_image_list_shows_its_text_only()
     QCOMPARE(form->List1->count(), 0);
     QVERIFY(!form->picture_shown());
     QVERIFY(form->Label3->text().isEmpty());
-    QCOMPARE(shared().image_count, 3);   // the shared list is left as it was
+    QCOMPARE(int(form->shown_pictures().size()), 3);   // the pane's list is left as it was
     // A memo without a text file either: an empty pane, no message.
     click_row(4);
     QVERIFY(form->Text2->toPlainText().isEmpty());
@@ -562,7 +562,7 @@ void main_form_test::damaged_memo_files_are_reported()
     }
     QTEST(form->List1->count(), "titles");
     QTEST(form->picture_shown(), "picture");
-    QVERIFY(shared().image_count <= image_capacity);
+    QVERIFY(form->shown_pictures().size() <= size_t(image_capacity));
     if (memo_bytes == "a")
         QCOMPARE(form->Text2->toPlainText(), QStringLiteral("a"));
 }
@@ -608,7 +608,7 @@ void main_form_test::titles_still_show_their_pictures_after_a_cancelled_register
 {
     click_row(1);
     close_next_modal();
-    QTest::mouseClick(form->Command6, Qt::LeftButton);   // the editor empties image_count
+    QTest::mouseClick(form->Command6, Qt::LeftButton);   // the editor starts without pictures
     QCOMPARE(opened, QStringList{QStringLiteral("F_kinyu")});
     QCOMPARE(list_entries(form->List1).size(), 3);
     // The titles still on show keep their pictures: a click must not do nothing.

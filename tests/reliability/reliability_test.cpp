@@ -7,6 +7,7 @@
 #include "main_window/main_form.h"
 #include "store/category_ops.h"
 #include "store/data_files.h"
+#include "store/image_list.h"
 #include "store/state.h"
 
 #include <QComboBox>
@@ -310,22 +311,18 @@ private slots:
         QFETCH(int, dropped);
         QFETCH(QString, text);
         reset_shared();
-        shared_state& s = shared();
         QDir().mkpath(app + "memo");
         const QString path = app + "memo/" + file + "0000001.txt";
         put(path, content);
         if (file == QLatin1String("g")) {
-            const store::image_list_read r = store::read_image_list(path, s);
+            const store::image_list_read r = store::read_image_list(path);
             if (pictures < 0)
                 pictures = int(std::min<qsizetype>((store::read_line_file(path).lines.size() + 1) / 2, 100));
-            QCOMPARE(s.image_count, pictures);
+            QCOMPARE(int(r.pictures.size()), pictures);
             QCOMPARE(r.dropped, dropped);
             QCOMPARE(r.damaged, dropped > 0 || store::read_line_file(path).lines.size() % 2 != 0);
             // What was read writes back whole.
-            QStringList titles;
-            for (int i = 1; i <= s.image_count; ++i)
-                titles << s.image_titles[size_t(i)];
-            QVERIFY(store::write_image_list(app + "copy", s.image_files, titles, s.image_count).ok);
+            QVERIFY(store::write_image_list(app + "copy", r.pictures).ok);
         } else {
             const store::text_read r = store::read_memo_text(path);
             QVERIFY(r.exists && r.error.isEmpty());

@@ -1,6 +1,7 @@
 #include "common/files.h"
 #include "store/cp932.h"
 #include "store/data_files.h"
+#include "store/image_list.h"
 #include "store/memo_ops.h"
 #include "store/save_memo.h"
 #include "store/state.h"
@@ -293,11 +294,10 @@ private slots:
             ls << (i % 2 ? QStringLiteral("title %1").arg(i / 2 + 1) : QStringLiteral("/p/%1.jpg").arg(i / 2 + 1));
         const QString path = app + QStringLiteral("memo/g0000001.txt");
         put(path, lines(ls));
-        const store::image_list_read r = store::read_image_list(path, shared());
-        QCOMPARE(shared().image_count, pictures);
+        const store::image_list_read r = store::read_image_list(path);
+        QCOMPARE(int(r.pictures.size()), pictures);
         QCOMPARE(r.damaged, damaged);
-        QCOMPARE(shared().image_files[size_t(pictures)], QStringLiteral("/p/%1.jpg").arg(pictures));
-        QVERIFY(shared().image_files[size_t(image_capacity)].isEmpty() || pictures == image_capacity);
+        QCOMPARE(r.pictures.back().path, QStringLiteral("/p/%1.jpg").arg(pictures));
     }
 
     void settings_data()
