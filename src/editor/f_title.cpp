@@ -1,6 +1,7 @@
 #include "editor/f_title.h"
 
 #include "app/twips.h"
+#include "app/window_kit.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,16 +15,9 @@ constexpr double outer_h = 1155;
 
 F_title::F_title(QWidget* owner, const QString& title) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("F_title"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    set_up_dialog(this, "F_title", QColor(255, 192, 255), Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("画像のタイトルを変更します。"));
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 192, 255));
-    setPalette(p);
-    setAutoFillBackground(true);
-    QFont f(QStringLiteral("ＭＳ ゴシック"));
-    f.setPointSizeF(9.75);
-    setFont(f);
+    setFont(gothic_font(9.75));
     setFixedSize(twips::client_width_px(outer_w), twips::client_height_px(outer_h, false));
 
     Text1 = new QLineEdit(this);

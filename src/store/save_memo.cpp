@@ -139,7 +139,7 @@ save_result check_save(const shared_state& s, const memo_fields& in, int edit_ro
         return refuse(need_bunrui2, program_title);
     if (in.title.isEmpty())
         return refuse(need_title, program_title);
-    p.sinki = s.edit_mode == QLatin1String("sinki");
+    p.sinki = s.edit_mode == edit_mode::sinki;
     p.edit_row = edit_row;
     if (!p.sinki && (edit_row < 1 || edit_row > s.memo_total))
         return refuse(memo_not_found, program_title);
@@ -269,7 +269,7 @@ save_result save_memo(shared_state& s, const memo_fields& in, int edit_row, cons
         files.roll_back();
         return refuse(written.error, program_title);
     }
-    s.edit_mode = QStringLiteral("sinki");
+    s.edit_mode = edit_mode::sinki;
     save_result done = passed();
     done.bunrui1_added = plan.new1;
     done.bunrui2_added = plan.new2;

@@ -43,12 +43,12 @@ inline const QString memo_not_found = QStringLiteral("訂正するメモが見�
 // would split an index record, so both become spaces in one-line fields.
 QString one_line(const QString& text);
 
-// Saves the memo of the editor: a new one when s.edit_mode is "sinki", else a
+// Saves the memo of the editor: a new one when s.edit_mode is sinki, else a
 // correction of memo_table(edit_row). Every check and limit is tested before
 // anything changes; the memo files, new category names and the sorted index are
 // then written, and the shared tables change only when every write succeeded.
 // A failed write restores the files it had touched. On success edit_mode is
-// "sinki" again.
+// sinki again.
 save_result save_memo(shared_state& s, const memo_fields& fields, int edit_row,
                       const std::function<QDateTime()>& clock = now);
 

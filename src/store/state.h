@@ -20,6 +20,10 @@ struct memo_rec {
     QString updated;
 };
 
+// How the memo editor opens: nothing chosen yet, a new memo ("sinki") or a
+// correction of the memo in the grid's current row ("teisei").
+enum class edit_mode { none, sinki, teisei };
+
 // The program-wide values that every window reads and changes in place.
 // Tables are 1-based: position 0 is never used.
 struct shared_state {
@@ -36,7 +40,7 @@ struct shared_state {
 
     int shown_picture_no = 0;
     QString shown_picture_path;
-    QString edit_mode;
+    ::edit_mode edit_mode = ::edit_mode::none;
     int shown_rows = 0;
 
     vvalue saved_window_state;

@@ -1,6 +1,7 @@
 // Damaged files, failing writes and the single-instance lock, through the
 // program's own start-up, windows and store readers.
 #include "app/platform.h"
+#include "common/controls.h"
 #include "categories/f_basyo.h"
 #include "common/files.h"
 #include "fuzz/checks.h"
@@ -372,7 +373,7 @@ private slots:
         QCOMPARE(platform::shown_messages().size(), 5);
         verify_messages_name_files(5);
         QCOMPARE(shared().bunrui1_count, 9);
-        QCOMPARE(f->Combo2->count(), 7);
+        QCOMPARE(ui(f).Combo2->count(), 7);
         f->close();
         QCOMPARE(platform::shown_messages().size(), 9);
         verify_messages_name_files(9);
@@ -418,15 +419,15 @@ private slots:
         QVERIFY(f);
         const QByteArray old = bytes(app + store::bunrui1_file);
         make_unwritable(app + store::bunrui1_file);
-        F_basyo editor(f.get());
-        editor.Form_Load();
-        const int listed = editor.List1->count();
-        editor.Text1->setText(QStringLiteral("山歩き"));
-        editor.Command6_Click();
+        auto editor = f->new_category_editor(1);
+        editor->Form_Load();
+        const int listed = ui(editor).List1->count();
+        ui(editor).Text1->setText(QStringLiteral("山歩き"));
+        editor->Command6_Click();
         QCOMPARE(platform::shown_messages().size(), 1);
         QVERIFY(platform::shown_messages().at(0).text.contains(QDir::toNativeSeparators(app + store::bunrui1_file)));
-        QCOMPARE(editor.Text1->text(), QStringLiteral("山歩き"));
-        QCOMPARE(editor.List1->count(), listed);
+        QCOMPARE(ui(editor).Text1->text(), QStringLiteral("山歩き"));
+        QCOMPARE(ui(editor).List1->count(), listed);
         QCOMPARE(shared().bunrui1_count, 9);
         QCOMPARE(bytes(app + store::bunrui1_file), old);
     }

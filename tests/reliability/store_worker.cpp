@@ -48,7 +48,7 @@ void save(shared_state& s, int no, int version, int edit_row)
     store::image_list pictures;
     for (int i = 0; i < files.size(); ++i)
         pictures.push_back({files.at(i), titles.value(i)});
-    s.edit_mode = edit_row == 0 ? QStringLiteral("sinki") : QStringLiteral("teisei");
+    s.edit_mode = edit_row == 0 ? edit_mode::sinki : edit_mode::teisei;
     const store::memo_fields fields{crash_content::date(no), crash_content::bunrui1(no), QStringLiteral("その他"),
                                     crash_content::title(no, version), crash_content::memo_text(no, version),
                                     pictures};

@@ -408,7 +408,7 @@ private slots:
         // A crash after a memo's files were written but before the index was
         // leaves files under a number the next run gives again.
         shared_state& s = shared();
-        s.edit_mode = QStringLiteral("sinki");
+        s.edit_mode = edit_mode::sinki;
         s.last_memo_no = vvalue::from_text(QStringLiteral(" 4 "));
         put(app + QStringLiteral("memo/m0000005.txt"), "old text\r\n");
         put(app + QStringLiteral("memo/g0000005.txt"), "/old.jpg\r\nold\r\n");
