@@ -586,7 +586,7 @@ void Main_form::Form_Resize()
 {
     if (isMinimized())
         return;
-    // The surface's minimum size keeps the window at 9450 x 6975 twips or
+    // The surface's minimum size keeps the window at its design size or
     // more. Before the window is shown its size is not yet final, so the grid
     // is limited only once it is.
     if (isVisible())

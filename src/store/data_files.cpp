@@ -22,10 +22,6 @@ QString cannot_write(const QString& path, const QString& why)
     return QStringLiteral("ファイル「%1」に書き込めませんでした。\n%2").arg(native(path), why);
 }
 
-QString cannot_read(const QString& path, const QString& why)
-{
-    return QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2").arg(native(path), why);
-}
 
 // Splits decoded text at CR LF, a lone CR or a lone LF. The end of the last
 // line needs no line end of its own.
@@ -63,17 +59,17 @@ bytes_read read_bytes(const QString& path)
     r.exists = true;
     // A pipe or device would block the program until something writes to it.
     if (!info.isFile()) {
-        r.error = cannot_read(path, QStringLiteral("通常のファイルではありません。"));
+        r.error = cannot_read_message(path, QStringLiteral("通常のファイルではありません。"));
         return r;
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        r.error = cannot_read(path, f.errorString());
+        r.error = cannot_read_message(path, f.errorString());
         return r;
     }
     r.bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        r.error = cannot_read(path, f.errorString());
+        r.error = cannot_read_message(path, f.errorString());
     return r;
 }
 
@@ -103,6 +99,16 @@ QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 QString date_text(const QDateTime& t) { return t.toString(QStringLiteral("yyyy/MM/dd")); }
 QString stamp_text(const QDateTime& t) { return t.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")); }
 QDateTime now() { return QDateTime::currentDateTime(); }
+
+QString cannot_read_message(const QString& path, const QString& why)
+{
+    return QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2").arg(native(path), why);
+}
+
+QString cannot_delete_message(const QString& path, const QString& why)
+{
+    return QStringLiteral("ファイル「%1」を削除できませんでした。\n%2").arg(native(path), why);
+}
 
 QString unmappable_message(const QString& what, const QString& chars)
 {
@@ -189,8 +195,7 @@ result remove_file(const QString& path)
         return {};
     QFile f(path);
     if (!f.remove())
-        return result::failure(QStringLiteral("ファイル「%1」を削除できませんでした。\n%2")
-                                   .arg(native(path), f.errorString()));
+        return result::failure(cannot_delete_message(path, f.errorString()));
     return {};
 }
 

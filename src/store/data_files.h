@@ -50,6 +50,9 @@ result write_bytes(const QString& path, const QByteArray& bytes);
 result remove_file(const QString& path);
 // A user-facing message for characters that code page 932 cannot hold.
 QString unmappable_message(const QString& what, const QString& chars);
+// User-facing messages for a file that cannot be read or removed, with the reason.
+QString cannot_read_message(const QString& path, const QString& why);
+QString cannot_delete_message(const QString& path, const QString& why);
 
 // Memo text file: the text, then one CR LF. Line breaks are "\n" in memory.
 struct text_read {

@@ -47,8 +47,7 @@ public:
         if (info.exists() && !info.isDir()) {
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly))
-                return result::failure(QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2")
-                                           .arg(native(path), f.errorString()));
+                return result::failure(cannot_read_message(path, f.errorString()));
             b.existed = true;
             b.bytes = f.readAll();
         } else if (info.isDir()) {

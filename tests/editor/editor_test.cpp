@@ -1,6 +1,6 @@
 #include "app/platform.h"
-#include "common/controls.h"
 #include "app/twips.h"
+#include "common/controls.h"
 #include "editor/f_kinyu.h"
 #include "editor/f_title.h"
 #include "images/f_picture.h"

@@ -1,7 +1,7 @@
 #include "app/picture.h"
 #include "app/platform.h"
-#include "common/controls.h"
 #include "app/twips.h"
+#include "common/controls.h"
 #include "editor/f_kinyu.h"
 #include "images/f_gensun.h"
 #include "images/f_picture.h"

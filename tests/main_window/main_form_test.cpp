@@ -1,8 +1,8 @@
 // The main window as a user drives it: filters, the view pane and its
 // commands, the layout and splitter, the help line and the menus.
 #include "app/platform.h"
-#include "common/controls.h"
 #include "app/twips.h"
+#include "common/controls.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
 #include "store/data_files.h"

@@ -1,6 +1,6 @@
 #include "app/platform.h"
-#include "common/controls.h"
 #include "app/twips.h"
+#include "common/controls.h"
 #include "common/files.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"

@@ -1,8 +1,8 @@
 // Damaged files, failing writes and the single-instance lock, through the
 // program's own start-up, windows and store readers.
 #include "app/platform.h"
-#include "common/controls.h"
 #include "categories/f_basyo.h"
+#include "common/controls.h"
 #include "common/files.h"
 #include "fuzz/checks.h"
 #include "main_window/main_form.h"

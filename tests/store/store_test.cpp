@@ -300,6 +300,62 @@ private slots:
         QCOMPARE(r.pictures.back().path, QStringLiteral("/p/%1.jpg").arg(pictures));
     }
 
+    // The editor's edits of its picture list: what each does, and what it
+    // refuses without changing the list.
+    void image_list_edits_data()
+    {
+        QTest::addColumn<int>("start");          // pictures p1 ... pN, titled t1 ... tN
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("k");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("titles");     // afterwards, joined by spaces
+        QTest::newRow("add") << 2 << "add" << 0 << true << "t1 t2 new";
+        QTest::newRow("add to a full list") << image_capacity << "add" << 0 << false << "";
+        QTest::newRow("remove the middle one") << 3 << "remove" << 1 << true << "t1 t3";
+        QTest::newRow("remove past the end") << 3 << "remove" << 3 << false << "t1 t2 t3";
+        QTest::newRow("down") << 3 << "down" << 1 << true << "t1 t3 t2";
+        QTest::newRow("down from the last") << 3 << "down" << 2 << false << "t1 t2 t3";
+        QTest::newRow("up") << 3 << "up" << 1 << true << "t2 t1 t3";
+        QTest::newRow("up from the first") << 3 << "up" << 0 << false << "t1 t2 t3";
+        QTest::newRow("retitle") << 2 << "retitle" << 1 << true << "t1 new";
+        QTest::newRow("retitle to nothing") << 2 << "retitle to nothing" << 1 << false << "t1 t2";
+        QTest::newRow("retitle before the first") << 2 << "retitle" << -1 << false << "t1 t2";
+    }
+    void image_list_edits()
+    {
+        QFETCH(int, start);
+        QFETCH(QString, edit);
+        QFETCH(int, k);
+        QFETCH(bool, done);
+        QFETCH(QString, titles);
+        store::image_list l;
+        for (int i = 1; i <= start; ++i)
+            l.push_back({QStringLiteral("/p/p%1.jpg").arg(i), QStringLiteral("t%1").arg(i)});
+        const store::image_list before = l;
+        bool r = false;
+        if (edit == QLatin1String("add"))
+            r = store::add_picture(l, {QStringLiteral("/p/new.jpg"), QStringLiteral("new")});
+        else if (edit == QLatin1String("remove"))
+            r = store::remove_picture(l, k);
+        else if (edit == QLatin1String("down"))
+            r = store::move_picture_down(l, k);
+        else if (edit == QLatin1String("up"))
+            r = store::move_picture_up(l, k);
+        else
+            r = store::retitle_picture(l, k, edit == QLatin1String("retitle") ? QStringLiteral("new") : QString());
+        QCOMPARE(r, done);
+        if (!done) {
+            QCOMPARE(int(l.size()), int(before.size()));
+            QCOMPARE(store::picture_titles(l), store::picture_titles(before));
+            return;
+        }
+        QCOMPARE(store::picture_titles(l).join(QLatin1Char(' ')), titles);
+        // Each path moves with its own title.
+        for (const store::picture_entry& p : l)
+            if (p.title != QLatin1String("new"))
+                QCOMPARE(p.path, QStringLiteral("/p/p%1.jpg").arg(p.title.mid(1)));
+    }
+
     void settings_data()
     {
         QTest::addColumn<QStringList>("stored");
