@@ -66,7 +66,7 @@ bool is_enter_or_tab(int key) { return key == Qt::Key_Return || key == Qt::Key_E
 } // namespace
 
 F_kinyu::F_kinyu(QWidget* owner, shared_state& s, const editor_opening& opening, const help_line& help)
-    : QDialog(owner), s_(s), mode_(opening.mode), edit_row_(opening.edit_row), help_(help)
+    : QDialog(owner), s_(s), mode_(s.edit_mode), edit_row_(opening.edit_row), help_(help)
 {
     // No control box: the editor closes through 登録 or 中止 only.
     set_up_dialog(this, "F_kinyu", QColor(128, 255, 128));

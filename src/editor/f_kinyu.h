@@ -21,9 +21,8 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
-// What the editor opens on.
+// What the editor opens on, besides the state's edit_mode.
 struct editor_opening {
-    edit_mode mode = edit_mode::none;
     int edit_row = 0;           // teisei: memo_table position of the memo; 0 when it was not found
     QPoint position;            // the main window's place, which the editor covers
     double outer_width = 0;     // the main window's outer size in twips
@@ -36,9 +35,9 @@ struct editor_outcome {
     std::optional<QString> bunrui2_added;
 };
 
-// The memo editor: registers a new memo (sinki) or corrects the memo at
-// edit_row (teisei). It works on its own copy of the memo's pictures and
-// hands them to the save; 中止 leaves nothing behind.
+// The memo editor: registers a new memo (s.edit_mode sinki) or corrects the
+// memo at edit_row (teisei). It works on its own copy of the memo's pictures
+// and hands them to the save; 中止 leaves nothing behind.
 class F_kinyu : public QDialog {
     Q_OBJECT
 public:

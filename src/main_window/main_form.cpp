@@ -921,18 +921,23 @@ void Main_form::menu_tukaikata_Click()
 
 // The windows this one opens, and what they tell it.
 
+// Every window writes its help texts into this window's help line.
+help_line Main_form::help_sink()
+{
+    return [this](const QString& text) { help(text); };
+}
+
 std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
 {
     shared_state& s = shared();
     s.edit_mode = mode;
     editor_opening opening;
-    opening.mode = mode;
     if (mode == edit_mode::teisei)
         opening.edit_row = store::find_memo(s, current_memo_no());
     opening.position = pos();
     opening.outer_width = outer_width();
     opening.outer_height = outer_height();
-    auto editor = std::make_unique<F_kinyu>(this, s, opening, [this](const QString& t) { help(t); });
+    auto editor = std::make_unique<F_kinyu>(this, s, opening, help_sink());
     connect(editor.get(), &F_kinyu::memo_saved, this, &Main_form::memo_saved);
     return editor;
 }
@@ -950,7 +955,7 @@ void Main_form::memo_saved(const editor_outcome& outcome)
 
 std::unique_ptr<F_sakujo> Main_form::new_deletion()
 {
-    auto d = std::make_unique<F_sakujo>(this, shared(), current_memo_no(), [this](const QString& t) { help(t); });
+    auto d = std::make_unique<F_sakujo>(this, shared(), current_memo_no(), help_sink());
     connect(d.get(), &F_sakujo::memo_deleted, this, &Main_form::memo_deleted);
     return d;
 }
@@ -964,7 +969,7 @@ void Main_form::memo_deleted()
 
 std::unique_ptr<F_zenbun> Main_form::new_search()
 {
-    auto z = std::make_unique<F_zenbun>(this, shared(), [this](const QString& t) { help(t); });
+    auto z = std::make_unique<F_zenbun>(this, shared(), help_sink());
     connect(z.get(), &F_zenbun::search_started, this, &Main_form::search_started);
     connect(z.get(), &F_zenbun::memo_found, this, &Main_form::add_row);
     connect(z.get(), &F_zenbun::all_listed, this, &Main_form::list_all_memos);
@@ -981,12 +986,11 @@ void Main_form::search_started()
 
 std::unique_ptr<category_editor> Main_form::new_category_editor(int level)
 {
-    const help_line to_help = [this](const QString& t) { help(t); };
     std::unique_ptr<category_editor> e;
     if (level == 2)
-        e = std::make_unique<F_hinsyu>(this, shared(), to_help);
+        e = std::make_unique<F_hinsyu>(this, shared(), help_sink());
     else
-        e = std::make_unique<F_basyo>(this, shared(), to_help);
+        e = std::make_unique<F_basyo>(this, shared(), help_sink());
     connect(e.get(), &category_editor::list_closed, this, &Main_form::category_list_closed);
     connect(e.get(), &category_editor::memos_deleted, this, &Main_form::category_memos_deleted);
     connect(e.get(), &category_editor::memo_count_changed, this, &Main_form::set_caption);
@@ -1016,7 +1020,7 @@ std::unique_ptr<F_gensun> Main_form::new_viewer()
     viewer_opening opening{shown_pictures_, {}, Label3->text()};
     for (int i = 0; i < List1->count(); ++i)
         opening.listed_titles << List1->item(i)->text();
-    auto v = std::make_unique<F_gensun>(this, shared(), std::move(opening), [this](const QString& t) { help(t); });
+    auto v = std::make_unique<F_gensun>(this, shared(), std::move(opening), help_sink());
     connect(v.get(), &F_gensun::closed_on, this, &Main_form::viewer_closed_on);
     return v;
 }

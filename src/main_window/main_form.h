@@ -150,6 +150,7 @@ private:
     void show_first_picture();
     bool show_listed_picture(int p);
     void open_editor(const QString& wait_text, edit_mode mode);
+    std::function<void(const QString&)> help_sink();
 
     // What the windows it opens tell it.
     void memo_saved(const editor_outcome& outcome);

@@ -121,6 +121,7 @@ private slots:
     void filters_and_path_label_leave_the_help_line_alone();
     void focus_writes_help_and_never_stays_in_the_help_line();
     void menu_bar_order_and_captions();
+    void new_file_commands_stand_above_quit_in_their_order();
     void menus_open_their_windows_data();
     void menus_open_their_windows();
     void manual_is_opened_or_reported_missing();
@@ -904,6 +905,19 @@ void main_form_test::menu_bar_order_and_captions()
     QCOMPARE(ui(form).Menu_bunrui_edit->actions(), (QList<QAction*>{ui(form).Menu_basyo, ui(form).Menu_hinsyu}));
     QCOMPARE(ui(form).Menu_basyo->text(), QStringLiteral("分類１(&O)"));
     QCOMPARE(ui(form).Menu_hinsyu->text(), QStringLiteral("分類２(&T)"));
+}
+
+void main_form_test::new_file_commands_stand_above_quit_in_their_order()
+{
+    QStringList ran;
+    QAction* first = form->add_file_command("Menu_first", QStringLiteral("一番目(&1)"), [&] { ran << "first"; });
+    QAction* second = form->add_file_command("Menu_second", QStringLiteral("二番目(&2)"), [&] { ran << "second"; });
+    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{first, second, ui(form).Menu_file_quit}));
+    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Menu_second")), second);
+    second->trigger();
+    first->trigger();
+    QCOMPARE(ran, (QStringList{"second", "first"}));
+    QVERIFY(!form->ended());
 }
 
 void main_form_test::menus_open_their_windows_data()
