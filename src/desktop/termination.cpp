@@ -1,7 +1,9 @@
 #include "desktop/termination.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <csignal>
@@ -20,6 +22,21 @@ extern "C" void on_signal(int)
     [[maybe_unused]] const ssize_t n = ::write(signal_socket[0], &byte, 1);
 }
 
+// A window open over the main window may be in the middle of its work (a
+// search hands control to the event loop between memos): the main window
+// closes once that window is gone. Every operation has written its own
+// files, so a session that cannot wait loses nothing but the window's place.
+void close_when_free(const QPointer<QWidget>& window)
+{
+    if (!window)
+        return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, window, [window] { close_when_free(window); });
+        return;
+    }
+    window->close();
+}
+
 } // namespace
 
 void close_on_signals(QWidget* main_window)
@@ -31,8 +48,7 @@ void close_on_signals(QWidget* main_window)
     QObject::connect(notifier, &QSocketNotifier::activated, main_window, [window] {
         char buffer[16];
         [[maybe_unused]] const ssize_t n = ::read(signal_socket[1], buffer, sizeof buffer);
-        if (window)
-            window->close();
+        close_when_free(window);
     });
     struct sigaction action {};
     action.sa_handler = on_signal;

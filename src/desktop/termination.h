@@ -4,7 +4,8 @@ class QWidget;
 
 // SIGTERM (the session ending, `kill`), SIGINT and SIGHUP close the main
 // window as its close box does, so the data files are written as at any
-// other end of the program.
+// other end of the program. While a window is open over the main window,
+// the close waits until it is gone, as the close box does.
 namespace termination {
 
 // Call once the window is loaded: until then the default action stands,

@@ -307,14 +307,23 @@ private slots:
     }
 
     // A session that ends sends SIGTERM: the program ends as from its close
-    // box, writing the settings with the memo counter.
+    // box, writing the settings with the memo counter; not while a window
+    // over it may be in the middle of its work, but as soon as it closes.
     void a_termination_signal_closes_the_main_window()
     {
         start();
         QCOMPARE(testfiles::bytes(app + QStringLiteral("pelio.ini")).left(5), QByteArray(" 0 \r\n"));
         QSignalSpy ended(form.get(), &Main_form::program_ended);
         termination::close_on_signals(form.get());
-        std::raise(SIGTERM);
+
+        bool waited = false;
+        on_next_modal([&](QWidget*) {
+            std::raise(SIGTERM);
+            QTest::qWait(600);
+            waited = ended.isEmpty() && form->isVisible();
+        });
+        control<QAction>(form.get(), "Menu_zenbun")->trigger();
+        QVERIFY(waited);
         QTRY_COMPARE(ended.count(), 1);
         QVERIFY(form->ended());
         QVERIFY(!form->isVisible());
