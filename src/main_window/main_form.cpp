@@ -8,6 +8,7 @@
 #include "app/window_kit.h"
 #include "categories/f_basyo.h"
 #include "categories/f_hinsyu.h"
+#include "desktop/f_tukaikata.h"
 #include "editor/f_kinyu.h"
 #include "images/f_gensun.h"
 #include "main_window/memo_grid.h"
@@ -17,6 +18,8 @@
 #include "store/data_files.h"
 #include "store/memo_display.h"
 #include "store/memo_ops.h"
+#include "store/notebook_folder.h"
+#include "store/state.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -47,7 +50,6 @@ const QString no_memo_to_delete = QStringLiteral("削除する項目が選択さ
 const QString no_memo_to_correct = QStringLiteral("訂正する項目が選択されていません。");
 const QString registering = QStringLiteral("登録画面を起動中です。少々お待ち下さい。");
 const QString correcting = QStringLiteral("訂正画面を起動中です。少々お待ち下さい。");
-const QString manual_file = QStringLiteral("manual.wri");
 const QString no_manual = QStringLiteral("MANUAL.WRIファイルが無いので、使い方を表示できません。");
 
 const QString help_reset = QStringLiteral("分類１・分類２の選択を解除します。");
@@ -912,11 +914,20 @@ void Main_form::Menu_hinsyu_Click() { new_category_editor(2)->exec(); }
 
 void Main_form::menu_tukaikata_Click()
 {
-    const QString path = store::path_of(shared().app_dir, manual_file);
-    if (QFileInfo(path).isFile())
-        platform::open_document(path);
-    else
+    const QString path = store::find_manual(shared().app_dir, program_folder());
+    if (path.isEmpty()) {
         platform::message(this, no_manual);
+        return;
+    }
+    // Nothing on this desktop opens it: the program shows the manual itself.
+    if (!platform::open_document(path)) {
+        F_tukaikata* manual = findChild<F_tukaikata*>();
+        if (!manual)
+            manual = new F_tukaikata(this);
+        manual->show();
+        manual->raise();
+        manual->activateWindow();
+    }
 }
 
 // The windows this one opens, and what they tell it.
