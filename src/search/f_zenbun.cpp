@@ -2,11 +2,9 @@
 
 #include "app/platform.h"
 #include "app/twips.h"
-#include "main_window/main_form.h"
 #include "store/search.h"
 #include "store/state.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,17 +38,11 @@ constexpr double own_height = 2415;
 
 } // namespace
 
-F_zenbun::F_zenbun(Main_form* owner) : QDialog(owner), main_(owner)
+F_zenbun::F_zenbun(QWidget* owner, const shared_state& s, const help_line& help)
+    : QDialog(owner), s_(s), help_(help)
 {
-    setObjectName(QStringLiteral("F_zenbun"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 192));
-    setPalette(p);
-    setAutoFillBackground(true);
-    QFont f(QStringLiteral("ＭＳ ゴシック"));
-    f.setPointSizeF(11.25);
-    setFont(f);
+    set_up_dialog(this, "F_zenbun", QColor(255, 255, 192));
+    setFont(gothic_font(11.25));
     setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height, false));
 
     Label1 = new QLabel(explanation, this);
@@ -86,10 +78,10 @@ F_zenbun::F_zenbun(Main_form* owner) : QDialog(owner), main_(owner)
 
 void F_zenbun::Form_Load()
 {
-    if (main_) {
-        twips::centre_over(this, main_);
-        main_->help(help_text);
-    }
+    if (parentWidget())
+        twips::centre_over(this, parentWidget());
+    if (help_)
+        help_(help_text);
     setWindowTitle(caption);
     Text1->clear();
 }
@@ -117,40 +109,16 @@ void F_zenbun::hand_control(int memo_total, int i)
 void F_zenbun::Command1_Click()
 {
     // Pressed again while a search hands control to the window system.
-    if (searching_ || !main_)
+    if (searching_)
         return;
     searching_ = true;
     close_requested_ = false;
     QWidget* had_focus = focusWidget();
     Command1->setEnabled(false);
-    shared_state& s = shared();
-    const QString keyword = Text1->text();
 
     platform::set_pointer(platform::pointer::busy);
-    for (QComboBox* c : {main_->Combo1, main_->Combo2}) {
-        c->setCurrentIndex(-1);
-        c->setEditText(QString());
-    }
-    main_->empty_view_pane();
-    main_->clear_grid();
-
-    // Worker threads test the memos; this loop shows their hits in table order.
-    store::full_text_search search(s, keyword);
-    if (search.keyword_empty()) {
-        // Nothing to look for: every memo, as リセット lists them.
-        main_->list_all_memos();
-    } else if (s.memo_total > 0) {
-        std::vector<int> found;
-        hand_control(s.memo_total, 1);
-        while (!close_requested_ && search.pump(std::chrono::milliseconds(repaint_interval_ms), found)) {
-            for (int i : found)
-                main_->add_row(i);
-            found.clear();
-            hand_control(s.memo_total, std::min(search.tested() + 1, s.memo_total));
-        }
-        for (int i : found)
-            main_->add_row(i);
-    }
+    emit search_started();
+    search_for(Text1->text());
 
     platform::set_pointer(platform::pointer::arrow);
     setWindowTitle(caption);
@@ -162,4 +130,26 @@ void F_zenbun::Command1_Click()
         close_requested_ = false;
         QDialog::reject();
     }
+}
+
+void F_zenbun::search_for(const QString& keyword)
+{
+    // Worker threads test the memos; this loop hands their hits over in table order.
+    store::full_text_search search(s_, keyword);
+    if (search.keyword_empty()) {
+        emit all_listed();
+        return;
+    }
+    if (s_.memo_total == 0)
+        return;
+    std::vector<int> found;
+    hand_control(s_.memo_total, 1);
+    while (!close_requested_ && search.pump(std::chrono::milliseconds(repaint_interval_ms), found)) {
+        for (int i : found)
+            emit memo_found(i);
+        found.clear();
+        hand_control(s_.memo_total, std::min(search.tested() + 1, s_.memo_total));
+    }
+    for (int i : found)
+        emit memo_found(i);
 }

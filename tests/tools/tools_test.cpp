@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "store/cp932.h"
 #include "store/data_files.h"
+#include "store/image_list.h"
 #include "store/memo_ops.h"
 #include "store/search.h"
 #include "store/state.h"
@@ -69,9 +70,10 @@ std::vector<int> reference_hits(shared_state& s, const QString& keyword)
     for (int i = 1; i <= s.memo_total; ++i) {
         const memo_rec& m = s.memo_table[size_t(i)];
         bool hit = store::search_fold(m.title).contains(k);
-        if (!hit && store::read_image_list(store::image_list_path(s.app_dir, m.memo_no), s).exists)
-            for (int p = 1; p <= s.image_count && !hit; ++p)
-                hit = store::search_fold(s.image_titles[size_t(p)]).contains(k);
+        if (!hit)
+            for (const store::picture_entry& p :
+                 store::read_image_list(store::image_list_path(s.app_dir, m.memo_no)).pictures)
+                hit = hit || store::search_fold(p.title).contains(k);
         if (!hit)
             hit = store::search_fold(cp932::decode(testfiles::bytes(store::memo_text_path(s.app_dir, m.memo_no))))
                       .contains(k);
@@ -202,15 +204,15 @@ private slots:
                 ++empty_texts;
             }
             const QString list = store::image_list_path(app, m.memo_no);
-            const store::image_list_read l = store::read_image_list(list, s);
+            const store::image_list_read l = store::read_image_list(list);
             if (!l.exists)
                 continue;
             ++lists;
             QVERIFY(!l.damaged);
-            QVERIFY(s.image_count >= 1 && s.image_count <= 20);
-            for (int p = 1; p <= s.image_count; ++p) {
-                QVERIFY(QFileInfo(s.image_files[size_t(p)]).isAbsolute());
-                QFileInfo::exists(s.image_files[size_t(p)]) ? ++present : ++missing;
+            QVERIFY(l.pictures.size() >= 1 && l.pictures.size() <= 20);
+            for (const store::picture_entry& p : l.pictures) {
+                QVERIFY(QFileInfo(p.path).isAbsolute());
+                QFileInfo::exists(p.path) ? ++present : ++missing;
             }
         }
         QCOMPARE(numbers.size(), 200);
