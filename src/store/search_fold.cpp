@@ -120,8 +120,21 @@ struct fold_tables {
     {
         // Every character as cp932::decode reads it, so that the search sees
         // exactly the text that the program shows.
-        int leads = 0;
         int lead_index[256];
+        const int leads = read_single_bytes(lead_index);
+        read_pairs(lead_index, leads);
+        for (int b = 0; b < 256; ++b)
+            entry_of(char16_t(raw_byte_base + b), 1);
+        build_cells(lead_index);
+        check_fast_paths();
+        join_voiced_marks();
+    }
+
+    // The entries of the bytes that stand alone; a lead byte gets its row's
+    // index in lead_index (else -1). Returns the number of lead bytes.
+    int read_single_bytes(int (&lead_index)[256])
+    {
+        int leads = 0;
         for (int b = 0; b < 256; ++b) {
             const QString one = cp932::decode(QByteArray(1, char(b)));
             const char16_t u = one.front().unicode();
@@ -140,6 +153,11 @@ struct fold_tables {
             if (lead_index[b] >= 0)
                 first[b] = char16_t(lead_tag + lead_index[b]);
         }
+        return leads;
+    }
+
+    void read_pairs(const int (&lead_index)[256], int leads)
+    {
         pairs.assign(size_t(leads) * 256, raw_tag);
         pair_units.assign(pairs.size(), 0);
         pair_written_otherwise.assign(pairs.size(), 0);
@@ -158,8 +176,10 @@ struct fold_tables {
                 pair_written_otherwise[at] = cp932::encode(c).bytes != bytes;
             }
         }
-        for (int b = 0; b < 256; ++b)
-            entry_of(char16_t(raw_byte_base + b), 1);
+    }
+
+    void build_cells(const int (&lead_index)[256])
+    {
         cells = pairs;
         for (int b = 0; b < 256; ++b) {
             if (lead_index[b] >= 0) {
@@ -170,9 +190,12 @@ struct fold_tables {
             }
         }
         Q_ASSERT(cells.size() <= 0x10000);
-        // Sixteen bytes at a time are taken whole when the code page is the
-        // usual one: ASCII folds to small letters, and lead bytes are
-        // 81-9F and E0-FC.
+    }
+
+    // Sixteen bytes at a time are taken whole when the code page is the usual
+    // one: ASCII folds to small letters, and lead bytes are 81-9F and E0-FC.
+    void check_fast_paths()
+    {
         ascii_whole = true;
         for (int b = 0; b < 0x80; ++b)
             ascii_whole = ascii_whole && !(routes[b] >> 16) &&
@@ -180,9 +203,12 @@ struct fold_tables {
         pairs_whole = true;
         for (int b = 0x80; b < 0x100; ++b)
             pairs_whole = pairs_whole && bool(routes[b] >> 16) == ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC));
+    }
 
-        // Kana and the voiced marks after them: the one character that
-        // normalisation makes of the two.
+    // Kana and the voiced marks after them: the one character that
+    // normalisation makes of the two.
+    void join_voiced_marks()
+    {
         for (size_t k = 0; k < marks.size(); ++k) {
             if (marks[k].folded.size != 1)
                 continue;
@@ -235,6 +261,99 @@ void cp932_folder::reset()
     marks_ = 0;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Sixteen bytes that begin with ASCII: the run of ASCII at their start, with
+// capitals made small. All sixteen are written, the run's are kept.
+Q_ALWAYS_INLINE int fold_ascii_run(__m128i v, unsigned high_bytes, char16_t* w)
+{
+    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+    const __m128i folded = _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8('a' - 'A')));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(folded, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(folded, zero));
+    return high_bytes ? __builtin_ctz(high_bytes) : 16;
+}
+
+// Sixteen bytes: the number of two-byte characters in the run at their start,
+// their units written, or 0 when there is none or one of them needs the
+// careful step.
+Q_ALWAYS_INLINE int fold_pair_run(__m128i v, const char16_t* cells, char16_t* w)
+{
+    // Even bytes that lead: 81-9F are rows 0-30, E0-FC rows 31-59.
+    const __m128i lead = _mm_and_si128(v, _mm_set1_epi16(0xFF));
+    const __m128i low = _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0x80)),
+                                      _mm_cmplt_epi16(lead, _mm_set1_epi16(0xA0)));
+    const __m128i high = _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0xDF)),
+                                       _mm_cmplt_epi16(lead, _mm_set1_epi16(0xFD)));
+    const unsigned leads = unsigned(_mm_movemask_epi8(_mm_or_si128(low, high)));
+    const int run = leads == 0xFFFF ? 8 : __builtin_ctz(~leads) / 2;
+    if (run == 0)
+        return 0;
+    const __m128i row = _mm_sub_epi16(_mm_sub_epi16(lead, _mm_set1_epi16(0x81)),
+                                      _mm_and_si128(high, _mm_set1_epi16(0x40)));
+    const __m128i cell = _mm_or_si128(_mm_slli_epi16(row, 8), _mm_srli_epi16(v, 8));
+    alignas(16) quint16 at[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), cell);
+    unsigned tags = 0;
+    for (int k = 0; k < run; ++k) {
+        const char16_t e = cells[at[k]];
+        tags |= unsigned(is_tag(e));
+        w[k] = e;
+    }
+    return tags ? 0 : run;
+}
+#endif
+
+// The next sixteen bytes at p: a run of ASCII, or of two-byte characters, at
+// their start is folded without a branch per character, and p, w and plain
+// (the last character of one unit, which a mark after it would join) move
+// past it. False when neither run begins there.
+Q_ALWAYS_INLINE bool fold_run(const fold_tables& t, const char16_t* cells, const uchar*& p, char16_t*& w,
+                              const uchar*& plain)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned high_bytes = unsigned(_mm_movemask_epi8(v));
+    if (!(high_bytes & 1) && t.ascii_whole) {
+        const int run = fold_ascii_run(v, high_bytes, w);
+        w += run;
+        plain = p + run - 1;
+        p += run;
+        return true;
+    }
+    if (t.pairs_whole) {
+        if (const int run = fold_pair_run(v, cells, w)) {
+            w += run;
+            plain = p + 2 * run - 2;
+            p += 2 * run;
+            return true;
+        }
+    }
+#else
+    Q_UNUSED(t);
+    Q_UNUSED(cells);
+    Q_UNUSED(p);
+    Q_UNUSED(w);
+    Q_UNUSED(plain);
+#endif
+    return false;
+}
+
+} // namespace
+
+void cp932_folder::plain_head(const uchar*& plain, const uchar* base, size_t out_end)
+{
+    if (!plain)
+        return;
+    head_out_ = out_end - 1;
+    head_in_ = size_t(plain - base);
+    marks_ = 0;
+    plain = nullptr;
+}
+
 size_t cp932_folder::feed(const char* bytes, size_t from, size_t n, bool last, unit_buffer& out)
 {
     const fold_tables& t = tables();
@@ -245,72 +364,20 @@ size_t cp932_folder::feed(const char* bytes, size_t from, size_t n, bool last, u
         return from;
     out.reserve_more((limit - from) * t.units_per_byte + 8);
     const uchar* const base = reinterpret_cast<const uchar*>(bytes);
-    const uchar* p = base + from;
     const uchar* const stop = base + limit;
     // The loop reads the byte after each character's first: the last byte of
     // the file is left to the careful step below.
     const uchar* const loop_stop = last ? base + n - 1 : stop;
     char16_t* const out_base = out.data();
-    char16_t* w = out_base + out.size();
     const char16_t* const cells = t.cells.data();
-    // The last character of one unit, which a mark after it would join.
+    const uchar* p = base + from;
+    char16_t* w = out_base + out.size();
     const uchar* plain = nullptr;
 
     for (;;) {
         while (p < loop_stop) {
-#if defined(__SSE2__)
-            // The next sixteen bytes: a run of ASCII, or of two-byte
-            // characters, at their start is folded without a branch per
-            // character.
-            if (loop_stop - p >= 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const unsigned high_bytes = unsigned(_mm_movemask_epi8(v));
-                if (!(high_bytes & 1) && t.ascii_whole) {
-                    // Capitals become small letters; all sixteen are written,
-                    // the run's are kept.
-                    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
-                                                        _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
-                    const __m128i folded = _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8('a' - 'A')));
-                    const __m128i zero = _mm_setzero_si128();
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(folded, zero));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(folded, zero));
-                    const int run = high_bytes ? __builtin_ctz(high_bytes) : 16;
-                    w += run;
-                    plain = p + run - 1;
-                    p += run;
-                    continue;
-                }
-                if (t.pairs_whole) {
-                    // Even bytes that lead: 81-9F are rows 0-30, E0-FC rows 31-59.
-                    const __m128i lead = _mm_and_si128(v, _mm_set1_epi16(0xFF));
-                    const __m128i low = _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0x80)),
-                                                      _mm_cmplt_epi16(lead, _mm_set1_epi16(0xA0)));
-                    const __m128i high = _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0xDF)),
-                                                       _mm_cmplt_epi16(lead, _mm_set1_epi16(0xFD)));
-                    const unsigned leads = unsigned(_mm_movemask_epi8(_mm_or_si128(low, high)));
-                    const int run = leads == 0xFFFF ? 8 : __builtin_ctz(~leads) / 2;
-                    if (run > 0) {
-                        const __m128i row = _mm_sub_epi16(_mm_sub_epi16(lead, _mm_set1_epi16(0x81)),
-                                                          _mm_and_si128(high, _mm_set1_epi16(0x40)));
-                        const __m128i cell = _mm_or_si128(_mm_slli_epi16(row, 8), _mm_srli_epi16(v, 8));
-                        alignas(16) quint16 at[8];
-                        _mm_store_si128(reinterpret_cast<__m128i*>(at), cell);
-                        unsigned tags = 0;
-                        for (int k = 0; k < run; ++k) {
-                            const char16_t e = cells[at[k]];
-                            tags |= unsigned(is_tag(e));
-                            w[k] = e;
-                        }
-                        if (!tags) {
-                            w += run;
-                            plain = p + 2 * run - 2;
-                            p += 2 * run;
-                            continue;
-                        }
-                    }
-                }
-            }
-#endif
+            if (loop_stop - p >= 16 && fold_run(t, cells, p, w, plain))
+                continue;
             // One character. A branch, not arithmetic, picks the step: the
             // processor predicts it and runs ahead, where a computed step
             // would wait for each table lookup in turn.
@@ -333,21 +400,12 @@ size_t cp932_folder::feed(const char* bytes, size_t from, size_t n, bool last, u
         }
         if (p >= stop)
             break;
-        if (plain) {
-            head_out_ = size_t(w - 1 - out_base);
-            head_in_ = size_t(plain - base);
-            marks_ = 0;
-            plain = nullptr;
-        }
+        plain_head(plain, base, size_t(w - out_base));
         const step s = careful_step(base, size_t(p - base), n, w - out_base, out);
         p = base + s.next;
         w = out_base + s.out_size;
     }
-    if (plain) {
-        head_out_ = size_t(w - 1 - out_base);
-        head_in_ = size_t(plain - base);
-        marks_ = 0;
-    }
+    plain_head(plain, base, size_t(w - out_base));
     out.set_size(size_t(w - out_base));
     return size_t(p - base);
 }
@@ -560,74 +618,93 @@ const source_index& sources()
     return index;
 }
 
-} // namespace
+// The forms of one unit, or of two units side by side, with how often they
+// may be met in all.
+struct choice {
+    std::vector<QByteArray> forms;
+    double frequency = 0;
+};
 
-byte_filter::byte_filter(const QString& folded)
+QByteArray bytes_of(const source_index& x, int c)
+{
+    return QByteArray(reinterpret_cast<const char*>(x.chars[size_t(c)].bytes), x.chars[size_t(c)].size);
+}
+
+void take(const source_index& x, choice& c, int i)
+{
+    c.forms.push_back(bytes_of(x, i));
+    c.frequency += double(x.chars[size_t(i)].frequency);
+}
+
+choice unit_forms(const source_index& x, char16_t u)
+{
+    choice c;
+    const auto h = x.of(x.holding, u);
+    for (auto it = h.first; it != h.second; ++it)
+        take(x, c, it->second);
+    // A unit that a mark may make: any mark can be where it comes from.
+    if (x.joined[u])
+        for (int i : x.mark_chars)
+            take(x, c, i);
+    return c;
+}
+
+choice pair_forms(const source_index& x, char16_t a, char16_t b)
+{
+    choice c;
+    const char16_t both[2] = {a, b};
+    const auto h = x.of(x.holding, a);
+    for (auto it = h.first; it != h.second; ++it) {
+        const source_index::source& s = x.chars[size_t(it->second)];
+        const char16_t* f = x.folded(s);
+        if (std::search(f, f + s.folded_size, both, both + 2) != f + s.folded_size)
+            take(x, c, it->second);
+    }
+    const auto e = x.of(x.ending, a);
+    const auto s = x.of(x.starting, b);
+    if ((e.second - e.first) * (s.second - s.first) > 64)
+        return choice{{}, 1e9};
+    for (auto i = e.first; i != e.second; ++i)
+        for (auto j = s.first; j != s.second; ++j) {
+            c.forms.push_back(bytes_of(x, i->second) + bytes_of(x, j->second));
+            c.frequency += double(x.chars[size_t(i->second)].frequency) * x.chars[size_t(j->second)].frequency;
+        }
+    return c;
+}
+
+// The forms of each unit of the keyword and of each plain pair, rarest
+// first. False when no character folds to some unit: no text can hold the
+// keyword.
+bool keyword_choices(const QString& folded, std::vector<choice>& choices)
 {
     const source_index& x = sources();
     const char16_t* k = reinterpret_cast<const char16_t*>(folded.utf16());
     const qsizetype m = folded.size();
-    struct choice {
-        std::vector<QByteArray> forms;
-        double frequency = 0;
-    };
-    auto bytes_of = [&](int c) {
-        return QByteArray(reinterpret_cast<const char*>(x.chars[size_t(c)].bytes), x.chars[size_t(c)].size);
-    };
-    auto take = [&](choice& c, int i) {
-        c.forms.push_back(bytes_of(i));
-        c.frequency += double(x.chars[size_t(i)].frequency);
-    };
-    auto unit_forms = [&](char16_t u) {
-        choice c;
-        const auto h = x.of(x.holding, u);
-        for (auto it = h.first; it != h.second; ++it)
-            take(c, it->second);
-        // A unit that a mark may make: any mark can be where it comes from.
-        if (x.joined[u])
-            for (int i : x.mark_chars)
-                take(c, i);
-        return c;
-    };
-    auto pair_forms = [&](char16_t a, char16_t b) {
-        choice c;
-        const char16_t both[2] = {a, b};
-        const auto h = x.of(x.holding, a);
-        for (auto it = h.first; it != h.second; ++it) {
-            const source_index::source& s = x.chars[size_t(it->second)];
-            const char16_t* f = x.folded(s);
-            if (std::search(f, f + s.folded_size, both, both + 2) != f + s.folded_size)
-                take(c, it->second);
-        }
-        const auto e = x.of(x.ending, a);
-        const auto s = x.of(x.starting, b);
-        if ((e.second - e.first) * (s.second - s.first) > 64)
-            return choice{{}, 1e9};
-        for (auto i = e.first; i != e.second; ++i)
-            for (auto j = s.first; j != s.second; ++j) {
-                c.forms.push_back(bytes_of(i->second) + bytes_of(j->second));
-                c.frequency += double(x.chars[size_t(i->second)].frequency) * x.chars[size_t(j->second)].frequency;
-            }
-        return c;
-    };
-
-    std::vector<choice> choices;
     for (qsizetype i = 0; i < m; ++i) {
-        choice c = unit_forms(k[i]);
-        if (c.forms.empty()) {
-            // No character folds to this unit: no text can hold the keyword.
-            rejects_all_ = true;
-            return;
-        }
+        choice c = unit_forms(x, k[i]);
+        if (c.forms.empty())
+            return false;
         choices.push_back(std::move(c));
         if (i + 1 < m && !x.not_plain[k[i]] && !x.not_plain[k[i + 1]]) {
-            choice p = pair_forms(k[i], k[i + 1]);
+            choice p = pair_forms(x, k[i], k[i + 1]);
             if (!p.forms.empty())
                 choices.push_back(std::move(p));
         }
     }
     std::stable_sort(choices.begin(), choices.end(),
                      [](const choice& a, const choice& b) { return a.frequency < b.frequency; });
+    return true;
+}
+
+} // namespace
+
+byte_filter::byte_filter(const QString& folded)
+{
+    std::vector<choice> choices;
+    if (!keyword_choices(folded, choices)) {
+        rejects_all_ = true;
+        return;
+    }
     for (choice& c : choices) {
         // Forms met in most texts, or too many to look for, cost more than
         // they save.
@@ -635,34 +712,40 @@ byte_filter::byte_filter(const QString& folded)
             break;
         if (c.forms.size() > 24)
             continue;
-        std::sort(c.forms.begin(), c.forms.end());
-        c.forms.erase(std::unique(c.forms.begin(), c.forms.end()), c.forms.end());
-        option o;
-        for (const QByteArray& f : c.forms) {
-            // A form that holds a shorter one adds nothing.
-            if (std::any_of(c.forms.begin(), c.forms.end(),
-                            [&](const QByteArray& g) { return g.size() < f.size() && f.contains(g); }))
-                continue;
-            pattern p{};
-            p.size = (unsigned char)f.size();
-            std::memcpy(p.bytes, f.constData(), size_t(f.size()));
-            o.patterns.push_back(p);
-            o.longest = std::max(o.longest, size_t(f.size()));
-            if (p.size == 1) {
-                o.single_anchors.push_back(p.bytes[0]);
-            } else {
-                const unsigned short a = (unsigned short)(p.bytes[0] | p.bytes[1] << 8);
-                if (std::find(o.anchors.begin(), o.anchors.end(), a) == o.anchors.end())
-                    o.anchors.push_back(a);
-                o.longer_than_anchor = o.longer_than_anchor || p.size > 2;
-            }
-        }
+        option o = make_option(c.forms);
         // Each anchor costs three operations for sixteen bytes.
         if (o.anchors.size() + o.single_anchors.size() > 12)
             continue;
         longest_ = std::max(longest_, o.longest);
         options_.push_back(std::move(o));
     }
+}
+
+byte_filter::option byte_filter::make_option(std::vector<QByteArray>& forms)
+{
+    std::sort(forms.begin(), forms.end());
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    option o;
+    for (const QByteArray& f : forms) {
+        // A form that holds a shorter one adds nothing.
+        if (std::any_of(forms.begin(), forms.end(),
+                        [&](const QByteArray& g) { return g.size() < f.size() && f.contains(g); }))
+            continue;
+        pattern p{};
+        p.size = (unsigned char)f.size();
+        std::memcpy(p.bytes, f.constData(), size_t(f.size()));
+        o.patterns.push_back(p);
+        o.longest = std::max(o.longest, size_t(f.size()));
+        if (p.size == 1) {
+            o.single_anchors.push_back(p.bytes[0]);
+        } else {
+            const unsigned short a = (unsigned short)(p.bytes[0] | p.bytes[1] << 8);
+            if (std::find(o.anchors.begin(), o.anchors.end(), a) == o.anchors.end())
+                o.anchors.push_back(a);
+            o.longer_than_anchor = o.longer_than_anchor || p.size > 2;
+        }
+    }
+    return o;
 }
 
 void byte_filter::start(sifting& s) const

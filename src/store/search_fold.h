@@ -56,6 +56,8 @@ private:
     // several units, or the file's last byte.
     step careful_step(const unsigned char* bytes, size_t at, size_t n, ptrdiff_t used, unit_buffer& out);
     void mark(const char* bytes, char16_t entry, unit_buffer& out, char16_t*& w);
+    // The fast loop's last character of one unit, if any, becomes the head.
+    void plain_head(const unsigned char*& plain, const unsigned char* base, size_t out_end);
 
     static constexpr size_t no_head = ~size_t(0);
     static constexpr size_t raw_head = size_t(1) << (sizeof(size_t) * 8 - 2);
@@ -127,6 +129,8 @@ private:
         std::vector<unsigned char> single_anchors;
         bool longer_than_anchor = false;
     };
+    // The option that looks for these forms (sorted and made unique here).
+    static option make_option(std::vector<QByteArray>& forms);
     static bool occurs(const option& o, const unsigned char* b, size_t n);
 
     std::vector<option> options_;
