@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/picture.h"
 #include "app/platform.h"
+#include "app/text_boxes.h"
 #include "app/twips.h"
 #include "app/window_kit.h"
 #include "store/data_files.h"
@@ -89,7 +90,7 @@ void F_picture::build_title_and_buttons()
     Label1->adjustSize();
     twips::move(Label1, 60, 6300);
 
-    Text1 = new QLineEdit(this);
+    Text1 = new line_box(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(Label1->text());
     Text1->setFont(font);
