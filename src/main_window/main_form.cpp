@@ -177,7 +177,7 @@ void Main_form::build_filters()
 
 void Main_form::build_grid()
 {
-    Grid1 = new QTableView(surface);
+    Grid1 = new memo_grid_view(surface);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setAccessibleName(QStringLiteral("メモの一覧"));
     grid = new memo_grid_model(Grid1);
