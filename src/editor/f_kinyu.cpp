@@ -175,8 +175,14 @@ void F_kinyu::connect_handlers()
                    {Text3, help_text},     {List1, help_list},     {Image1, help_image},
                    {Command6, help_down},  {Command7, help_up},    {Command4, help_remove},
                    {Command5, help_add},   {Command2, help_cancel}, {Command1, help_save}};
-    for (auto it = help_texts_.cbegin(); it != help_texts_.cend(); ++it)
-        it.key()->installEventFilter(this);
+    // A view takes its mouse moves on its viewport.
+    help_texts_.insert(Text3->viewport(), help_text);
+    help_texts_.insert(List1->viewport(), help_list);
+    for (auto it = help_texts_.cbegin(); it != help_texts_.cend(); ++it) {
+        auto* w = static_cast<QWidget*>(it.key());
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
     for (QComboBox* c : {Combo1, Combo2}) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
@@ -427,7 +433,9 @@ bool F_kinyu::eventFilter(QObject* watched, QEvent* event)
         List1_DblClick();
         return true;
     }
-    if (type == QEvent::Enter) {
+    // Every move, not only the arrival: another writer may have replaced the
+    // text while the pointer rested on the control.
+    if (type == QEvent::Enter || type == QEvent::MouseMove) {
         const auto it = help_texts_.constFind(watched);
         if (it != help_texts_.cend())
             help(it.value());
