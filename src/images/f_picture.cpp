@@ -366,12 +366,18 @@ void F_picture::tell(const QString& text) { platform::message(this, text, store:
 
 void F_picture::Command3_Click()
 {
+    // A chosen file without a picture name shows nothing (the preview may
+    // still be the previous picture's), so it is never what the user means:
+    // say so rather than ask about a deletion that will not happen.
+    const QString name = chosen_name();
+    if (!name.isEmpty() && !store::is_picture_name(name)) {
+        platform::message(this, QStringLiteral("「%1」は画像ファイルではないので削除しません。").arg(name),
+                          store::program_title);
+        return;
+    }
     if (platform::ask_yes_no(this, delete_question, store::program_title, false) != platform::answer::yes)
         return;
-    // A chosen file without a picture name shows nothing (the preview may
-    // still be the previous picture's), so it is never what the user means.
-    const QString name = chosen_name();
-    if (!store::is_picture_name(name))
+    if (name.isEmpty())
         return;
     switch (store::delete_picture_file(store::picker_run().picker_folder + name)) {
     case store::delete_outcome::refused:
