@@ -28,11 +28,11 @@ void install_fonts();
 void set_pointer(pointer p);
 pointer current_pointer();
 
-// Holds the program's single-instance lock for the rest of the run. False when
-// another live instance holds it; a lock left by a dead process is taken over.
+// Holds the program's single-instance lock on the notebook folder app_dir for
+// the rest of the run. False when another live process holds it; a process
+// that has ended holds nothing.
 bool acquire_single_instance(const QString& app_dir);
 void release_single_instance();
-QString single_instance_lock_path(const QString& app_dir);
 
 // For tests: every message box is recorded and answered by the responder
 // instead of being shown.
