@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFont>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <QUrl>
 
 #include <cerrno>
@@ -94,6 +96,21 @@ void install_fonts()
                                 QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL Gothic")};
     QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), gothic);
     QFont::insertSubstitutions(QStringLiteral("MS Gothic"), gothic);
+}
+
+bool install_japanese_texts()
+{
+    static QTranslator* qt_texts = nullptr;
+    if (qt_texts)
+        return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    qt_texts = t;
+    return true;
 }
 
 void set_pointer(pointer p)

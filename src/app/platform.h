@@ -25,6 +25,9 @@ bool open_document(const QString& path);
 void process_events();
 // Maps the design's font names onto the installed Japanese gothic font.
 void install_fonts();
+// Qt's own texts (the text boxes' context menu, standard buttons) in
+// Japanese, whatever the locale. False when the translation is not installed.
+bool install_japanese_texts();
 void set_pointer(pointer p);
 pointer current_pointer();
 

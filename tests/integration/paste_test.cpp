@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -203,6 +204,36 @@ private slots:
             paste->trigger();
             menu->close();
             QCOMPARE(text_of(box), QStringLiteral("元の文"));
+        }
+    }
+
+    // A box's own menu speaks Japanese whatever the locale, and its 貼り付け
+    // is still the guarded one.
+    void the_context_menu_is_in_japanese()
+    {
+        QVERIFY(platform::install_japanese_texts());
+        auto editor = main->new_editor(edit_mode::sinki);
+        editor->show();
+        for (const char* name : {"Text2", "Text3"}) {
+            QWidget* box = editor->findChild<QWidget*>(QLatin1String(name));
+            box->setFocus();
+            QWidget* target = qobject_cast<QPlainTextEdit*>(box) ? qobject_cast<QPlainTextEdit*>(box)->viewport() : box;
+            QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(target, &open);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY2(menu, name);
+            QStringList texts;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator())
+                    texts << a->text().section(QLatin1Char('\t'), 0, 0).remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+            const bool paste_guarded = !qobject_cast<QLineEdit*>(box) || menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+            menu->close();
+            QVERIFY2(paste_guarded, name);
+            for (const QString& t : texts)
+                QVERIFY2(!t.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(texts.join(u' ')));
+            for (const QString& t : {QStringLiteral("元に戻す"), QStringLiteral("切り取り"), QStringLiteral("コピー"),
+                                     QStringLiteral("貼り付け")})
+                QVERIFY2(texts.contains(t), qPrintable(texts.join(u' ')));
         }
     }
 
