@@ -1,6 +1,7 @@
 #include "data_files.h"
 
 #include "cp932.h"
+#include "system_reason.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,12 +65,12 @@ bytes_read read_bytes(const QString& path)
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        r.error = cannot_read_message(path, f.errorString());
+        r.error = cannot_read_message(path, system_reason(f.errorString()));
         return r;
     }
     r.bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        r.error = cannot_read_message(path, f.errorString());
+        r.error = cannot_read_message(path, system_reason(f.errorString()));
     return r;
 }
 
@@ -138,7 +139,7 @@ result write_bytes(const QString& path, const QByteArray& bytes)
     QByteArray temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return result::failure(cannot_write(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return result::failure(cannot_write(path, system_reason(errno)));
     struct stat old_stat {};
     if (::stat(target.constData(), &old_stat) == 0)
         ::fchmod(fd, old_stat.st_mode & 07777);
@@ -166,7 +167,7 @@ result write_bytes(const QString& path, const QByteArray& bytes)
         error = errno;
     if (error != 0) {
         ::unlink(temp.constData());
-        return result::failure(cannot_write(path, QString::fromLocal8Bit(std::strerror(error))));
+        return result::failure(cannot_write(path, system_reason(error)));
     }
     return {};
 }
@@ -195,7 +196,7 @@ result remove_file(const QString& path)
         return {};
     QFile f(path);
     if (!f.remove())
-        return result::failure(cannot_delete_message(path, f.errorString()));
+        return result::failure(cannot_delete_message(path, system_reason(f.errorString())));
     return {};
 }
 

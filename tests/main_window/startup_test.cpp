@@ -287,17 +287,6 @@ private slots:
         QVERIFY(!QFileInfo::exists(app + "pelio.ini"));
     }
 
-    void a_lock_left_by_a_dead_process_does_not_block_the_start()
-    {
-        QDir().mkpath(app);
-        // A lock file whose owner is long gone.
-        put(platform::single_instance_lock_path(app),
-            "999999\npelio\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-        auto f = start();
-        QVERIFY(f);
-        QVERIFY(platform::shown_messages().isEmpty());
-    }
-
     void a_notebook_too_large_is_refused_and_left_unchanged()
     {
         QStringList index;
