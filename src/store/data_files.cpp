@@ -1,6 +1,7 @@
 #include "data_files.h"
 
 #include "cp932.h"
+#include "memo_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,7 +198,7 @@ result remove_file(const QString& path)
 text_read read_memo_text(const QString& path)
 {
     text_read r;
-    bytes_read b = read_bytes(path);
+    bytes_read b = read_bytes(memo_file_on_disk(path));
     r.exists = b.exists;
     r.error = b.error;
     if (!b.exists || !b.error.isEmpty())
@@ -231,7 +232,7 @@ result write_memo_text(const QString& path, const QString& text)
 image_list_read read_image_list(const QString& path, shared_state& s)
 {
     image_list_read r;
-    lines_read l = read_line_file(path);
+    lines_read l = read_line_file(memo_file_on_disk(path));
     r.exists = l.exists;
     r.error = l.error;
     if (!l.exists || !l.error.isEmpty())

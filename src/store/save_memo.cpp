@@ -2,6 +2,7 @@
 
 #include "cp932.h"
 #include "memo_ops.h"
+#include "memo_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -163,6 +164,15 @@ save_result save_memo(shared_state& s, const memo_fields& in, int edit_row,
         if (r.ok)
             r = pictures == 0 ? remove_file(list_path)
                               : write_image_list(list_path, s.image_files, titles, pictures);
+        if (!r.ok)
+            return fail(r);
+    }
+    // The same files spelt in another letter case (a copy from a FAT disk):
+    // the files just written replace them, as they would on Windows.
+    for (const QString& path : other_memo_file_spellings(text_path) + other_memo_file_spellings(list_path)) {
+        result r = files.remember(path);
+        if (r.ok)
+            r = remove_file(path);
         if (!r.ok)
             return fail(r);
     }
