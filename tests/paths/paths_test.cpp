@@ -2,6 +2,7 @@
 // lookup through it and without regard to letter case, the scan for missing
 // pictures, and memo files copied in another letter case.
 #include "common/files.h"
+#include "paths/windows_notebook.h"
 #include "store/data_files.h"
 #include "store/delete_memo.h"
 #include "store/memo_files.h"
@@ -24,25 +25,9 @@ using testfiles::put;
 
 namespace {
 
-void touch(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    put(path, "x");
-}
-
-// The image lists as the Windows program writes them: drive-letter paths in
-// mixed case, a UNC path, a path with a trailing space, and one picture that
-// is gone everywhere.
-const QStringList windows_list_12 = {
-    QStringLiteral("C:\\Users\\user\\Pictures\\2004\\IMG_0001.JPG"), QStringLiteral("初日"),
-    QStringLiteral("c:\\USERS\\user\\pictures\\2004\\img_0002.jpg"), QString(),
-    QStringLiteral("C:\\Users\\user\\Pictures\\2004\\IMG_0003.JPG "), QStringLiteral("空白付き"),
-    QStringLiteral("C:\\Users\\user\\Pictures\\2004\\gone.jpg"), QStringLiteral("消えた画像"),
-};
-const QStringList windows_list_13 = {
-    QStringLiteral("D:\\写真\\旅行\\京都.jpg"), QStringLiteral("京都"),
-    QStringLiteral("\\\\server\\share\\x.jpg"), QStringLiteral("共有"),
-};
+using windows_notebook::touch;
+const QStringList& windows_list_12 = windows_notebook::list_12;
+const QStringList& windows_list_13 = windows_notebook::list_13;
 
 const store::missing_folder* folder_in(const store::picture_scan& scan, const QString& folder)
 {
@@ -61,27 +46,8 @@ class paths_test : public QObject {
     QString app;    // the notebook folder, ending in "/"
     QString here;   // where the pictures now are, ending in "/"
 
-    // The Windows notebook: its memo folder copied from FAT in upper case, and
-    // its pictures copied here with other letter cases.
-    void make_windows_notebook()
-    {
-        QDir().mkpath(app + QStringLiteral("MEMO"));
-        put(app + QStringLiteral("MEMO/G0000012.TXT"), lines(windows_list_12));
-        put(app + QStringLiteral("MEMO/M0000012.TXT"), lines({QStringLiteral("京都へ行った。")}));
-        put(app + QStringLiteral("MEMO/G0000013.TXT"), lines(windows_list_13));
-        touch(here + QStringLiteral("c/users/User/PICTURES/2004/img_0001.jpg"));
-        touch(here + QStringLiteral("c/users/User/PICTURES/2004/IMG_0002.JPG"));
-        touch(here + QStringLiteral("c/users/User/PICTURES/2004/img_0003.jpg"));
-        touch(here + QStringLiteral("d/写真/旅行/京都.JPG"));
-        touch(here + QStringLiteral("nas/X.JPG"));
-    }
-
-    store::path_map windows_map() const
-    {
-        return {{QStringLiteral("C:\\Users\\user\\Pictures\\"), here + QStringLiteral("c/users/User/PICTURES/")},
-                {QStringLiteral("D:\\写真\\"), here + QStringLiteral("d/写真/")},
-                {QStringLiteral("\\\\server\\share\\"), here + QStringLiteral("nas/")}};
-    }
+    void make_windows_notebook() { windows_notebook::make(app, here); }
+    store::path_map windows_map() const { return windows_notebook::map(here); }
 
 private slots:
     void init()
