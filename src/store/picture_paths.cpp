@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <dirent.h>
@@ -108,23 +109,25 @@ std::shared_ptr<listing> read_listing(const QString& folder)
         l->entries.push_back({QFile::decodeName(n), e->d_type});
     }
     ::closedir(dir);
-    std::sort(l->entries.begin(), l->entries.end(),
-              [](const listing::entry& a, const listing::entry& b) { return a.name < b.name; });
     const int n = int(l->entries.size());
     l->next.assign(size_t(n), -1);
     l->first.reserve(n);
-    // Walked backwards so that each chain starts with the first name in order.
-    for (int i = n - 1; i >= 0; --i) {
-        const QString key = name_key(l->entries[size_t(i)].name);
+    for (int i = 0; i < n; ++i) {
+        const QString& name = l->entries[size_t(i)].name;
+        const QString key = name_key(name);
         if (key.isEmpty())
             continue;
         auto it = l->first.find(key);
-        if (it != l->first.end()) {
-            l->next[size_t(i)] = it.value();
-            it.value() = i;
-        } else {
+        if (it == l->first.end()) {
             l->first.insert(key, i);
+            continue;
         }
+        // Names sharing a key are rare; their chain is kept in name order.
+        int* link = &it.value();
+        while (*link >= 0 && l->entries[size_t(*link)].name < name)
+            link = &l->next[size_t(*link)];
+        l->next[size_t(i)] = *link;
+        *link = i;
     }
     return l;
 }
@@ -237,6 +240,15 @@ struct picture_locator::impl {
     // A folder as it was asked for (components as written) -> the folder found
     // for it; in a snapshot also the folders that were not found (null).
     QHash<QString, QString> folders;
+    // The folder part of a stored path, as stored -> the folder here it maps
+    // to, so that the pictures of one folder cost a stat each. `none` when no
+    // entry can apply and the path is not one of this machine.
+    struct stored_folder_here {
+        QString dir;
+        bool none = false;
+    };
+    QHash<QString, stored_folder_here> stored_folders;
+    QSet<QString> entry_roots;
 
     impl(path_map m, listings md) : map(std::move(m)), mode(md)
     {
@@ -248,6 +260,7 @@ struct picture_locator::impl {
                 entries.push_back({{QStringLiteral("\x01"), {}}, e.to});
             else
                 entries.push_back({keyed(p), e.to});
+            entry_roots.insert(entries.back().from.root);
         }
     }
 
@@ -348,6 +361,43 @@ struct picture_locator::impl {
         return find_in(folder, p.parts.last(), want_dir);
     }
 
+    // A picture: first through the folder its stored folder was found at.
+    located_picture locate_file(const QString& stored)
+    {
+        if (stored.isEmpty() || (stored.startsWith(QLatin1Char('/')) && !stored.startsWith(QLatin1String("//"))))
+            return locate(stored, false);
+        const qsizetype cut = last_separator(stored) + 1;
+        if (cut <= 0)
+            return locate(stored, false);
+        const QString folder = stored.left(cut);
+        auto it = stored_folders.find(folder);
+        if (it == stored_folders.end()) {
+            stored_folder_here f;
+            f.none = !entry_roots.contains(root_key(split_path(folder).root));
+            if (!f.none)
+                f.dir = locate(folder, true).path;
+            it = stored_folders.insert(folder, f);
+        }
+        if (it->none)
+            return {};
+        if (!it->dir.isEmpty()) {
+            const QString name = stored.mid(cut);
+            // A snapshot answers from the folder's listing, read once for all
+            // its pictures; otherwise the file itself is asked.
+            if (mode == listings::checked) {
+                const QString exact = child(it->dir, name);
+                if (status_of(QFile::encodeName(exact)).file)
+                    return {exact, {}};
+            }
+            const QString found = find_in(it->dir, name, false);
+            if (!found.isEmpty())
+                return {found, {}};
+            if (mode == listings::checked)
+                stored_folders.erase(it);
+        }
+        return locate(stored, false);
+    }
+
     located_picture locate(const QString& stored, bool want_dir)
     {
         located_picture out;
@@ -408,7 +458,7 @@ struct picture_locator::impl {
 picture_locator::picture_locator(path_map map, listings mode) : d(std::make_unique<impl>(std::move(map), mode)) {}
 picture_locator::~picture_locator() = default;
 
-located_picture picture_locator::locate(const QString& stored) { return d->locate(stored, false); }
+located_picture picture_locator::locate(const QString& stored) { return d->locate_file(stored); }
 
 QString picture_locator::locate_folder(const QString& stored) { return d->locate(stored, true).path; }
 
