@@ -229,6 +229,7 @@ QString with_trailing_separator(const QString& folder)
 }
 
 struct picture_locator::impl {
+    static constexpr qsizetype most_kept = 256;
     struct prepared {
         keyed_path from;
         QString to;
@@ -287,8 +288,16 @@ struct picture_locator::impl {
             listings_kept.erase(it);
         }
         std::shared_ptr<listing> l = read_listing(folder);
-        if (l)
-            listings_kept.insert(folder, l);
+        if (!l)
+            return l;
+        // A run-wide locator keeps what one memo's pictures need, not every
+        // folder ever visited.
+        if (mode == listings::checked && listings_kept.size() >= most_kept) {
+            listings_kept.clear();
+            folders.clear();
+            stored_folders.clear();
+        }
+        listings_kept.insert(folder, l);
         return l;
     }
 
@@ -342,6 +351,8 @@ struct picture_locator::impl {
         }
         const QString parent = folder_for(parts, count - 1);
         const QString found = parent.isEmpty() ? QString() : find_in(parent, parts.at(count - 1), true);
+        if (mode == listings::checked && folders.size() >= 16 * most_kept)
+            folders.clear();
         if (!found.isEmpty() || mode == listings::snapshot)
             folders.insert(asked, found);
         return found;
@@ -370,30 +381,34 @@ struct picture_locator::impl {
         if (cut <= 0)
             return locate(stored, false);
         const QString folder = stored.left(cut);
-        auto it = stored_folders.find(folder);
-        if (it == stored_folders.end()) {
-            stored_folder_here f;
+        // A copy: a lookup below may empty the kept folders.
+        stored_folder_here f;
+        if (const auto it = stored_folders.constFind(folder); it != stored_folders.cend()) {
+            f = it.value();
+        } else {
+            if (mode == listings::checked && stored_folders.size() >= 16 * most_kept)
+                stored_folders.clear();
             f.none = !entry_roots.contains(root_key(split_path(folder).root));
             if (!f.none)
                 f.dir = locate(folder, true).path;
-            it = stored_folders.insert(folder, f);
+            stored_folders.insert(folder, f);
         }
-        if (it->none)
+        if (f.none)
             return {};
-        if (!it->dir.isEmpty()) {
+        if (!f.dir.isEmpty()) {
             const QString name = stored.mid(cut);
             // A snapshot answers from the folder's listing, read once for all
             // its pictures; otherwise the file itself is asked.
             if (mode == listings::checked) {
-                const QString exact = child(it->dir, name);
+                const QString exact = child(f.dir, name);
                 if (status_of(QFile::encodeName(exact)).file)
                     return {exact, {}};
             }
-            const QString found = find_in(it->dir, name, false);
+            const QString found = find_in(f.dir, name, false);
             if (!found.isEmpty())
                 return {found, {}};
             if (mode == listings::checked)
-                stored_folders.erase(it);
+                stored_folders.remove(folder);
         }
         return locate(stored, false);
     }
