@@ -211,6 +211,19 @@ private slots:
         QCOMPARE(locator.locate(QStringLiteral("C:\\Photos\\Trip\\A.JPG")).path, here + QStringLiteral("p/TRIP/a.jpg"));
     }
 
+    void a_run_wide_locator_through_many_folders_finds_each_picture()
+    {
+        // More folders than one locator keeps listings for.
+        const store::path_map m = {{QStringLiteral("C:\\Photos\\"), here}};
+        for (int i = 0; i < 300; ++i)
+            touch(here + QStringLiteral("D%1/IMG.JPG").arg(i));
+        store::picture_locator locator(m);
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 300; ++i)
+                QCOMPARE(locator.locate(QStringLiteral("C:\\Photos\\d%1\\img.jpg").arg(i)).path,
+                         here + QStringLiteral("D%1/IMG.JPG").arg(i));
+    }
+
     void map_entry_problems_data()
     {
         QTest::addColumn<QString>("from");
