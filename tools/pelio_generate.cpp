@@ -10,6 +10,7 @@
 // out in other letter cases, and the path map that finds them.
 
 #include "store/data_files.h"
+#include "store/image_list.h"
 #include "store/path_map.h"
 #include "store/memo_ops.h"
 #include "store/state.h"
@@ -316,12 +317,10 @@ int write_windows_pictures(const QString& app_dir, const shared_state& s, std::u
             QDir().mkpath(here_folder);
             made_folders.insert(here_folder);
         }
-        std::vector<QString> files(image_capacity + 1);
-        QStringList titles;
+        store::image_list pictures;
         for (int p = 1; p <= 10; ++p) {
             const QString name = pattern.arg(++next_number[stored_folder.toLower()], 5, 10, QLatin1Char('0'));
-            files[size_t(p)] = stored_folder + name;
-            titles.append(2 * p - 1 < old.size() ? old.at(2 * p - 1) : QString());
+            pictures.push_back({stored_folder + name, 2 * p - 1 < old.size() ? old.at(2 * p - 1) : QString()});
             if (rnd.per_mille(10))
                 continue;
             const QByteArray file = QFile::encodeName(here_folder + (lower ? name.toLower() : name));
@@ -332,7 +331,7 @@ int write_windows_pictures(const QString& app_dir, const shared_state& s, std::u
             }
             ::close(fd);
         }
-        if (!check(store::write_image_list(list_path, files, titles, 10)))
+        if (!check(store::write_image_list(list_path, pictures)))
             return -1;
         entries += 10;
     }
@@ -429,18 +428,17 @@ int main(int argc, char* argv[])
                                    : m.created;
 
         QString text = memo_text(rnd);
-        std::vector<QString> files(image_capacity + 1);
-        QStringList titles;
+        store::image_list pictures_of_memo;
         const int count = rnd.chance(35) ? 0 : rnd.between(1, 20);
         for (int p = 1; p <= count; ++p) {
+            QString file;
             if (rnd.per_mille(20)) {
-                files[size_t(p)] = picture_dir + QStringLiteral("old/DSC%1.JPG").arg(rnd.between(1, 9999), 5, 10,
-                                                                                      QLatin1Char('0'));
+                file = picture_dir + QStringLiteral("old/DSC%1.JPG").arg(rnd.between(1, 9999), 5, 10, QLatin1Char('0'));
                 ++missing;
             } else {
-                files[size_t(p)] = pool.at(rnd.below(int(pool.size())));
+                file = pool.at(rnd.below(int(pool.size())));
             }
-            titles.append(rnd.chance(15) ? QString() : fill(rnd.pick(picture_title_patterns), rnd));
+            pictures_of_memo.push_back({file, rnd.chance(15) ? QString() : fill(rnd.pick(picture_title_patterns), rnd)});
         }
 
         // One memo in a hundred holds the rare keyword, in one of its three places.
@@ -450,7 +448,7 @@ int main(int argc, char* argv[])
             if (where == 0 || (where == 1 && count == 0))
                 m.title += QStringLiteral("と") + rare_keyword;
             else if (where == 1)
-                titles[rnd.below(count)] += rare_keyword;
+                pictures_of_memo[size_t(rnd.below(count))].title += rare_keyword;
             else
                 text += QStringLiteral("\n水族館の") + rare_keyword + QStringLiteral("がかわいかった。");
         }
@@ -461,7 +459,7 @@ int main(int argc, char* argv[])
             ++texts;
         }
         if (count > 0) {
-            if (!check(store::write_image_list(store::image_list_path(app_dir, m.memo_no), files, titles, count)))
+            if (!check(store::write_image_list(store::image_list_path(app_dir, m.memo_no), pictures_of_memo)))
                 return 1;
             ++lists;
             pictures += count;

@@ -5,6 +5,8 @@
 #include "paths/windows_notebook.h"
 #include "store/data_files.h"
 #include "store/delete_memo.h"
+#include "store/image_list.h"
+#include "store/memo_display.h"
 #include "store/memo_files.h"
 #include "store/missing_pictures.h"
 #include "store/path_map.h"
@@ -97,20 +99,22 @@ private slots:
         // The editor and the view pane read the list through the store, then
         // look each picture up; the stored paths stay as they were.
         store::set_picture_map(map.map);
-        QVERIFY(store::read_image_list(store::image_list_path(app, vvalue::from_text(QStringLiteral(" 12 "))), shared()).exists);
-        QCOMPARE(shared().image_count, 4);
-        QCOMPARE(shared().image_files[3], windows_list_12.at(4));
-        QCOMPARE(store::locate_picture(shared().image_files[1]).path,
+        const store::memo_display memo = store::load_memo_for_display(app, vvalue::from_text(QStringLiteral(" 12 ")));
+        QVERIFY(memo.list_exists);
+        QCOMPARE(memo.text, QStringLiteral("京都へ行った。"));
+        QCOMPARE(int(memo.pictures.size()), 4);
+        QCOMPARE(memo.pictures[2].path, windows_list_12.at(4));
+        QCOMPARE(store::locate_picture(memo.pictures[0].path).path,
                  here + QStringLiteral("c/users/User/PICTURES/2004/img_0001.jpg"));
-        QCOMPARE(store::locate_picture(shared().image_files[2]).path,
+        QCOMPARE(store::locate_picture(memo.pictures[1].path).path,
                  here + QStringLiteral("c/users/User/PICTURES/2004/IMG_0002.JPG"));
-        QCOMPARE(store::locate_picture(shared().image_files[3]).path,
+        QCOMPARE(store::locate_picture(memo.pictures[2].path).path,
                  here + QStringLiteral("c/users/User/PICTURES/2004/img_0003.jpg"));
         QCOMPARE(store::locate_picture(windows_list_13.at(0)).path, here + QStringLiteral("d/写真/旅行/京都.JPG"));
         QCOMPARE(store::locate_picture(windows_list_13.at(2)).path, here + QStringLiteral("nas/X.JPG"));
         // The missing one is still reported by its stored path.
-        QVERIFY(!store::locate_picture(shared().image_files[4]).found());
-        QCOMPARE(shared().image_files[4], QStringLiteral("C:\\Users\\user\\Pictures\\2004\\gone.jpg"));
+        QVERIFY(!store::locate_picture(memo.pictures[3].path).found());
+        QCOMPARE(memo.pictures[3].path, QStringLiteral("C:\\Users\\user\\Pictures\\2004\\gone.jpg"));
 
         QCOMPARE(bytes(app + QStringLiteral("MEMO/G0000012.TXT")), list12);
         QCOMPARE(bytes(app + QStringLiteral("MEMO/G0000013.TXT")), list13);
@@ -430,12 +434,11 @@ private slots:
         s.memo_table[2] = s.memo_table[1];
         s.memo_table[2].memo_no = vvalue::from_number(13);
         s.last_memo_no = vvalue::from_number(13);
-        s.edit_mode = QStringLiteral("teisei");
-        QVERIFY(store::read_image_list(store::image_list_path(app, twelve), s).exists);
+        s.edit_mode = edit_mode::teisei;
+        const store::image_list_read list = store::read_image_list(store::image_list_path(app, twelve));
+        QVERIFY(list.exists);
         store::memo_fields f{QStringLiteral("2004/05/03"), QStringLiteral("旅行"), QStringLiteral("その他"),
-                             QStringLiteral("京都"), QStringLiteral("書き直した。"), {}};
-        for (int p = 1; p <= s.image_count; ++p)
-            f.picture_titles << s.image_titles[size_t(p)];
+                             QStringLiteral("京都"), QStringLiteral("書き直した。"), list.pictures};
         QVERIFY(store::save_memo(s, f, 1).ok);
         QVERIFY(QFile::exists(app + QStringLiteral("memo/m0000012.txt")));
         QVERIFY(QFile::exists(app + QStringLiteral("memo/g0000012.txt")));
