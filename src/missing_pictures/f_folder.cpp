@@ -2,6 +2,7 @@
 
 #include "app/platform.h"
 #include "app/twips.h"
+#include "app/window_kit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,18 +28,32 @@ constexpr double own_height = 6600;
 
 F_folder::F_folder(QWidget* owner, const QString& caption, const QString& start) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("F_folder"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    set_up_dialog(this, "F_folder", QColor(255, 255, 128));
     setWindowTitle(caption);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 128));
-    setPalette(p);
-    setAutoFillBackground(true);
-    QFont f(QStringLiteral("ＭＳ ゴシック"));
-    f.setPointSizeF(9.75);
-    setFont(f);
+    setFont(gothic_font(9.75));
     setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height, false));
+    build_controls();
 
+    connect(Dir1, &QTreeView::clicked, this, &F_folder::Dir1_Clicked);
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) { Dir1_Clicked(index); });
+    connect(Text1, &QLineEdit::returnPressed, this, &F_folder::Text1_Return);
+    connect(Command1, &QPushButton::clicked, this, &F_folder::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+    setTabOrder(Text1, Dir1);
+    setTabOrder(Dir1, Command1);
+    setTabOrder(Command1, Command2);
+
+    // A start that is gone opens at the nearest folder above it that is there.
+    QString folder = start;
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        folder = QFileInfo(folder).path() == folder ? QString() : QFileInfo(folder).path();
+    show_folder(folder.isEmpty() ? QDir::homePath() : folder);
+    Text1->setFocus();
+}
+
+void F_folder::build_controls()
+{
     Label1 = new QLabel(folder_label, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     twips::place(Label1, 120, 165, 900, 300);
@@ -68,23 +83,6 @@ F_folder::F_folder(QWidget* owner, const QString& caption, const QString& start)
     twips::place(Command2, 5520, 5520, 1440, 450);
     Command1->setAutoDefault(false);
     Command2->setAutoDefault(false);
-
-    connect(Dir1, &QTreeView::clicked, this, &F_folder::Dir1_Clicked);
-    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) { Dir1_Clicked(index); });
-    connect(Text1, &QLineEdit::returnPressed, this, &F_folder::Text1_Return);
-    connect(Command1, &QPushButton::clicked, this, &F_folder::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
-
-    setTabOrder(Text1, Dir1);
-    setTabOrder(Dir1, Command1);
-    setTabOrder(Command1, Command2);
-
-    QString folder = start;
-    while (!folder.isEmpty() && !QFileInfo(folder).isDir())
-        folder = QFileInfo(folder).path() == folder ? QString() : QFileInfo(folder).path();
-    show_folder(folder.isEmpty() ? QDir::homePath() : folder);
-    Text1->setFocus();
 }
 
 void F_folder::show_folder(const QString& folder)

@@ -18,6 +18,7 @@ public:
     QString chosen() const { return chosen_; }
 
 private:
+    void build_controls();
     void Dir1_Clicked(const QModelIndex& index);
     void Text1_Return();
     void Command1_Click();   // 選択

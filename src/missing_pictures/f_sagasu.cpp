@@ -2,11 +2,13 @@
 
 #include "app/platform.h"
 #include "app/twips.h"
+#include "app/window_kit.h"
 #include "missing_pictures/f_folder.h"
 #include "store/data_files.h"
 #include "store/path_map.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,6 +41,20 @@ const QString choose_tree_caption = QStringLiteral("探す場所を選ぶ");
 const QString search_caption = QStringLiteral("ﾌｧｲﾙ名で探す");
 const QString proposals_label = QStringLiteral("対応の候補（同じ名前のファイルが見つかった場所）");
 const QString close_caption = QStringLiteral("閉じる");
+
+const QString help_window = QStringLiteral("見つからない画像の場所を探しています。");
+const QString help_stop = QStringLiteral("画像リストの確認や、ﾌｧｲﾙ名での検索を中止します。");
+const QString help_folders = QStringLiteral("クリックしたフォルダを、元のフォルダにします。");
+const QString help_from = QStringLiteral("画像リストに記録されているフォルダです。");
+const QString help_up = QStringLiteral("元のフォルダを、一つ上のフォルダにします。");
+const QString help_to = QStringLiteral("元のフォルダの画像が、今あるフォルダです。");
+const QString help_choose_to = QStringLiteral("元のフォルダの画像が今あるフォルダを選択します。");
+const QString help_keep = QStringLiteral("元のフォルダの画像を、今の場所から表示します。(画像リストは変更しません)");
+const QString help_tree = QStringLiteral("ﾌｧｲﾙ名で探すときに、探し始めるフォルダです。");
+const QString help_choose_tree = QStringLiteral("ﾌｧｲﾙ名で探し始めるフォルダを選択します。");
+const QString help_search = QStringLiteral("見つからない画像と同じ名前のﾌｧｲﾙを、探す場所の中から探します。");
+const QString help_proposals = QStringLiteral("クリックした候補を、元のフォルダと今の場所にします。");
+const QString help_close = QStringLiteral("画像の場所探しを終了します。");
 
 const QString scanning = QStringLiteral("画像リストを調べています。（%1件中 %2件目）");
 const QString scanned = QStringLiteral("メモ%1件の画像%2枚のうち、%3枚が見つかりません。");
@@ -104,19 +120,23 @@ QString parent_folder(const QString& folder)
 } // namespace
 
 F_sagasu::F_sagasu(QWidget* owner, const QString& app_dir, const QStringList& memo_numbers,
-                   const store::path_map& map)
-    : QDialog(owner), app_dir_(app_dir), memo_numbers_(memo_numbers), map_(map)
+                   const store::path_map& map, const help_line& help)
+    : QDialog(owner), app_dir_(app_dir), memo_numbers_(memo_numbers), map_(map), help_(help)
 {
-    setObjectName(QStringLiteral("F_sagasu"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    set_up_dialog(this, "F_sagasu", QColor(192, 255, 255));
     setModal(true);
     setWindowTitle(caption);
-    build_controls();
+    setFont(gothic_font(9.75));
+    setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height, false));
+    build_scan_controls();
+    build_mapping_controls();
+    build_search_controls();
+    connect_handlers();
+    connect_help_texts();
     if (owner)
         twips::centre_over(this, owner);
-    connect(&scan_watch_, &QFutureWatcherBase::finished, this, &F_sagasu::scan_done);
-    connect(&count_watch_, &QFutureWatcherBase::finished, this, &F_sagasu::count_done);
-    connect(&search_watch_, &QFutureWatcherBase::finished, this, &F_sagasu::search_done);
+    if (help_)
+        help_(help_window);
     progress_timer_ = new QTimer(this);
     progress_timer_->setInterval(100);
     connect(progress_timer_, &QTimer::timeout, this, &F_sagasu::show_progress);
@@ -131,92 +151,111 @@ F_sagasu::~F_sagasu()
         f.waitForFinished();
 }
 
-void F_sagasu::build_controls()
+namespace {
+
+QLabel* new_label(QWidget* parent, const char* name, const QString& text, double left, double top, double width)
 {
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
-    font.setPointSizeF(9.75);
-    setFont(font);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(192, 255, 255));
-    setPalette(p);
-    setAutoFillBackground(true);
-    setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height, false));
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    twips::place(l, left, top, width, 300);
+    return l;
+}
 
-    auto label = [&](const char* name, const QString& text, double left, double top, double width) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        twips::place(l, left, top, width, 300);
-        return l;
-    };
-    auto button = [&](const char* name, const QString& text, double left, double top, double width) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        twips::place(b, left, top, width, 420);
-        return b;
-    };
-    auto edit = [&](const char* name, QLabel* buddy, double top) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setAccessibleName(buddy->text());
-        buddy->setBuddy(e);
-        twips::place(e, 1560, top, 6720, 360);
-        return e;
-    };
-    auto list = [&](const char* name, const QString& accessible, const QStringList& headers, double top,
-                    double height) {
-        auto* t = new QTreeWidget(this);
-        t->setObjectName(QLatin1String(name));
-        t->setAccessibleName(accessible);
-        t->setRootIsDecorated(false);
-        t->setUniformRowHeights(true);
-        t->setSelectionMode(QAbstractItemView::SingleSelection);
-        t->setHeaderLabels(headers);
-        t->header()->setStretchLastSection(false);
-        t->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-        for (int c = 1; c < headers.size(); ++c)
-            t->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-        t->sortByColumn(0, Qt::AscendingOrder);
-        t->setSortingEnabled(true);
-        twips::place(t, 120, top, 10080, height);
-        return t;
-    };
+QPushButton* new_button(QWidget* parent, const char* name, const QString& text, double left, double top,
+                        double width)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    twips::place(b, left, top, width, 420);
+    return b;
+}
 
-    Label1 = label("Label1", QString(), 120, 120, 8160);
+// A text box named for screen readers by its label.
+QLineEdit* new_edit(QWidget* parent, const char* name, QLabel* buddy, double top)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setAccessibleName(buddy->text());
+    buddy->setBuddy(e);
+    twips::place(e, 1560, top, 6720, 360);
+    return e;
+}
+
+// A list of rows with a header, sorted by a click on a column's header.
+QTreeWidget* new_list(QWidget* parent, const char* name, QLabel* label, const QStringList& headers, double top,
+                      double height)
+{
+    auto* t = new QTreeWidget(parent);
+    t->setObjectName(QLatin1String(name));
+    t->setAccessibleName(label->text());
+    label->setBuddy(t);
+    t->setRootIsDecorated(false);
+    t->setUniformRowHeights(true);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setHeaderLabels(headers);
+    t->header()->setStretchLastSection(false);
+    t->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < headers.size(); ++c)
+        t->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    t->sortByColumn(0, Qt::AscendingOrder);
+    t->setSortingEnabled(true);
+    twips::place(t, 120, top, 10080, height);
+    return t;
+}
+
+} // namespace
+
+// The scan's progress and the stored folders it found missing.
+void F_sagasu::build_scan_controls()
+{
+    Label1 = new_label(this, "Label1", QString(), 120, 120, 8160);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setAccessibleName(progress_name);
     ProgressBar1->setTextVisible(false);
     twips::place(ProgressBar1, 120, 480, 8160, 300);
-    Command1 = button("Command1", stop_caption, 8400, 420, 1800);
+    Command1 = new_button(this, "Command1", stop_caption, 8400, 420, 1800);
+    Label2 = new_label(this, "Label2", folders_label, 120, 1020, 10080);
+    List1 = new_list(this, "List1", Label2, {folder_header, count_header}, 1350, 2700);
+}
 
-    Label2 = label("Label2", folders_label, 120, 1020, 10080);
-    List1 = list("List1", folders_label, {folder_header, count_header}, 1350, 2700);
-    Label2->setBuddy(List1);
-
-    Label3 = label("Label3", from_label, 120, 4230, 1400);
-    Text1 = edit("Text1", Label3, 4170);
-    Command2 = button("Command2", up_caption, 8400, 4140, 1800);
-    Label4 = label("Label4", to_label, 120, 4710, 1400);
-    Text2 = edit("Text2", Label4, 4650);
-    Command3 = button("Command3", choose_to_caption, 8400, 4620, 1800);
-    Label5 = label("Label5", QString(), 1560, 5130, 6720);
+// A stored folder, where its pictures are now, the count and 対応を保存.
+void F_sagasu::build_mapping_controls()
+{
+    Label3 = new_label(this, "Label3", from_label, 120, 4230, 1400);
+    Text1 = new_edit(this, "Text1", Label3, 4170);
+    Command2 = new_button(this, "Command2", up_caption, 8400, 4140, 1800);
+    Label4 = new_label(this, "Label4", to_label, 120, 4710, 1400);
+    Text2 = new_edit(this, "Text2", Label4, 4650);
+    Command3 = new_button(this, "Command3", choose_to_caption, 8400, 4620, 1800);
+    Label5 = new_label(this, "Label5", QString(), 1560, 5100, 6720);
     Label5->setAccessibleName(count_name);
     Label5->setWordWrap(true);
     twips::place(Label5, 1560, 5100, 6720, 480);
-    Command4 = button("Command4", keep_caption, 8400, 5100, 1800);
+    Command4 = new_button(this, "Command4", keep_caption, 8400, 5100, 1800);
+    Command4->setEnabled(false);
+}
 
-    Label6 = label("Label6", tree_label, 120, 5790, 1400);
-    Text3 = edit("Text3", Label6, 5730);
+// The search of a folder tree by file name, its proposals and 閉じる.
+void F_sagasu::build_search_controls()
+{
+    Label6 = new_label(this, "Label6", tree_label, 120, 5790, 1400);
+    Text3 = new_edit(this, "Text3", Label6, 5730);
     Text3->setText(QDir::homePath());
-    Command5 = button("Command5", choose_tree_caption, 8400, 5700, 1800);
-    Label7 = label("Label7", proposals_label, 120, 6240, 8160);
-    Command6 = button("Command6", search_caption, 8400, 6180, 1800);
-    List2 = list("List2", proposals_label, {from_label, to_label, count_header}, 6660, 1800);
+    Command5 = new_button(this, "Command5", choose_tree_caption, 8400, 5700, 1800);
+    Label7 = new_label(this, "Label7", proposals_label, 120, 6240, 8160);
+    Command6 = new_button(this, "Command6", search_caption, 8400, 6180, 1800);
+    List2 = new_list(this, "List2", Label7, {from_label, to_label, count_header}, 6660, 1800);
     List2->header()->setSectionResizeMode(1, QHeaderView::Stretch);
-    Label7->setBuddy(List2);
-    Command7 = button("Command7", close_caption, 8640, 8580, 1560);
+    Command7 = new_button(this, "Command7", close_caption, 8640, 8580, 1560);
+}
 
+void F_sagasu::connect_handlers()
+{
+    connect(&scan_watch_, &QFutureWatcherBase::finished, this, &F_sagasu::scan_done);
+    connect(&count_watch_, &QFutureWatcherBase::finished, this, &F_sagasu::count_done);
+    connect(&search_watch_, &QFutureWatcherBase::finished, this, &F_sagasu::search_done);
     connect(Command1, &QPushButton::clicked, this, &F_sagasu::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &F_sagasu::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &F_sagasu::Command3_Click);
@@ -226,21 +265,38 @@ void F_sagasu::build_controls()
     connect(Command7, &QPushButton::clicked, this, &F_sagasu::reject);
     connect(List1, &QTreeWidget::currentItemChanged, this, &F_sagasu::List1_CurrentChanged);
     connect(List2, &QTreeWidget::currentItemChanged, this, &F_sagasu::List2_CurrentChanged);
-    connect(Text1, &QLineEdit::editingFinished, this, &F_sagasu::start_count);
-    connect(Text2, &QLineEdit::editingFinished, this, &F_sagasu::start_count);
+    for (QLineEdit* box : {Text1, Text2}) {
+        // A count shown is for the folders it was made with: typing withdraws
+        // it, leaving the box counts again.
+        connect(box, &QLineEdit::textEdited, this, &F_sagasu::withdraw_count);
+        connect(box, &QLineEdit::editingFinished, this, &F_sagasu::start_count);
+    }
+    const QList<QWidget*> order = {List1, Text1, Command2, Text2, Command3, Command4, Text3,
+                                   Command5, Command6, List2, Command1, Command7};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+}
 
-    setTabOrder(List1, Text1);
-    setTabOrder(Text1, Command2);
-    setTabOrder(Command2, Text2);
-    setTabOrder(Text2, Command3);
-    setTabOrder(Command3, Command4);
-    setTabOrder(Command4, Text3);
-    setTabOrder(Text3, Command5);
-    setTabOrder(Command5, Command6);
-    setTabOrder(Command6, List2);
-    setTabOrder(List2, Command1);
-    setTabOrder(Command1, Command7);
-    Command4->setEnabled(false);
+void F_sagasu::connect_help_texts()
+{
+    help_texts_ = {{Command1, help_stop}, {List1, help_folders},   {Text1, help_from},
+                   {Command2, help_up},   {Text2, help_to},        {Command3, help_choose_to},
+                   {Command4, help_keep}, {Text3, help_tree},      {Command5, help_choose_tree},
+                   {Command6, help_search}, {List2, help_proposals}, {Command7, help_close}};
+    help_texts_.insert(List1->viewport(), help_folders);
+    help_texts_.insert(List2->viewport(), help_proposals);
+    for (auto it = help_texts_.cbegin(); it != help_texts_.cend(); ++it)
+        it.key()->installEventFilter(this);
+}
+
+bool F_sagasu::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Enter && help_) {
+        const auto it = help_texts_.constFind(watched);
+        if (it != help_texts_.cend())
+            help_(it.value());
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 bool F_sagasu::working() const { return scanning_ || counting_ || searching_; }
@@ -251,8 +307,7 @@ void F_sagasu::set_working(bool busy)
     Command6->setEnabled(!busy);
     List1->setEnabled(!busy);
     List2->setEnabled(!busy);
-    if (busy)
-        Command4->setEnabled(false);
+    Command4->setEnabled(!busy && keepable_);
     if (busy) {
         progress_timer_->start();
     } else {
@@ -328,6 +383,8 @@ void F_sagasu::scan_done()
     if (!scan_.errors.isEmpty())
         platform::message(this, unreadable_lists + scan_.errors.mid(0, most_errors_shown).join(QLatin1Char('\n')),
                           store::program_title);
+    // What is missing has changed: whatever was counted is counted again.
+    withdraw_count();
     start_count();
 }
 
@@ -372,16 +429,27 @@ store::path_map_entry F_sagasu::proposed_entry() const
             store::with_trailing_separator(Text2->text())};
 }
 
+void F_sagasu::withdraw_count()
+{
+    counted_.reset();
+    keepable_ = false;
+    Command4->setEnabled(false);
+    Label5->clear();
+}
+
 void F_sagasu::start_count()
 {
-    Command4->setEnabled(false);
     if (scanning_)
         return;   // the scan's end counts again
     const store::path_map_entry entry = proposed_entry();
-    if (entry.from.isEmpty() || entry.to.isEmpty()) {
-        Label5->clear();
+    // Leaving a box that was not changed keeps the count shown, and a click
+    // on 対応を保存 that moved the focus goes through.
+    if (counted_ && *counted_ == entry)
         return;
-    }
+    withdraw_count();
+    counted_ = entry;
+    if (entry.from.isEmpty() || entry.to.isEmpty())
+        return;
     QString problem = store::entry_problem(map_, entry);
     if (problem.isEmpty())
         problem = store::partial_folder_problem(scan_.missing, entry.from);
@@ -406,16 +474,20 @@ void F_sagasu::count_done()
     counting_ = false;
     const store::mapping_count c = count_watch_.result();
     if (c.stopped) {
+        counted_.reset();
         Label5->setText(count_stopped);
         return;
     }
     Label5->setText(c.pictures == 0 ? nothing_held : count_result.arg(c.found).arg(c.pictures));
-    Command4->setEnabled(c.found > 0 && !scanning_ && !searching_);
+    keepable_ = c.found > 0;
+    Command4->setEnabled(keepable_ && !scanning_ && !searching_);
 }
 
 void F_sagasu::Command4_Click()
 {
     const store::path_map_entry entry = proposed_entry();
+    if (!keepable_ || !(counted_ && *counted_ == entry))
+        return;
     const QString problem = store::entry_problem(map_, entry);
     if (!problem.isEmpty()) {
         platform::message(this, problem, store::program_title);
@@ -436,7 +508,7 @@ void F_sagasu::Command4_Click()
     map_ = next;
     outcome_.map_changed = true;
     outcome_.map = map_;
-    Command4->setEnabled(false);
+    withdraw_count();
     Label5->setText(kept);
     start_scan();
 }

@@ -1,13 +1,16 @@
 #pragma once
+#include "app/window_kit.h"
 #include "store/missing_pictures.h"
 #include "store/picture_paths.h"
 
 #include <QDialog>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -32,8 +35,10 @@ public:
     };
 
     // memo_numbers: the memo table's numbers, as memo_numbers() gives them;
-    // map: the notebook's path map as it is in use.
-    F_sagasu(QWidget* owner, const QString& app_dir, const QStringList& memo_numbers, const store::path_map& map);
+    // map: the notebook's path map as it is in use; help: where the
+    // explanation of the control under the mouse goes.
+    F_sagasu(QWidget* owner, const QString& app_dir, const QStringList& memo_numbers, const store::path_map& map,
+             const help_line& help = {});
     ~F_sagasu() override;
 
     const outcome& what_changed() const { return outcome_; }
@@ -46,8 +51,15 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
-    void build_controls();
+    void build_scan_controls();
+    void build_mapping_controls();
+    void build_search_controls();
+    void connect_handlers();
+    void connect_help_texts();
     void start_scan();
     void scan_done();
     void List1_CurrentChanged();
@@ -58,6 +70,7 @@ private:
     void Command5_Click();   // 探す場所を選ぶ
     void Command6_Click();   // ﾌｧｲﾙ名で探す
     void List2_CurrentChanged();
+    void withdraw_count();
     void start_count();
     void count_done();
     void search_done();
@@ -90,6 +103,8 @@ private:
     QString app_dir_;
     QStringList memo_numbers_;
     store::path_map map_;
+    help_line help_;
+    QHash<QObject*, QString> help_texts_;
     outcome outcome_;
     store::picture_scan scan_;
 
@@ -106,5 +121,8 @@ private:
     bool scanning_ = false;
     bool counting_ = false;
     bool searching_ = false;
+    // The entry the count shown is for, and whether that count lets it be kept.
+    std::optional<store::path_map_entry> counted_;
+    bool keepable_ = false;
     std::vector<std::shared_ptr<store::work_control>> controls_;
 };

@@ -193,20 +193,39 @@ private slots:
         QVERIFY(!QFile::exists(app + store::path_map_file));
     }
 
+    // Typed by keyboard, as a user does: a count shown is withdrawn by typing
+    // and made again when the box is left.
     void a_damaged_map_file_is_named_before_it_is_replaced()
     {
         put(app + store::path_map_file, lines({QStringLiteral("C:\\only one line")}));
         auto w = open_window(store::load_path_map(app).map);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QTRY_VERIFY(!w->working());
-        child<QLineEdit>(w.get(), "Text1")->setText(QStringLiteral("D:\\写真\\"));
-        child<QLineEdit>(w.get(), "Text2")->setText(here + QStringLiteral("d/写真/"));
-        QMetaObject::invokeMethod(child<QLineEdit>(w.get(), "Text2"), "editingFinished");
-        QTRY_VERIFY(child<QPushButton>(w.get(), "Command4")->isEnabled());
-        QTest::mouseClick(child<QPushButton>(w.get(), "Command4"), Qt::LeftButton);
+        auto* Text1 = child<QLineEdit>(w.get(), "Text1");
+        auto* Text2 = child<QLineEdit>(w.get(), "Text2");
+        auto* Command4 = child<QPushButton>(w.get(), "Command4");
+        Text1->setFocus();
+        Text1->selectAll();   // a folder of the list may stand there already
+        QTest::keyClicks(Text1, QStringLiteral("C:\\Users\\"));
+        Text2->setFocus();
+        QTest::keyClicks(Text2, here + QStringLiteral("c/users/"));
+        QTest::keyClick(Text2, Qt::Key_Return);
+        QTRY_VERIFY(Command4->isEnabled());
+        // Typing withdraws the count until the box is left.
+        QTest::keyClick(Text2, Qt::Key_Backspace);
+        QVERIFY(!Command4->isEnabled());
+        QTest::keyClick(Text2, Qt::Key_Slash);
+        QTest::keyClick(Text2, Qt::Key_Return);
+        QTRY_VERIFY(Command4->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Text2));
+
+        QTest::mouseClick(Command4, Qt::LeftButton);
+        QVERIFY(!platform::shown_messages().isEmpty());
         const QString question = platform::shown_messages().last().text;
         QVERIFY2(question.contains(QStringLiteral("置き換えられます")), qPrintable(question));
         QVERIFY(question.contains(QDir::toNativeSeparators(app + store::path_map_file)));
-        QCOMPARE(bytes(app + store::path_map_file), lines({QStringLiteral("D:\\写真\\"), here + QStringLiteral("d/写真/")}));
+        QCOMPARE(bytes(app + store::path_map_file), lines({QStringLiteral("C:\\Users\\"), here + QStringLiteral("c/users/")}));
     }
 
     void map_entries_pointing_nowhere_are_reported_after_the_scan()
