@@ -1,16 +1,21 @@
 // The window that finds missing pictures, driven as a user would: the scan,
 // mapping a folder through the folder chooser, the count shown before the
 // mapping is kept, the tree search's proposals, and the path map file on disk.
+#include "app/messages.h"
 #include "app/platform.h"
+#include "common/controls.h"
 #include "common/files.h"
 #include "missing_pictures/f_folder.h"
 #include "missing_pictures/f_sagasu.h"
 #include "paths/windows_notebook.h"
 #include "store/path_map.h"
+#include "store/picture_paths.h"
+#include "store/state.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +30,7 @@
 using testfiles::bytes;
 using testfiles::lines;
 using testfiles::put;
+using testui::ui;
 
 class missing_pictures_test : public QObject {
     Q_OBJECT
@@ -72,9 +78,50 @@ class missing_pictures_test : public QObject {
         return w;
     }
 
+    // The notebook as the main window opens it: an index of memos 12 and 13,
+    // and real pictures where the fixture put their copies.
+    void make_openable()
+    {
+        const QString stamp = QStringLiteral("2004/08/01 10:00:00");
+        put(app + QStringLiteral("pelio.dat"),
+            lines({"2004/08/01", "旅行", "その他", "夏休み", " 12 ", stamp, stamp,   //
+                   "2004/09/01", "旅行", "その他", "京都", " 13 ", stamp, stamp}));
+        for (const char* copy : {"c/users/User/PICTURES/2004/img_0001.jpg", "c/users/User/PICTURES/2004/IMG_0002.JPG",
+                                 "c/users/User/PICTURES/2004/img_0003.jpg", "d/写真/旅行/京都.JPG", "nas/X.JPG"}) {
+            QImage picture(48, 32, QImage::Format_RGB32);
+            picture.fill(Qt::darkGreen);
+            QVERIFY(picture.save(here + QString::fromUtf8(copy), "JPEG"));
+        }
+    }
+
+    std::unique_ptr<Main_form> open_notebook()
+    {
+        auto form = std::make_unique<Main_form>(app);
+        if (!form->Form_Load())
+            qFatal("the notebook did not open");
+        form->show();
+        return form;
+    }
+
+    static void click_memo(Main_form& form, int row)
+    {
+        const QRect cell = ui(form).Grid1->visualRect(ui(form).grid->index(row - 1, 0));
+        QTest::mouseClick(ui(form).Grid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(form.current_row(), row);
+    }
+
 private slots:
+    void initTestCase() { platform::install_fonts(); }
+
+    void cleanup()
+    {
+        platform::release_single_instance();
+        store::set_picture_map({});
+    }
+
     void init()
     {
+        reset_shared();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         app = dir->path() + QStringLiteral("/notebook/");
@@ -135,6 +182,99 @@ private slots:
         QTRY_COMPARE(List1->topLevelItemCount(), 3);
         QCOMPARE(row_of(List1, windows_notebook::c_folder)->text(1), QStringLiteral("1"));
         QCOMPARE(bytes(app + QStringLiteral("MEMO/G0000012.TXT")), list12);
+    }
+
+    // What the view pane, the viewer and the editor show of a notebook from
+    // Windows whose path map was kept: every picture found again, the stored
+    // paths shown and left as they are, a picture gone everywhere still named
+    // by its stored path.
+    void a_notebook_from_windows_shows_every_picture_once_mapped()
+    {
+        make_openable();
+        QVERIFY(store::save_path_map(app, windows_notebook::map(here)).ok);
+        const QByteArray list12 = bytes(app + QStringLiteral("MEMO/G0000012.TXT"));
+        const QByteArray list13 = bytes(app + QStringLiteral("MEMO/G0000013.TXT"));
+        auto form = open_notebook();
+        QVERIFY(platform::shown_messages().isEmpty());
+
+        click_memo(*form, 1);
+        QCOMPARE(ui(form).Text2->toPlainText(), QStringLiteral("京都へ行った。"));
+        QCOMPARE(ui(form).List1->count(), 4);
+        for (int row : {0, 1, 2}) {
+            ui(form).List1->setCurrentRow(row);
+            QVERIFY2(form->picture_shown(), qPrintable(windows_notebook::list_12.at(2 * row)));
+            QCOMPARE(ui(form).Label3->text(), windows_notebook::list_12.at(2 * row));
+        }
+        auto viewer = form->new_viewer();
+        QVERIFY(!ui(viewer).Image1->pixmap().isNull());
+        viewer.reset();
+        ui(form).List1->setCurrentRow(3);
+        QVERIFY(!form->picture_shown());
+        QCOMPARE(platform::shown_messages().size(), 1);
+        QCOMPARE(platform::shown_messages().at(0).text,
+                 messages::picture_missing(QStringLiteral("C:\\Users\\user\\Pictures\\2004\\gone.jpg")));
+
+        click_memo(*form, 2);
+        QVERIFY(form->picture_shown());
+        ui(form).List1->setCurrentRow(1);   // the UNC path
+        QVERIFY(form->picture_shown());
+        auto editor = form->new_editor(edit_mode::teisei);
+        editor->show();
+        ui(editor).List1->setCurrentRow(0);
+        QTest::mouseClick(ui(editor).List1->viewport(), Qt::LeftButton, {},
+                          ui(editor).List1->visualItemRect(ui(editor).List1->item(0)).center());
+        QVERIFY(!ui(editor).Image1->pixmap().isNull());
+        QCOMPARE(ui(editor).Label4->text(), windows_notebook::list_13.at(0));
+        editor.reset();
+        QCOMPARE(platform::shown_messages().size(), 1);
+
+        form->shut_down();
+        QCOMPARE(bytes(app + QStringLiteral("MEMO/G0000012.TXT")), list12);
+        QCOMPARE(bytes(app + QStringLiteral("MEMO/G0000013.TXT")), list13);
+        QCOMPARE(QDir(app + QStringLiteral("memo")).entryList(QDir::Files), QStringList());
+    }
+
+    // The map kept in the window reaches every lookup at once: no restart.
+    void a_mapping_kept_in_the_window_shows_the_pictures_at_once()
+    {
+        make_openable();
+        auto form = open_notebook();
+        QVERIFY(platform::shown_messages().isEmpty());
+        click_memo(*form, 2);
+        QVERIFY(!form->picture_shown());
+        QCOMPARE(platform::shown_messages().last().text, messages::picture_missing(windows_notebook::list_13.at(0)));
+
+        auto w = form->new_missing_picture_search();
+        w->show();
+        QTRY_VERIFY(!w->working());
+        child<QLineEdit>(w.get(), "Text1")->setText(QStringLiteral("D:\\写真\\"));
+        child<QLineEdit>(w.get(), "Text2")->setText(here + QStringLiteral("d/写真/"));
+        QMetaObject::invokeMethod(child<QLineEdit>(w.get(), "Text2"), "editingFinished");
+        QTRY_VERIFY(child<QPushButton>(w.get(), "Command4")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command4"), Qt::LeftButton);
+        QTRY_VERIFY(!w->working());
+        w->reject();
+        QCOMPARE(store::picture_map(), store::load_path_map(app).map);
+
+        click_memo(*form, 2);
+        QVERIFY(form->picture_shown());
+        QCOMPARE(ui(form).Label3->text(), windows_notebook::list_13.at(0));
+    }
+
+    void a_damaged_map_file_is_named_and_the_notebook_opens()
+    {
+        make_openable();
+        put(app + store::path_map_file, lines({QStringLiteral("C:\\only one line")}));
+        const QByteArray damaged = bytes(app + store::path_map_file);
+        auto form = open_notebook();
+        QCOMPARE(platform::shown_messages().size(), 1);
+        QVERIFY(platform::shown_messages().at(0).text.contains(QDir::toNativeSeparators(app + store::path_map_file)));
+        QCOMPARE(ui(form).grid->rowCount(), 2);
+        QVERIFY(store::picture_map().empty());
+        click_memo(*form, 2);
+        QCOMPARE(platform::shown_messages().last().text, messages::picture_missing(windows_notebook::list_13.at(0)));
+        form->shut_down();
+        QCOMPARE(bytes(app + store::path_map_file), damaged);
     }
 
     void tree_search_proposes_the_mapping_that_explains_most()
