@@ -3,7 +3,6 @@
 #include "app/twips.h"
 #include "store/picture_paths.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
@@ -82,10 +81,6 @@ QString file_for(const QString& stored)
 {
     if (stored.isEmpty())
         return {};
-    // A relative path, or a name that only looks like a Windows path, that
-    // exists as written here.
-    if (!stored.startsWith(QLatin1Char('/')) && QFileInfo(stored).isFile())
-        return stored;
     return store::locate_picture(stored).path;
 }
 
