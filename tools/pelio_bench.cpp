@@ -19,6 +19,9 @@
 #include "store/state.h"
 
 #include "store/save_memo.h"
+#include "store/memo_files.h"
+#include "store/missing_pictures.h"
+#include "store/path_map.h"
 #include "search/f_zenbun.h"
 
 #include <QApplication>
@@ -42,6 +45,7 @@
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -541,6 +545,58 @@ int main(int argc, char* argv[])
         expect_no_messages("the save");
         end_main_form(save_form);
         figures.insert(figures.begin() + 2, save);
+    }
+
+    // 7. The scan for missing pictures through the notebook's path map, against
+    // a stat of the path here of every picture it finds.
+    {
+        figure scan;
+        scan.goal_ratio = 2;
+        scan.baseline = QStringLiteral("stat of each found picture's path");
+        auto notebook = std::make_unique<shared_state>();
+        const store::index_read ir = store::load_index(index_path, *notebook);
+        if (!ir.error.isEmpty())
+            fail(ir.error);
+        const QStringList numbers = store::memo_numbers(*notebook);
+        const store::path_map_read mr = store::load_path_map(app_dir);
+        if (!mr.error.isEmpty())
+            fail(mr.error);
+        std::vector<QByteArray> found_paths;
+        {
+            store::picture_locator locator(mr.map, store::picture_locator::listings::snapshot);
+            for (const QString& n : numbers) {
+                const QString list = store::image_list_path(app_dir, vvalue::from_text(n));
+                const QStringList lines = store::read_line_file(store::memo_file_on_disk(list)).lines;
+                for (qsizetype i = 0; i < lines.size() && i < 2 * image_capacity; i += 2) {
+                    const store::located_picture where = locator.locate(lines.at(i));
+                    if (where.found())
+                        found_paths.push_back(QFile::encodeName(where.path));
+                }
+            }
+        }
+        store::picture_scan result;
+        for (int run = 0; run <= o.runs; ++run) {
+            store::work_control control;
+            const double ms = time_ms([&] { result = store::scan_pictures(app_dir, numbers, mr.map, control); });
+            struct stat st;
+            int present = 0;
+            const double base = time_ms([&] {
+                for (const QByteArray& path : found_paths)
+                    present += ::stat(path.constData(), &st) == 0 ? 1 : 0;
+            });
+            if (present != int(found_paths.size()) || result.found != present)
+                fail(QStringLiteral("the scan found %1 pictures, the lookup %2").arg(result.found).arg(present));
+            if (run == 0)
+                continue;   // the first run fills the caches of the file system
+            scan.values.push_back(ms);
+            scan.base.push_back(base);
+        }
+        scan.name = QStringLiteral("Missing-picture scan, %1 memos, %2 entries (%3 found, %4 through the map)")
+                        .arg(result.memos)
+                        .arg(result.entries)
+                        .arg(result.found)
+                        .arg(result.located);
+        figures.push_back(scan);
     }
 
     // 6. Peak resident memory of a fresh program with the notebook and a picture,

@@ -1,23 +1,30 @@
 // Writes a program folder holding a large notebook in the program's own data
 // formats, for the benchmark and for trying the program at scale.
 //
-//   pelio_generate FOLDER [--memos N] [--seed S] [--small-pictures] [--text-kb N]
+//   pelio_generate FOLDER [--memos N] [--seed S] [--small-pictures] [--text-kb N] [--windows-pictures]
 //
 // The same seed gives the same notebook (on the same day: a few memos are dated
 // after today). Pictures come from a small shared pool under FOLDER/pictures; a
 // few image list entries point to files that are gone. Memo texts are prose of
 // realistic lengths, or of about N KB each with --text-kb. The keywords for the
 // benchmark, drawn from the texts, go to FOLDER.keywords.txt beside the folder.
+// --windows-pictures makes a notebook brought from Windows instead: ten picture
+// paths a memo in Windows form, empty picture files under FOLDER/windows laid
+// out in other letter cases, and the path map that finds them.
 
 #include "generate_text.h"
 #include "store/data_files.h"
 #include "store/image_list.h"
+#include "store/path_map.h"
 #include "store/memo_ops.h"
 #include "store/state.h"
 
 #include <QColor>
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -27,7 +34,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <numeric>
+#include <unistd.h>
 
 namespace {
 
@@ -204,6 +213,7 @@ struct options {
     int memos = 30000;
     std::uint64_t seed = 1;
     bool small_pictures = false;
+    bool windows_pictures = false;
     int text_kb = -1;   // -1: realistic lengths
 };
 
@@ -218,6 +228,8 @@ bool parse(const QStringList& args, options& o)
             o.seed = args.at(++i).toULongLong(&ok);
         else if (a == QLatin1String("--small-pictures"))
             o.small_pictures = true;
+        else if (a == QLatin1String("--windows-pictures"))
+            o.windows_pictures = true;
         else if (a == QLatin1String("--text-kb") && i + 1 < args.size()) {
             o.text_kb = args.at(++i).toInt(&ok);
             ok = ok && o.text_kb >= 0 && o.text_kb <= 1024;
@@ -239,6 +251,81 @@ bool check(const store::result& r)
     return r.ok;
 }
 
+// Rewrites every memo's image list with ten pictures in Windows form, as a
+// notebook brought from Windows holds them: camera folders by date under
+// C:\Users\user\Pictures (some lists in lower case), trips under D:\写真 and
+// a share \\nas\photo. The files are made here, empty, under FOLDER/windows,
+// a third of the camera folders and half of the trips with lower-case names
+// as a FAT copy leaves them; one picture in a hundred is not made. Returns the
+// number of entries, or -1.
+int write_windows_pictures(const QString& app_dir, const shared_state& s, std::uint64_t seed)
+{
+    random_source rnd{seed ^ 0x5749'4E44'4F57'53ull};
+    const QString here = app_dir + QStringLiteral("windows/");
+    QHash<QString, int> next_number;
+    QSet<QString> made_folders;
+    int entries = 0;
+    for (int i = 1; i <= s.memo_total; ++i) {
+        const memo_rec& m = s.memo_table[size_t(i)];
+        QDate d = QDate::fromString(m.date, QStringLiteral("yyyy/MM/dd"));
+        if (!d.isValid())
+            d = QDate::fromString(m.date, QStringLiteral("yyyy/M/d"));
+        if (!d.isValid())
+            d = QDate(2004, 1, 1);
+        const QString list_path = store::image_list_path(app_dir, m.memo_no);
+        const QStringList old = store::read_line_file(list_path).lines;
+        const int kind = rnd.below(10);
+        QString stored_folder, here_folder, pattern;
+        bool lower = false;
+        if (kind < 6) {
+            const QString day = d.toString(QStringLiteral("yyyy\\yyyy_MM_dd\\"));
+            stored_folder = (rnd.chance(25) ? QStringLiteral("c:\\users\\user\\pictures\\")
+                                            : QStringLiteral("C:\\Users\\user\\Pictures\\")) + day;
+            here_folder = here + QStringLiteral("c/Users/user/Pictures/") + d.toString(QStringLiteral("yyyy/yyyy_MM_dd/"));
+            pattern = QStringLiteral("IMG_%1.JPG");
+            lower = d.day() % 3 == 0;
+        } else if (kind < 9) {
+            const int place = rnd.below(int(places.size()));
+            stored_folder = QStringLiteral("D:\\写真\\") + places.at(place) + QLatin1Char('\\');
+            here_folder = here + QStringLiteral("d/写真/") + places.at(place) + QLatin1Char('/');
+            pattern = QStringLiteral("DSC%1.JPG");
+            lower = place % 2 == 0;
+        } else {
+            stored_folder = QStringLiteral("\\\\nas\\photo\\") + QString::number(d.year()) + QLatin1Char('\\');
+            here_folder = here + QStringLiteral("nas/photo/") + QString::number(d.year()) + QLatin1Char('/');
+            pattern = QStringLiteral("P%1.JPG");
+        }
+        if (!made_folders.contains(here_folder)) {
+            QDir().mkpath(here_folder);
+            made_folders.insert(here_folder);
+        }
+        store::image_list pictures;
+        for (int p = 1; p <= 10; ++p) {
+            const QString name = pattern.arg(++next_number[stored_folder.toLower()], 5, 10, QLatin1Char('0'));
+            pictures.push_back({stored_folder + name, 2 * p - 1 < old.size() ? old.at(2 * p - 1) : QString()});
+            if (rnd.per_mille(10))
+                continue;
+            const QByteArray file = QFile::encodeName(here_folder + (lower ? name.toLower() : name));
+            const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                std::fprintf(stderr, "cannot write %s\n", file.constData());
+                return -1;
+            }
+            ::close(fd);
+        }
+        if (!check(store::write_image_list(list_path, pictures)))
+            return -1;
+        entries += 10;
+    }
+    const store::path_map map = {
+        {QStringLiteral("C:\\Users\\user\\Pictures\\"), here + QStringLiteral("c/Users/user/Pictures/")},
+        {QStringLiteral("D:\\写真\\"), here + QStringLiteral("d/写真/")},
+        {QStringLiteral("\\\\nas\\photo\\"), here + QStringLiteral("nas/photo/")}};
+    if (!check(store::save_path_map(app_dir, map)))
+        return -1;
+    return entries;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -246,8 +333,9 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     options o;
     if (!parse(app.arguments(), o)) {
-        std::fprintf(stderr, "usage: pelio_generate FOLDER [--memos N (0..%d)] [--seed S] [--small-pictures] "
-                     "[--text-kb N (0..1024)]\n",
+        std::fprintf(stderr,
+                     "usage: pelio_generate FOLDER [--memos N (0..%d)] [--seed S] [--small-pictures] "
+                     "[--text-kb N (0..1024)] [--windows-pictures]\n",
                      memo_capacity);
         return 2;
     }
@@ -358,6 +446,13 @@ int main(int argc, char* argv[])
         s.memo_total = int(k + 1);
     }
     store::sort_memo_table(s);
+    if (o.windows_pictures) {
+        const int entries = write_windows_pictures(app_dir, s, o.seed);
+        if (entries < 0)
+            return 1;
+        std::printf("Windows picture paths: %d entries, pictures under %s\n", entries,
+                    qPrintable(QDir::toNativeSeparators(app_dir + QStringLiteral("windows"))));
+    }
 
     s.last_memo_no = vvalue::from_number(number + (rnd.chance(50) ? 1 : 0));
     s.saved_window_state = vvalue::from_number(0);

@@ -1,6 +1,7 @@
 #include "picture.h"
 
 #include "app/twips.h"
+#include "store/picture_paths.h"
 
 #include <QImageReader>
 
@@ -27,11 +28,9 @@ QSize oriented(const QImageReader& r, QSize s)
     return s;
 }
 
-} // namespace
-
-QSize natural_size(const QString& path, QString* error)
+QSize natural_size_of_file(const QString& file, QString* error)
 {
-    QImageReader r(path);
+    QImageReader r(file);
     r.setAutoTransform(true);
     const QSize s = r.size();
     if (!s.isValid()) {
@@ -42,11 +41,11 @@ QSize natural_size(const QString& path, QString* error)
     return oriented(r, s);
 }
 
-loaded load(const QString& path, QSize shown_size)
+loaded load_file(const QString& file, QSize shown_size)
 {
     allow_large_pictures();
     loaded out;
-    QImageReader r(path);
+    QImageReader r(file);
     r.setAutoTransform(true);
     const QSize raw = r.size();
     if (raw.isValid()) {
@@ -69,17 +68,38 @@ loaded load(const QString& path, QSize shown_size)
     return out;
 }
 
+// A missing file reads as QImageReader reports one.
+QString file_or_stored(const QString& stored)
+{
+    const QString file = file_for(stored);
+    return file.isEmpty() ? stored : file;
+}
+
+} // namespace
+
+QString file_for(const QString& stored)
+{
+    if (stored.isEmpty())
+        return {};
+    return store::locate_picture(stored).path;
+}
+
+QSize natural_size(const QString& path, QString* error) { return natural_size_of_file(file_or_stored(path), error); }
+
+loaded load(const QString& path, QSize shown_size) { return load_file(file_or_stored(path), shown_size); }
+
 fitted load_fitted(const QString& path, double area_width, double area_height)
 {
     fitted out;
-    const QSize natural = natural_size(path, &out.error);
+    const QString file = file_or_stored(path);
+    const QSize natural = natural_size_of_file(file, &out.error);
     if (natural.isEmpty())
         return out;
     out.size = geometry::fit_rule(twips::from_px(natural.width()), twips::from_px(natural.height()), area_width,
                                   area_height);
     // A long thin strip fits to less than a pixel across; it still shows.
     const QSize shown(std::max(1, twips::to_px(out.size.width)), std::max(1, twips::to_px(out.size.height)));
-    const loaded p = load(path, shown);
+    const loaded p = load_file(file, shown);
     if (!p.ok()) {
         out.error = p.error;
         return out;

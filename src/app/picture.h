@@ -16,6 +16,13 @@ struct loaded {
     bool ok() const { return !image.isNull(); }
 };
 
+// The file a stored picture path names on this machine: the path itself when
+// it exists, else found through the notebook's path map or in another letter
+// case (a notebook brought from Windows). Empty when there is none. Every
+// function below takes a stored path and looks it up through this.
+QString file_for(const QString& stored);
+inline bool exists(const QString& stored) { return !file_for(stored).isEmpty(); }
+
 // Natural size only, without decoding the pixels.
 QSize natural_size(const QString& path, QString* error = nullptr);
 // Decodes the picture; when shown_size is valid and smaller, decodes at that size.

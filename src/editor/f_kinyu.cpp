@@ -352,7 +352,7 @@ void F_kinyu::clear_picture()
 
 void F_kinyu::show_picture(const QString& path)
 {
-    if (!QFileInfo(path).isFile()) {
+    if (!picture::exists(path)) {
         platform::message(this, messages::picture_missing(path));
         clear_picture();
         return;
@@ -381,7 +381,7 @@ void F_kinyu::refit_picture()
     // The picker can delete a picture file while the editor shows it; a
     // resize then empties the box without a message in the middle of the drag.
     const QString path = shown_path_;
-    if (QFileInfo(path).isFile() && !picture::natural_size(path).isEmpty())
+    if (!picture::natural_size(path).isEmpty())
         show_picture(path);
     else
         clear_picture();
@@ -456,7 +456,7 @@ void F_kinyu::List1_Click()
         return;
     const QString path = pictures_[size_t(k)].path;
     show_picture(path);
-    if (QFileInfo(path).isFile()) {
+    if (picture::exists(path)) {
         Label4->setText(path);
         Label4->adjustSize();
     }

@@ -32,7 +32,8 @@ const QString no_next = QStringLiteral("次の画像はありません");
 const QString no_previous = QStringLiteral("前の画像はありません");
 const QString unreadable = QStringLiteral("は画像ファイルとして読み込めません。");
 
-bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+// A stored picture path, looked up through the notebook's path map.
+bool file_exists(const QString& path) { return picture::exists(path); }
 
 } // namespace
 

@@ -13,11 +13,13 @@
 #include "editor/f_kinyu.h"
 #include "images/f_gensun.h"
 #include "main_window/memo_grid.h"
+#include "missing_pictures/f_sagasu.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
 #include "store/category_ops.h"
 #include "store/data_files.h"
 #include "store/memo_display.h"
+#include "store/missing_pictures.h"
 #include "store/memo_ops.h"
 #include "store/notebook_folder.h"
 #include "store/state.h"
@@ -127,7 +129,8 @@ void append_keeping_text(QComboBox* c, const QString& name)
         c->setEditText(text);
 }
 
-bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+// A stored picture path, looked up through the notebook's path map.
+bool file_exists(const QString& path) { return picture::exists(path); }
 
 } // namespace
 
@@ -152,6 +155,7 @@ Main_form::Main_form(const QString& app_dir) : app_dir_(notebook_folder(app_dir)
     build_view_pane();
     build_commands();
     build_menus();
+    add_file_command("Menu_sagasu", F_sagasu::menu_caption, [this] { Menu_sagasu_Click(); });
     connect_handlers();
     connect_help_texts();
     place_controls();
@@ -1047,4 +1051,24 @@ void Main_form::viewer_closed_on(const QString& path)
     show_picture(path);
     Label3->setText(path);
     Label3->adjustSize();
+}
+
+void Main_form::Menu_sagasu_Click() { new_missing_picture_search()->exec(); }
+
+std::unique_ptr<F_sagasu> Main_form::new_missing_picture_search()
+{
+    auto w = std::make_unique<F_sagasu>(this, shared().app_dir, store::memo_numbers(shared()), store::picture_map(),
+                                        help_sink());
+    connect(w.get(), &QDialog::finished, this, [this, window = w.get()] {
+        if (window->what_changed().map_changed)
+            path_map_kept(window->what_changed().map);
+    });
+    return w;
+}
+
+void Main_form::path_map_kept(const store::path_map& map)
+{
+    store::set_picture_map(map);
+    // Pictures missing a moment ago may show now: the memo is shown afresh when clicked.
+    empty_view_pane();
 }

@@ -2,6 +2,7 @@
 #include "store/geometry.h"
 #include "store/image_list.h"
 #include "store/notebook.h"
+#include "store/picture_paths.h"
 #include "store/state.h"
 
 #include <QHash>
@@ -13,6 +14,7 @@
 
 class F_gensun;
 class F_kinyu;
+class F_sagasu;
 class F_sakujo;
 class F_zenbun;
 class QAction;
@@ -54,6 +56,7 @@ public:
     std::unique_ptr<F_zenbun> new_search();
     std::unique_ptr<category_editor> new_category_editor(int level);
     std::unique_ptr<F_gensun> new_viewer();
+    std::unique_ptr<F_sagasu> new_missing_picture_search();
     // A command of the ﾌｧｲﾙ menu, placed above 終了 after those added before.
     QAction* add_file_command(const char* object_name, const QString& text, const std::function<void()>& run);
 
@@ -101,6 +104,7 @@ public:
     void Menu_basyo_Click();
     void Menu_hinsyu_Click();
     void menu_tukaikata_Click();
+    void Menu_sagasu_Click();   // 見つからない画像を探す
     // Layout and splitter; y is a client coordinate in twips.
     void Form_Resize();
     void Form_MouseMove(double y);
@@ -159,6 +163,7 @@ private:
     void category_list_closed(int level);
     void category_memos_deleted();
     void viewer_closed_on(const QString& path);
+    void path_map_kept(const store::path_map& map);
 
     struct hover_help {
         QString text;

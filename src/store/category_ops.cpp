@@ -1,6 +1,7 @@
 #include "category_ops.h"
 
 #include "cp932.h"
+#include "memo_files.h"
 
 namespace store {
 
@@ -118,7 +119,9 @@ category_memo_deletion delete_memos_of_category(shared_state& s, int level, cons
     for (const vvalue& memo_no : removed) {
         if (memo_no.numeric() == 0)
             continue;
-        for (const QString& path : {memo_text_path(s.app_dir, memo_no), image_list_path(s.app_dir, memo_no)}) {
+        const QStringList paths = memo_file_spellings(memo_text_path(s.app_dir, memo_no)) +
+                                  memo_file_spellings(image_list_path(s.app_dir, memo_no));
+        for (const QString& path : paths) {
             const result r = remove_file(path);
             if (!r.ok)
                 d.file_errors.append(r.error);

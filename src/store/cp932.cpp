@@ -9,12 +9,27 @@ namespace {
 
 constexpr char16_t raw_byte_base = 0xF700;
 
-// One converter per direction for the whole run; the program has one thread.
+// A converter holds a shift state, so each thread that converts has its own
+// pair, closed when the thread ends.
+struct converter_pair {
+    iconv_t to = iconv_open("CP932", "UTF-16LE");
+    iconv_t from = iconv_open("UTF-16LE", "CP932");
+    ~converter_pair()
+    {
+        iconv_close(to);
+        iconv_close(from);
+    }
+};
+
+converter_pair& converters()
+{
+    static thread_local converter_pair pair;
+    return pair;
+}
+
 iconv_t converter(bool to_cp932)
 {
-    static iconv_t to = iconv_open("CP932", "UTF-16LE");
-    static iconv_t from = iconv_open("UTF-16LE", "CP932");
-    iconv_t cd = to_cp932 ? to : from;
+    iconv_t cd = to_cp932 ? converters().to : converters().from;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     return cd;
 }
@@ -146,8 +161,8 @@ bool written_otherwise(const char* p, size_t left)
 {
     if (left < 2)
         return false;
-    static iconv_t from = iconv_open("UTF-16LE", "CP932");
-    static iconv_t to = iconv_open("CP932", "UTF-16LE");
+    iconv_t from = converters().from;
+    iconv_t to = converters().to;
     char16_t unit[2] = {};
     char* in = const_cast<char*>(p);
     size_t in_left = 2;

@@ -1,6 +1,7 @@
 #include "data_files.h"
 
 #include "cp932.h"
+#include "memo_files.h"
 #include "system_reason.h"
 
 #include <QDir>
@@ -203,7 +204,7 @@ result remove_file(const QString& path)
 text_read read_memo_text(const QString& path)
 {
     text_read r;
-    bytes_read b = read_bytes(path);
+    bytes_read b = read_bytes(memo_file_on_disk(path));
     r.exists = b.exists;
     r.error = b.error;
     if (!b.exists || !b.error.isEmpty())

@@ -1,5 +1,6 @@
 #include "delete_memo.h"
 
+#include "memo_files.h"
 #include "system_reason.h"
 
 #include <QFile>
@@ -57,7 +58,10 @@ result delete_memo(shared_state& s, int k)
     // Link both files aside first: a link fails where a removal would
     // (locked file, read-only folder), and unlike a removal it can be undone.
     std::vector<set_aside> moved;
-    for (const QString& path : {memo_text_path(s.app_dir, m.memo_no), image_list_path(s.app_dir, m.memo_no)}) {
+    // Every spelling the memo's files have on disk, not only the program's own.
+    const QStringList paths = memo_file_spellings(memo_text_path(s.app_dir, m.memo_no)) +
+                              memo_file_spellings(image_list_path(s.app_dir, m.memo_no));
+    for (const QString& path : paths) {
         if (!exists(path))
             continue;
         const set_aside a{path, path + QStringLiteral(".deleting")};

@@ -1,5 +1,7 @@
 #include "image_list.h"
 
+#include "memo_files.h"
+
 #include <utility>
 
 namespace store {
@@ -7,7 +9,7 @@ namespace store {
 image_list_read read_image_list(const QString& path)
 {
     image_list_read r;
-    const lines_read l = read_line_file(path);
+    const lines_read l = read_line_file(memo_file_on_disk(path));
     r.exists = l.exists;
     r.error = l.error;
     if (!l.exists || !l.error.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "category_ops.h"
 #include "data_files.h"
+#include "path_map.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -82,6 +83,16 @@ bool open_category(shared_state& s, int level, notebook_report& report)
     return false;
 }
 
+// Where the pictures of a notebook from another machine now are. A damaged
+// map is named and taken as empty: the notebook opens all the same.
+void open_path_map(const QString& app_dir, notebook_report& report)
+{
+    const path_map_read map = load_path_map(app_dir);
+    if (!map.error.isEmpty())
+        report.errors << map.error;
+    set_picture_map(map.map);
+}
+
 } // namespace
 
 notebook_report open_notebook(shared_state& s, const QString& app_dir, const window_values& window)
@@ -91,6 +102,8 @@ notebook_report open_notebook(shared_state& s, const QString& app_dir, const win
     make_memo_folder(s, report);
     open_settings(s, window, report);
     report.usable = open_index(s, report) && open_category(s, 1, report) && open_category(s, 2, report);
+    if (report.usable)
+        open_path_map(app_dir, report);
     return report;
 }
 

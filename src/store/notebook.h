@@ -29,6 +29,7 @@ struct notebook_report {
 // settings (a first run writes them with the window's values), the welcome
 // memo, the index and both category lists, each missing file written with its
 // first-run contents. Stops at the first file that cannot be taken whole.
+// Then the path map is read and every picture lookup goes through it.
 notebook_report open_notebook(shared_state& s, const QString& app_dir, const window_values& window);
 
 // Shut-down: takes the window's values into the settings, then writes the

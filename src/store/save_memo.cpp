@@ -1,6 +1,7 @@
 #include "save_memo.h"
 
 #include "cp932.h"
+#include "memo_files.h"
 #include "system_reason.h"
 #include "memo_ops.h"
 
@@ -178,9 +179,17 @@ result write_memo_files(const shared_state& s, const save_plan& p, file_transact
         r = p.fields.text.isEmpty() ? remove_file(text_path) : write_memo_text(text_path, p.fields.text);
     if (r.ok)
         r = files.remember(list_path);
-    if (!r.ok)
-        return r;
-    return p.fields.pictures.empty() ? remove_file(list_path) : write_image_list(list_path, p.fields.pictures);
+    if (r.ok)
+        r = p.fields.pictures.empty() ? remove_file(list_path) : write_image_list(list_path, p.fields.pictures);
+    // The same files spelt in another letter case (a copy from a FAT disk):
+    // the files just written replace them, as they would on Windows.
+    for (const QString& path : other_memo_file_spellings(text_path) + other_memo_file_spellings(list_path)) {
+        if (r.ok)
+            r = files.remember(path);
+        if (r.ok)
+            r = remove_file(path);
+    }
+    return r;
 }
 
 // The tables as they were before a save, kept so that a failed write can put

@@ -290,6 +290,11 @@ private slots:
             double_click_item(control<QListWidget>(editor, "List1"), 0);   // the title dialog
         });
         control<QPushButton>(form.get(), "Command8")->click();
+        on_next_modal([this](QWidget* finder) {                           // the missing-picture finder
+            on_next_modal();
+            control<QPushButton>(finder, "Command3")->click();             // its folder chooser
+        });
+        control<QAction>(form.get(), "Menu_sagasu")->trigger();
         platform::answer_open_with(false);
         control<QAction>(form.get(), "menu_tukaikata")->trigger();
 
@@ -298,7 +303,7 @@ private slots:
             if (!names.contains(w.name))
                 names << w.name;
         for (const char* name : {"Main_form", "F_zenbun", "F_basyo", "F_hinsyu", "F_gensun", "F_sakujo", "F_kinyu",
-                                 "F_picture", "F_title", "F_tukaikata"})
+                                 "F_picture", "F_title", "F_tukaikata", "F_sagasu", "F_folder"})
             QVERIFY2(names.contains(QLatin1String(name)), name);
         for (const shown_window& w : shown) {
             QVERIFY2(w.widget_icon == expected, qPrintable(w.name));

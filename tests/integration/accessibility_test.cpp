@@ -8,6 +8,8 @@
 #include "images/f_gensun.h"
 #include "images/f_picture.h"
 #include "main_window/main_form.h"
+#include "missing_pictures/f_folder.h"
+#include "missing_pictures/f_sagasu.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
 #include "store/state.h"
@@ -103,6 +105,11 @@ private slots:
         check(main->new_category_editor(2).get());
         check(main->new_deletion().get());
         check(main->new_search().get());
+        auto sagasu = main->new_missing_picture_search();
+        check(sagasu.get());
+        QTRY_VERIFY(!sagasu->working());
+        F_folder chooser(sagasu.get(), QStringLiteral("フォルダの選択"), dir->path());
+        check(&chooser);
 
         const QString picture = dir->path() + QStringLiteral("/a.bmp");
         QImage image(40, 30, QImage::Format_RGB32);

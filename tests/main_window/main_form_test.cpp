@@ -932,7 +932,10 @@ void main_form_test::menu_bar_order_and_captions()
     for (QAction* a : form->menuBar()->actions())
         bar.append(a->text());
     QCOMPARE(bar, (QStringList{"ﾌｧｲﾙ(&F)", "全文検索(&Z)", "分類の編集(&E)", "使い方(&U)", "終了(&Q)"}));
-    QCOMPARE(ui(form).Menu_file->actions(), QList<QAction*>{ui(form).Menu_file_quit});
+    QAction* sagasu = form->findChild<QAction*>(QStringLiteral("Menu_sagasu"));
+    QVERIFY(sagasu);
+    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{sagasu, ui(form).Menu_file_quit}));
+    QCOMPARE(sagasu->text(), QStringLiteral("見つからない画像を探す(&M)"));
     QCOMPARE(ui(form).Menu_file_quit->text(), QStringLiteral("終了(&Q)"));
     QCOMPARE(ui(form).Menu_bunrui_edit->actions(), (QList<QAction*>{ui(form).Menu_basyo, ui(form).Menu_hinsyu}));
     QCOMPARE(ui(form).Menu_basyo->text(), QStringLiteral("分類１(&O)"));
@@ -944,7 +947,8 @@ void main_form_test::new_file_commands_stand_above_quit_in_their_order()
     QStringList ran;
     QAction* first = form->add_file_command("Menu_first", QStringLiteral("一番目(&1)"), [&] { ran << "first"; });
     QAction* second = form->add_file_command("Menu_second", QStringLiteral("二番目(&2)"), [&] { ran << "second"; });
-    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{first, second, ui(form).Menu_file_quit}));
+    QAction* sagasu = form->findChild<QAction*>(QStringLiteral("Menu_sagasu"));
+    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{sagasu, first, second, ui(form).Menu_file_quit}));
     QCOMPARE(form->findChild<QAction*>(QStringLiteral("Menu_second")), second);
     second->trigger();
     first->trigger();
@@ -959,6 +963,7 @@ void main_form_test::menus_open_their_windows_data()
     QTest::newRow("全文検索") << "Menu_zenbun" << "F_zenbun";
     QTest::newRow("分類１") << "Menu_basyo" << "F_basyo";
     QTest::newRow("分類２") << "Menu_hinsyu" << "F_hinsyu";
+    QTest::newRow("見つからない画像を探す") << "Menu_sagasu" << "F_sagasu";
 }
 
 void main_form_test::menus_open_their_windows()

@@ -5,11 +5,14 @@
 #include "store/data_files.h"
 #include "store/image_list.h"
 #include "store/memo_ops.h"
+#include "store/missing_pictures.h"
+#include "store/path_map.h"
 #include "store/search.h"
 #include "store/state.h"
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
@@ -410,9 +413,9 @@ private slots:
         QStringList names;
         for (const QString& r : rows)
             names << r.section(QLatin1Char('|'), 1, 1).trimmed();
-        QCOMPARE(names.size(), 11);   // header, rule and nine figures
+        QCOMPARE(names.size(), 12);   // header, rule and ten figures
         for (const char* figure : {"Start-up, 20 memos", "Grid refill", "Save of a new newest memo, 20 memos",
-                                   "Picture", "Peak memory, 20 memos"})
+                                   "Picture", "Missing-picture scan, 20 memos", "Peak memory, 20 memos"})
             QVERIFY2(!names.filter(QString::fromUtf8(figure)).isEmpty(), figure);
         // The keywords drawn from the notebook, each against grep.
         for (const QStringList& k : keywords_of(app))
@@ -422,6 +425,34 @@ private slots:
         QCOMPARE(testfiles::bytes(app + store::index_file), index);
         QCOMPARE(testfiles::bytes(app + store::settings_file), settings);
         QCOMPARE(QDir(app + store::memo_folder).entryList(QDir::Files), memo_files);
+    }
+
+    void a_windows_notebook_is_found_through_its_path_map()
+    {
+        QTemporaryDir dir;
+        const QString app = app_dir_of(dir);
+        const run_result g = run(QStringLiteral(PELIO_GENERATE),
+                                 {app, QStringLiteral("--memos"), QStringLiteral("40"), QStringLiteral("--seed"),
+                                  QStringLiteral("3"), QStringLiteral("--small-pictures"),
+                                  QStringLiteral("--windows-pictures")});
+        QVERIFY2(g.exit_code == 0, qPrintable(g.err));
+        reset_shared();
+        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+        const store::path_map_read map = store::load_path_map(app);
+        QVERIFY2(map.error.isEmpty(), qPrintable(map.error));
+        store::work_control control;
+        const store::picture_scan scan =
+            store::scan_pictures(app, store::memo_numbers(shared()), map.map, control);
+        QCOMPARE(scan.entries, 400);
+        int made = 0;
+        for (QDirIterator it(app + QStringLiteral("windows"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+             it.next())
+            ++made;
+        QCOMPARE(scan.found, made);
+        QCOMPARE(scan.located, made);
+        QVERIFY(made > 360);
+        for (const store::missing_folder& f : scan.missing)
+            QVERIFY2(f.folder.contains(QLatin1Char('\\')), qPrintable(f.folder));
     }
 
     // Real notebooks hold memos dated after today; the save's new memo must

@@ -1,0 +1,52 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+#include <ctime>
+#include <vector>
+
+// A memo folder copied from a FAT disk or from Windows may name its files in
+// another letter case ("MEMO/M0000012.TXT"). They are read under any case;
+// the program still writes its own names.
+namespace store {
+
+// The memo files of a notebook spelt otherwise than the program spells them,
+// as the folders held them when this was made. Looking one up touches no disk.
+class memo_spellings {
+public:
+    explicit memo_spellings(const QString& app_dir);
+    // Existing files that stand for the memo file at path (as memo_text_path
+    // or image_list_path give it), other than path itself, in the order they
+    // are tried: the program's memo folder first, then by name.
+    QStringList others(const QString& path) const;
+    bool none() const { return by_name_.isEmpty(); }
+    // Whether the folders still look as they did when this was made.
+    bool current() const;
+
+private:
+    struct folder_state {
+        QString path;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        timespec mtime{};
+        timespec ctime{};
+    };
+    QString app_dir_;
+    std::vector<folder_state> folders_;
+    QHash<QString, QStringList> by_name_;   // lower-case file name -> paths
+};
+
+// The file a memo file's path stands for: the path itself when it exists,
+// else a file whose folder and name differ from it only in letter case, else
+// the path unchanged. A missing file costs a few stats: the spellings are kept
+// while the notebook folder and its memo folders stay unchanged.
+QString memo_file_on_disk(const QString& path);
+// Every spelling of the memo file that exists, the path itself first.
+QStringList memo_file_spellings(const QString& path);
+// The other spellings only: files a save or a deletion of the memo takes with
+// it, or they would show again once the program's own file is gone.
+QStringList other_memo_file_spellings(const QString& path);
+
+} // namespace store
