@@ -28,6 +28,7 @@ using album_pages::row;
 
 const QString marker_text = QStringLiteral("ペリオ Webアルバム\n");
 const QString cannot_write = QStringLiteral("ファイル「%1」に書き込めませんでした。\n%2");
+const QString nothing_written = QStringLiteral("書き出しを中止しました。フォルダの中は変更していません。");
 constexpr int jpeg_quality = 85;
 
 QString write_file(const QString& path, const QByteArray& bytes)
@@ -342,6 +343,9 @@ outcome write(const request& req, const std::function<void(const progress&)>& on
         if (done[size_t(i)])
             finished.push_back(i);
     out.stopped = finished_count < n;
+    // Stopped before any page was done: an earlier album there stays as it was.
+    if (out.stopped && finished.empty())
+        return fail(nothing_written);
 
     error = relink(c, finished);
     if (error.isEmpty())

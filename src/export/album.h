@@ -45,7 +45,8 @@ QString folder_problem(const QString& folder);
 // at the end. Runs on the caller's thread and uses a pool of workers for the
 // pages; on_progress is called on the caller's thread. When stop becomes true
 // the memos being written are finished or dropped and the album holds the
-// pages done so far.
+// pages done so far; when none was done, the folder is left as it was (not
+// ok, stopped, with a message).
 outcome write(const request& r, const std::function<void(const progress&)>& on_progress,
               const std::atomic<bool>& stop);
 

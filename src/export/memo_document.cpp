@@ -96,9 +96,12 @@ QString document::print(QPrinter* printer)
     title_font.setPointSizeF(font_.pointSizeF() * 1.6);
     title_font.setBold(true);
     title.setFont(title_font);
+    // Block margins are in screen pixels; the layout scales them to the printer.
     QTextBlockFormat title_block;
-    title_block.setTopMargin(gap * 0.3);
-    title_block.setBottomMargin(gap * 0.8);
+    title_block.setTopMargin(6);
+    title_block.setBottomMargin(12);
+    title_block.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                            QTextLength(QTextLength::PercentageLength, 100));
     cur.insertBlock(title_block);
     cur.insertText(memo_.title, title);
     QTextCharFormat body;

@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -108,6 +111,7 @@ private slots:
     void export_window_writes_the_album_and_hands_back_the_outcome();
     void export_window_refuses_a_foreign_folder();
     void printing_without_a_selected_memo_says_so();
+    void print_preview_shows_the_memo_in_japanese_dialogs();
 };
 
 void export_test::album_lists_the_grid_rows_in_order_and_every_page_is_valid()
@@ -395,7 +399,20 @@ void export_test::the_old_album_stays_whole_until_the_new_one_is_finished()
                                             stop);
     QVERIFY(out.ok);
     QVERIFY(checks > 0);
-    QVERIFY(file_bytes(folder + QStringLiteral("/index.html")) != old_index);
+    const QByteArray new_index = file_bytes(folder + QStringLiteral("/index.html"));
+    QVERIFY(new_index != old_index);
+
+    // A stop before the first page is done leaves the album as it was.
+    const QStringList new_files = files_under(folder);
+    const std::atomic<bool> stopped{true};
+    const album::outcome none = album::write({nb.app_dir, nb.memos, folder, false, 0}, {}, stopped);
+    QVERIFY(!none.ok);
+    QVERIFY(none.stopped);
+    QCOMPARE(none.error, QStringLiteral("書き出しを中止しました。フォルダの中は変更していません。"));
+    QCOMPARE(files_under(folder), new_files);
+    QCOMPARE(file_bytes(folder + QStringLiteral("/index.html")), new_index);
+    QCOMPARE(QDir(nb.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"album", "notebook"}));
 }
 
 void export_test::a_full_disk_keeps_the_old_album_and_says_so()
@@ -574,6 +591,34 @@ void export_test::printing_without_a_selected_memo_says_so()
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(platform::shown_messages().at(0).text, QStringLiteral("印刷する項目が選択されていません。"));
     QCOMPARE(platform::shown_messages().at(0).title, QStringLiteral("【ペリオ】Ver.2.2"));
+}
+
+void export_test::print_preview_shows_the_memo_in_japanese_dialogs()
+{
+    notebook nb;
+    nb.fill();
+    int pages = 0;
+    QString title;
+    QStringList actions;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
+            if (!preview || !preview->isVisible())
+                continue;
+            QCOMPARE(preview->objectName(), QStringLiteral("F_insatu"));
+            title = preview->windowTitle();
+            pages = preview->findChild<QPrintPreviewWidget*>()->pageCount();
+            for (const QAction* a : preview->findChildren<QAction*>())
+                actions << a->text();
+            preview->reject();
+        }
+    });
+    const memo_print::print_outcome out = memo_print::print_memo(nullptr, nb.app_dir, &nb.memos[0]);
+    QVERIFY(!out.printed);
+    QCOMPARE(out.error, QString());
+    QCOMPARE(title, QStringLiteral("印刷プレビュー - 京都の旅"));
+    QCOMPARE(pages, 3);
+    QVERIFY2(actions.contains(QStringLiteral("印刷")), qPrintable(actions.join(QLatin1Char(','))));
 }
 
 QTEST_MAIN(export_test)
