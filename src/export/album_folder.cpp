@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace album_folder {
@@ -105,6 +106,18 @@ check check_folder(const QString& folder)
     }
     // The album replaces the folder itself, not a link to it.
     c.folder = info.canonicalFilePath();
+    // The new album is made beside the folder and renamed over it, which a
+    // mounted drive's top folder cannot take.
+    struct stat own {}, parent {};
+    if (::stat(QFile::encodeName(c.folder).constData(), &own) == 0 &&
+        ::stat(QFile::encodeName(QFileInfo(c.folder).absolutePath()).constData(), &parent) == 0 &&
+        own.st_dev != parent.st_dev) {
+        c.kind = state::foreign;
+        c.error = QStringLiteral("「%1」はドライブの最上位のフォルダなので、アルバムを書き出せません。\n"
+                                 "中に新しいフォルダを作って指定して下さい。")
+                      .arg(store::native(c.folder));
+        return c;
+    }
     const QDir d(c.folder);
     if (d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty()) {
         c.kind = state::empty;

@@ -314,6 +314,7 @@ void export_test::the_chosen_folder_is_replaced_only_when_it_holds_an_album_data
     QTest::newRow("album with a file of the user's") << "album+foreign" << false;
     QTest::newRow("a file") << "file" << false;
     QTest::newRow("no folder given") << "blank" << false;
+    QTest::newRow("top folder of a mounted drive") << "mount" << false;
 }
 
 void export_test::the_chosen_folder_is_replaced_only_when_it_holds_an_album()
@@ -347,6 +348,8 @@ void export_test::the_chosen_folder_is_replaced_only_when_it_holds_an_album()
         QVERIFY(QFile(folder + QStringLiteral("/index.html")).open(QIODevice::WriteOnly));
     } else if (kind == QLatin1String("file")) {
         QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+    } else if (kind == QLatin1String("mount")) {
+        folder = QStringLiteral("/proc");
     } else {
         folder = QStringLiteral("  ");
     }
@@ -362,6 +365,9 @@ void export_test::the_chosen_folder_is_replaced_only_when_it_holds_an_album()
             QCOMPARE(out.error, QStringLiteral("フォルダ「%1」には、ペリオが書き出したアルバムではないファイルがあります。\n"
                                                "空のフォルダか、新しいフォルダを指定して下さい。")
                                     .arg(folder));
+        if (kind == QLatin1String("mount"))
+            QCOMPARE(out.error, QStringLiteral("「/proc」はドライブの最上位のフォルダなので、アルバムを書き出せません。\n"
+                                               "中に新しいフォルダを作って指定して下さい。"));
         if (kind == QLatin1String("blank"))
             QCOMPARE(out.error, QStringLiteral("書き出し先のフォルダを指定して下さい。"));
         return;
