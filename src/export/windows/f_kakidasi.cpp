@@ -89,7 +89,7 @@ F_kakidasi::F_kakidasi(QWidget* owner, const QString& app_dir, std::vector<memo_
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("書き出し先"));
     Label2->setBuddy(Text1);
-    twips::place(Text1, 1560, 720, 5160, 390);
+    twips::place(Text1, 2040, 720, 4680, 390);
     Command1 = new QPushButton(browse_caption, this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setAccessibleName(QStringLiteral("参照..."));
@@ -98,7 +98,7 @@ F_kakidasi::F_kakidasi(QWidget* owner, const QString& app_dir, std::vector<memo_
     Check1 = new QCheckBox(originals_caption, this);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setAccessibleName(QStringLiteral("元の大きさの画像もコピーする"));
-    twips::place(Check1, 1560, 1200, 5160, 390);
+    twips::place(Check1, 2040, 1200, 4680, 390);
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
