@@ -8,9 +8,9 @@
 // Nothing in FOLDER is changed; the albums go to a temporary folder.
 
 #include "export/album.h"
-#include "export/memo_source.h"
 #include "export/reduced_picture.h"
 #include "store/data_files.h"
+#include "store/memo_display.h"
 #include "store/state.h"
 
 #include <QBuffer>
@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
     QStringList jpegs;
     int pictures = 0;
     for (const memo_rec& m : memos) {
-        for (const export_source::picture_entry& p : export_source::load_memo(app_dir, m.memo_no).pictures) {
+        for (const store::picture_entry& p : store::load_memo_for_display(app_dir, m.memo_no).pictures) {
             if (!QFileInfo(p.path).isFile())
                 continue;
             ++pictures;

@@ -7,9 +7,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <QUrl>
 
 #include <memory>
@@ -92,6 +94,20 @@ void install_fonts()
                                 QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL Gothic")};
     QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), gothic);
     QFont::insertSubstitutions(QStringLiteral("MS Gothic"), gothic);
+}
+
+void install_japanese_qt_texts()
+{
+    const QString name = QStringLiteral("pelio_qtbase_ja");
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->findChild<QTranslator*>(name))
+        return;
+    auto* t = new QTranslator(app);
+    t->setObjectName(name);
+    if (t->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(t);
+    else
+        delete t;
 }
 
 void set_pointer(pointer p)

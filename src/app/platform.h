@@ -25,6 +25,9 @@ bool open_document(const QString& path);
 void process_events();
 // Maps the design's font names onto the installed Japanese gothic font.
 void install_fonts();
+// Qt's own texts (the print preview and print dialogs, the folder chooser, a
+// text box's context menu) in Japanese, whatever the locale.
+void install_japanese_qt_texts();
 void set_pointer(pointer p);
 pointer current_pointer();
 

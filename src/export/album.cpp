@@ -2,9 +2,9 @@
 
 #include "album_folder.h"
 #include "album_pages.h"
-#include "memo_source.h"
 #include "reduced_picture.h"
 #include "store/data_files.h"
+#include "store/memo_display.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -105,15 +105,71 @@ QString pager_for(const context& c, int before, int after)
                               after >= 0 ? &c.rows[size_t(after)] : nullptr);
 }
 
-// One memo: its pictures reduced, copied when asked, and its page. Runs on a
-// worker; touches only its own row and its own files.
+// What a memo's files could not give whole, for the closing report.
+QStringList warnings_of(const store::memo_display& memo)
+{
+    QStringList w;
+    if (!memo.text_error.isEmpty())
+        w.append(memo.text_error);
+    if (!memo.list_error.isEmpty())
+        w.append(memo.list_error);
+    return w;
+}
+
+// Picture p of a memo: reduced, the memo's thumbnail when it is the first one
+// shown, and copied when asked. Every file written is added to *written.
+// Returns an error message, empty on success.
+QString write_picture(context& c, row& r, const store::picture_entry& e, int p, picture_view& v,
+                      QStringList* written)
+{
+    v.title = e.title;
+    v.path = e.path;
+    v.what = picture_view::missing;
+    if (e.path.isEmpty() || !QFileInfo(e.path).isFile())
+        return {};
+    const export_picture::reduced pic = export_picture::load(e.path, picture_max_side);
+    v.what = pic.ok() ? picture_view::shown : picture_view::unreadable;
+    if (!pic.ok())
+        return {};
+    const QString base = r.stem + QStringLiteral("-%1").arg(p + 1, 3, 10, QLatin1Char('0'));
+    v.picture = base + QStringLiteral(".jpg");
+    v.size = pic.image.size();
+    const QString reduced_path = c.at(QStringLiteral("pictures/") + v.picture);
+    QString error = write_jpeg(reduced_path, pic.image);
+    if (!error.isEmpty())
+        return error;
+    written->append(reduced_path);
+    if (!r.thumbnail.isValid()) {
+        const QImage thumb = pic.image.scaled(export_picture::fitted(pic.image.size(), thumbnail_max_side),
+                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QString thumb_path = c.at(QStringLiteral("thumbs/") + r.stem + QStringLiteral(".jpg"));
+        error = write_jpeg(thumb_path, thumb);
+        if (!error.isEmpty())
+            return error;
+        written->append(thumb_path);
+        r.thumbnail = thumb.size();
+    }
+    if (c.req.originals) {
+        v.original = base + QLatin1Char('.') + extension_for(pic.format);
+        const QString copy = c.at(QStringLiteral("originals/") + v.original);
+        QFile source(e.path);
+        if (!source.copy(copy))
+            return cannot_write.arg(store::native(copy), source.errorString());
+        written->append(copy);
+    }
+    return {};
+}
+
+// One memo: its pictures and its page. Runs on a worker; touches only its
+// own row and its own files, and leaves none of them behind when it fails
+// or is stopped.
 page_result write_memo(context& c, int i)
 {
     page_result out;
     out.index = i;
     row& r = c.rows[size_t(i)];
-    const export_source::memo_content content = export_source::load_memo(c.req.app_dir, r.memo->memo_no);
-    out.warnings = content.warnings;
+    const store::memo_display content = store::load_memo_for_display(c.req.app_dir, r.memo->memo_no);
+    out.warnings = warnings_of(content);
     r.pictures = int(content.pictures.size());
     QStringList written;
     auto give_up = [&](decltype(page_result::done) status, const QString& error) {
@@ -125,61 +181,18 @@ page_result write_memo(context& c, int i)
         return out;
     };
 
-    std::vector<picture_view> views;
-    views.reserve(content.pictures.size());
+    std::vector<picture_view> views(content.pictures.size());
     for (size_t p = 0; p < content.pictures.size(); ++p) {
         if (c.halted())
             return give_up(page_result::dropped, {});
-        const export_source::picture_entry& e = content.pictures[p];
-        picture_view v;
-        v.title = e.title;
-        v.path = e.path;
-        if (e.path.isEmpty() || !QFileInfo(e.path).isFile()) {
-            v.what = picture_view::missing;
-            views.push_back(v);
-            continue;
-        }
-        const export_picture::reduced pic = export_picture::load(e.path, picture_max_side);
-        if (!pic.ok()) {
-            v.what = picture_view::unreadable;
-            views.push_back(v);
-            continue;
-        }
-        v.what = picture_view::shown;
-        const QString base = r.stem + QStringLiteral("-%1").arg(int(p + 1), 3, 10, QLatin1Char('0'));
-        v.picture = base + QStringLiteral(".jpg");
-        v.size = pic.image.size();
-        QString error = write_jpeg(c.at(QStringLiteral("pictures/") + v.picture), pic.image);
+        const QString error = write_picture(c, r, content.pictures[p], int(p), views[p], &written);
         if (!error.isEmpty())
             return give_up(page_result::failed, error);
-        written.append(c.at(QStringLiteral("pictures/") + v.picture));
-        if (!r.thumbnail.isValid()) {
-            const QImage thumb = pic.image.scaled(
-                export_picture::fitted(pic.image.size(), thumbnail_max_side), Qt::IgnoreAspectRatio,
-                Qt::SmoothTransformation);
-            const QString thumb_path = c.at(QStringLiteral("thumbs/") + r.stem + QStringLiteral(".jpg"));
-            error = write_jpeg(thumb_path, thumb);
-            if (!error.isEmpty())
-                return give_up(page_result::failed, error);
-            written.append(thumb_path);
-            r.thumbnail = thumb.size();
-        }
-        if (c.req.originals) {
-            v.original = base + QLatin1Char('.') + extension_for(pic.format);
-            const QString copy = c.at(QStringLiteral("originals/") + v.original);
-            QFile source(e.path);
-            if (!source.copy(copy))
-                return give_up(page_result::failed,
-                               cannot_write.arg(store::native(copy), source.errorString()));
-            written.append(copy);
-        }
-        views.push_back(v);
     }
     const int n = int(c.rows.size());
     const QString pager = pager_for(c, i - 1, i + 1 < n ? i + 1 : -1);
     const QString page = album_pages::memo_page(r, c.names, content.text, views, pager);
-    const QString error =
-        write_text(c.at(QStringLiteral("memo/") + r.stem + QStringLiteral(".html")), page);
+    const QString error = write_text(c.at(QStringLiteral("memo/") + r.stem + QStringLiteral(".html")), page);
     if (!error.isEmpty())
         return give_up(page_result::failed, error);
     return out;
@@ -241,6 +254,108 @@ QStringList category_file(const QString& app_dir, const QString& name)
     return store::read_line_file(store::path_of(app_dir, name)).lines;
 }
 
+QString make_folders(const QString& staging, bool originals)
+{
+    const QDir dir(staging);
+    QStringList subs = {QStringLiteral("memo"), QStringLiteral("bunrui1"), QStringLiteral("bunrui2"),
+                        QStringLiteral("pictures"), QStringLiteral("thumbs")};
+    if (originals)
+        subs << QStringLiteral("originals");
+    for (const QString& sub : subs)
+        if (!dir.mkdir(sub))
+            return QStringLiteral("フォルダ「%1」を作れませんでした。").arg(store::native(dir.filePath(sub)));
+    return {};
+}
+
+// What the workers did: the memos whose pages are finished, in grid order,
+// or the first error.
+struct pages_run {
+    std::vector<int> finished;
+    QString error;
+    QStringList warnings;
+};
+
+pages_run write_pages(context& c, const std::function<void(const progress&)>& on_progress)
+{
+    const int n = int(c.rows.size());
+    QThreadPool pool;
+    pool.setMaxThreadCount(c.req.threads > 0 ? c.req.threads : qMax(1, QThread::idealThreadCount()));
+    // A few memos ahead of the workers, so a stop is quick and only a few
+    // pictures are in memory at once.
+    const int window = pool.maxThreadCount() * 2;
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<page_result> results;
+    std::vector<bool> done(size_t(n), false);
+    int next = 0;
+    int in_flight = 0;
+    int finished_count = 0;
+    pages_run run;
+    auto submit_more = [&] {
+        for (; next < n && in_flight < window && !c.halted(); ++next, ++in_flight)
+            pool.start([&c, &m, &cv, &results, i = next] {
+                page_result r = write_memo(c, i);
+                std::lock_guard<std::mutex> lock(m);
+                results.push_back(std::move(r));
+                cv.notify_one();
+            });
+    };
+    submit_more();
+    while (in_flight > 0) {
+        std::deque<page_result> got;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return !results.empty(); });
+            got.swap(results);
+        }
+        QString last_label;
+        for (page_result& r : got) {
+            --in_flight;
+            run.warnings += r.warnings;
+            if (r.status == page_result::failed) {
+                if (run.error.isEmpty())
+                    run.error = r.error;
+                c.failed = true;
+            } else if (r.status == page_result::done) {
+                done[size_t(r.index)] = true;
+                ++finished_count;
+                last_label = label_of(*c.rows[size_t(r.index)].memo);
+            }
+        }
+        if (on_progress && !last_label.isEmpty())
+            on_progress({finished_count, n, last_label});
+        submit_more();
+    }
+    pool.waitForDone();
+    for (int i = 0; i < n; ++i)
+        if (done[size_t(i)])
+            run.finished.push_back(i);
+    return run;
+}
+
+// Everything but the memo pages, once these are done: the pagers after a
+// stop, the category pages, the style sheet, the index and, last, the marker,
+// so that a folder without it is never taken for a finished album.
+QString finish_album(const context& c, const std::vector<int>& finished)
+{
+    QString error = relink(c, finished);
+    if (error.isEmpty())
+        error = write_categories(c, finished);
+    if (error.isEmpty())
+        error = write_text(c.at(QStringLiteral("style.css")), album_pages::style_sheet());
+    if (error.isEmpty()) {
+        std::vector<row> rows;
+        rows.reserve(finished.size());
+        for (int i : finished)
+            rows.push_back(c.rows[size_t(i)]);
+        const QString written_at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+        error = write_text(c.at(QStringLiteral("index.html")), album_pages::index_page(rows, c.names, written_at));
+    }
+    if (error.isEmpty())
+        error = write_text(c.at(album_folder::marker_name), marker_text);
+    return error;
+}
+
 } // namespace
 
 QString folder_problem(const QString& folder) { return album_folder::check_folder(folder).error; }
@@ -266,104 +381,25 @@ outcome write(const request& req, const std::function<void(const progress&)>& on
         out.error = why;
         return out;
     };
-    const QDir staging_dir(staging);
-    for (const char* sub : {"memo", "bunrui1", "bunrui2", "pictures", "thumbs"})
-        if (!staging_dir.mkdir(QLatin1String(sub)))
-            return fail(QStringLiteral("フォルダ「%1」を作れませんでした。").arg(store::native(staging_dir.filePath(QLatin1String(sub)))));
-    if (req.originals && !staging_dir.mkdir(QStringLiteral("originals")))
-        return fail(QStringLiteral("フォルダ「%1」を作れませんでした。").arg(store::native(staging_dir.filePath(QStringLiteral("originals")))));
+    error = make_folders(staging, req.originals);
+    if (!error.isEmpty())
+        return fail(error);
 
     context c{req, staging, album_pages::name_pages(req.memos, category_file(req.app_dir, store::bunrui1_file),
                                                    category_file(req.app_dir, store::bunrui2_file)),
               {}, {}, stop};
-    const int n = int(req.memos.size());
-    c.rows.resize(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        c.rows[size_t(i)].memo = &req.memos[size_t(i)];
-        c.rows[size_t(i)].stem = c.names.stems[size_t(i)];
-    }
-
-    QThreadPool pool;
-    pool.setMaxThreadCount(req.threads > 0 ? req.threads : qMax(1, QThread::idealThreadCount()));
-    // A few memos ahead of the workers, so a stop is quick and only a few
-    // pictures are in memory at once.
-    const int window = pool.maxThreadCount() * 2;
-    std::mutex m;
-    std::condition_variable cv;
-    std::deque<page_result> results;
-    std::vector<bool> done(size_t(n), false);
-    int next = 0;
-    int in_flight = 0;
-    int finished_count = 0;
-    QString first_error;
-    auto submit = [&](int i) {
-        ++in_flight;
-        pool.start([&c, &m, &cv, &results, i] {
-            page_result r = write_memo(c, i);
-            std::lock_guard<std::mutex> lock(m);
-            results.push_back(std::move(r));
-            cv.notify_one();
-        });
-    };
-    while (next < n && in_flight < window && !c.halted())
-        submit(next++);
-    while (in_flight > 0) {
-        std::deque<page_result> got;
-        {
-            std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return !results.empty(); });
-            got.swap(results);
-        }
-        QString last_label;
-        for (page_result& r : got) {
-            --in_flight;
-            out.warnings += r.warnings;
-            if (r.status == page_result::failed) {
-                if (first_error.isEmpty())
-                    first_error = r.error;
-                c.failed = true;
-            } else if (r.status == page_result::done) {
-                done[size_t(r.index)] = true;
-                ++finished_count;
-                last_label = label_of(*c.rows[size_t(r.index)].memo);
-            }
-        }
-        if (on_progress && !last_label.isEmpty())
-            on_progress({finished_count, n, last_label});
-        while (next < n && in_flight < window && !c.halted())
-            submit(next++);
-    }
-    pool.waitForDone();
+    c.rows.resize(req.memos.size());
+    for (size_t i = 0; i < req.memos.size(); ++i)
+        c.rows[i] = {&req.memos[i], c.names.stems[i], 0, QSize()};
+    const pages_run run = write_pages(c, on_progress);
+    out.warnings += run.warnings;
     if (c.failed)
-        return fail(first_error);
-
-    std::vector<int> finished;
-    finished.reserve(size_t(finished_count));
-    for (int i = 0; i < n; ++i)
-        if (done[size_t(i)])
-            finished.push_back(i);
-    out.stopped = finished_count < n;
+        return fail(run.error);
+    out.stopped = run.finished.size() < req.memos.size();
     // Stopped before any page was done: an earlier album there stays as it was.
-    if (out.stopped && finished.empty())
+    if (out.stopped && run.finished.empty())
         return fail(nothing_written);
-
-    error = relink(c, finished);
-    if (error.isEmpty())
-        error = write_categories(c, finished);
-    if (error.isEmpty())
-        error = write_text(c.at(QStringLiteral("style.css")), album_pages::style_sheet());
-    if (error.isEmpty()) {
-        std::vector<row> rows;
-        rows.reserve(finished.size());
-        for (int i : finished)
-            rows.push_back(c.rows[size_t(i)]);
-        error = write_text(c.at(QStringLiteral("index.html")),
-                           album_pages::index_page(rows, c.names,
-                                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"))));
-    }
-    // Last, so that a folder without it is never taken for a finished album.
-    if (error.isEmpty())
-        error = write_text(c.at(album_folder::marker_name), marker_text);
+    error = finish_album(c, run.finished);
     if (!error.isEmpty())
         return fail(error);
 
@@ -374,7 +410,7 @@ outcome write(const request& req, const std::function<void(const progress&)>& on
     if (!warning.isEmpty())
         out.warnings.append(warning);
     out.ok = true;
-    out.pages = int(finished.size());
+    out.pages = int(run.finished.size());
     out.index_path = QDir(target.folder).filePath(QStringLiteral("index.html"));
     return out;
 }

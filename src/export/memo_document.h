@@ -1,5 +1,5 @@
 #pragma once
-#include "memo_source.h"
+#include "store/memo_display.h"
 #include "store/state.h"
 
 #include <QFont>
@@ -17,7 +17,7 @@ QFont default_font();
 
 class document {
 public:
-    document(const memo_rec& memo, export_source::memo_content content, const QFont& font = default_font());
+    document(const memo_rec& memo, store::memo_display content, const QFont& font = default_font());
 
     // Lays the memo out for the printer's page and paints the pages of its
     // range. Pictures are decoded one at a time, while their page is painted.
@@ -28,7 +28,7 @@ public:
 
 private:
     memo_rec memo_;
-    export_source::memo_content content_;
+    store::memo_display content_;
     QFont font_;
     int pages_ = 0;
 };

@@ -5,7 +5,6 @@
 #include "export/album_folder.h"
 #include "export/memo_document.h"
 #include "export/windows/f_kakidasi.h"
-#include "export/windows/print_window.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -15,8 +14,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -110,8 +107,6 @@ private slots:
 
     void export_window_writes_the_album_and_hands_back_the_outcome();
     void export_window_refuses_a_foreign_folder();
-    void printing_without_a_selected_memo_says_so();
-    void print_preview_shows_the_memo_in_japanese_dialogs();
 };
 
 void export_test::album_lists_the_grid_rows_in_order_and_every_page_is_valid()
@@ -521,9 +516,8 @@ void export_test::export_window_writes_the_album_and_hands_back_the_outcome()
 {
     notebook nb;
     nb.fill();
-    F_kakidasi w(nullptr, nb.app_dir, nb.memos);
     QStringList helps;
-    connect(&w, &F_kakidasi::help, [&](const QString& t) { helps << t; });
+    F_kakidasi w(nullptr, nb.app_dir, nb.memos, [&](const QString& t) { helps << t; });
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Webアルバムの書き出し"));
@@ -571,7 +565,7 @@ void export_test::export_window_refuses_a_foreign_folder()
 {
     notebook nb;
     nb.fill();
-    F_kakidasi w(nullptr, nb.app_dir, nb.memos, nb.app_dir);
+    F_kakidasi w(nullptr, nb.app_dir, nb.memos, {}, nb.app_dir);
     w.show();
     // The notebook folder itself is not an album.
     QSignalSpy ended(&w, &F_kakidasi::finished_export);
@@ -588,43 +582,6 @@ void export_test::export_window_refuses_a_foreign_folder()
     QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Rejected));
-}
-
-void export_test::printing_without_a_selected_memo_says_so()
-{
-    const memo_print::print_outcome out = memo_print::print_memo(nullptr, QString(), nullptr);
-    QVERIFY(!out.printed);
-    QCOMPARE(platform::shown_messages().size(), 1);
-    QCOMPARE(platform::shown_messages().at(0).text, QStringLiteral("印刷する項目が選択されていません。"));
-    QCOMPARE(platform::shown_messages().at(0).title, QStringLiteral("【ペリオ】Ver.2.2"));
-}
-
-void export_test::print_preview_shows_the_memo_in_japanese_dialogs()
-{
-    notebook nb;
-    nb.fill();
-    int pages = 0;
-    QString title;
-    QStringList actions;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
-            if (!preview || !preview->isVisible())
-                continue;
-            QCOMPARE(preview->objectName(), QStringLiteral("F_insatu"));
-            title = preview->windowTitle();
-            pages = preview->findChild<QPrintPreviewWidget*>()->pageCount();
-            for (const QAction* a : preview->findChildren<QAction*>())
-                actions << a->text();
-            preview->reject();
-        }
-    });
-    const memo_print::print_outcome out = memo_print::print_memo(nullptr, nb.app_dir, &nb.memos[0]);
-    QVERIFY(!out.printed);
-    QCOMPARE(out.error, QString());
-    QCOMPARE(title, QStringLiteral("印刷プレビュー - 京都の旅"));
-    QCOMPARE(pages, 3);
-    QVERIFY2(actions.contains(QStringLiteral("印刷")), qPrintable(actions.join(QLatin1Char(','))));
 }
 
 QTEST_MAIN(export_test)

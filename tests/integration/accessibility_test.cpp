@@ -5,6 +5,8 @@
 #include "categories/category_editor.h"
 #include "editor/f_kinyu.h"
 #include "editor/f_title.h"
+#include "export/windows/f_insatu.h"
+#include "export/windows/f_kakidasi.h"
 #include "images/f_gensun.h"
 #include "images/f_picture.h"
 #include "main_window/main_form.h"
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -103,6 +106,12 @@ private slots:
         check(main->new_category_editor(2).get());
         check(main->new_deletion().get());
         check(main->new_search().get());
+        check(main->new_export().get());
+        QTableView* grid = main->findChild<QTableView*>(QStringLiteral("Grid1"));
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        auto preview = main->new_print_preview();
+        QVERIFY(preview);
+        check(preview.get());
 
         const QString picture = dir->path() + QStringLiteral("/a.bmp");
         QImage image(40, 30, QImage::Format_RGB32);

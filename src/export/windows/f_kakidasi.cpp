@@ -61,71 +61,15 @@ constexpr double own_height = 3540;
 
 } // namespace
 
-F_kakidasi::F_kakidasi(QWidget* owner, const QString& app_dir, std::vector<memo_rec> memos, const QString& folder)
-    : QDialog(owner), app_dir_(app_dir), memos_(std::move(memos))
+F_kakidasi::F_kakidasi(QWidget* owner, const QString& app_dir, std::vector<memo_rec> memos, const help_line& help,
+                       const QString& folder)
+    : QDialog(owner), app_dir_(app_dir), memos_(std::move(memos)), help_(help)
 {
-    setObjectName(QStringLiteral("F_kakidasi"));
+    set_up_dialog(this, "F_kakidasi", QColor(255, 255, 192));
     setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 192));
-    setPalette(p);
-    setAutoFillBackground(true);
-    QFont f(QStringLiteral("ＭＳ ゴシック"));
-    f.setPointSizeF(11.25);
-    setFont(f);
+    setFont(gothic_font(11.25));
     setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height, false));
-
-    Label1 = new QLabel(count_text.arg(memos_.size()), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->adjustSize();
-    twips::move(Label1, 240, 240);
-
-    Label2 = new QLabel(folder_label, this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->adjustSize();
-    twips::move(Label2, 240, 780);
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setAccessibleName(QStringLiteral("書き出し先"));
-    Label2->setBuddy(Text1);
-    twips::place(Text1, 2040, 720, 4680, 390);
-    Command1 = new QPushButton(browse_caption, this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setAccessibleName(QStringLiteral("参照..."));
-    twips::place(Command1, 6840, 720, 1320, 390);
-
-    Check1 = new QCheckBox(originals_caption, this);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setAccessibleName(QStringLiteral("元の大きさの画像もコピーする"));
-    twips::place(Check1, 2040, 1200, 4680, 390);
-
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setAccessibleName(progress_name);
-    ProgressBar1->setRange(0, qMax<int>(1, int(memos_.size())));
-    ProgressBar1->setValue(0);
-    ProgressBar1->setFormat(QStringLiteral("%v / %m"));
-    twips::place(ProgressBar1, 240, 1740, 7920, 330);
-    Label3 = new QLabel(this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setAccessibleName(writing_name);
-    twips::place(Label3, 240, 2130, 7920, 330);
-
-    Command2 = new QPushButton(start_caption, this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setAccessibleName(QStringLiteral("書き出し"));
-    twips::place(Command2, 3000, 2580, 1680, 450);
-    Command3 = new QPushButton(stop_caption, this);
-    Command3->setObjectName(QStringLiteral("Command3"));
-    Command3->setAccessibleName(QStringLiteral("中止"));
-    twips::place(Command3, 4800, 2580, 1560, 450);
-    Command4 = new QPushButton(close_caption, this);
-    Command4->setObjectName(QStringLiteral("Command4"));
-    Command4->setAccessibleName(QStringLiteral("閉じる"));
-    twips::place(Command4, 6480, 2580, 1680, 450);
-    Command2->setDefault(true);
-    Command3->setEnabled(false);
+    build_controls();
 
     help_texts_ = {{Text1, help_folder},      {Label2, help_folder},   {Command1, help_folder},
                    {Check1, help_originals}, {Command2, help_start}, {Command3, help_stop},
@@ -148,6 +92,53 @@ F_kakidasi::F_kakidasi(QWidget* owner, const QString& app_dir, std::vector<memo_
         twips::centre_over(this, owner);
 }
 
+namespace {
+
+template <class T> T* named(T* control, const char* name, const QString& accessible_name = QString())
+{
+    control->setObjectName(QLatin1String(name));
+    if (!accessible_name.isEmpty())
+        control->setAccessibleName(accessible_name);
+    return control;
+}
+
+} // namespace
+
+void F_kakidasi::build_controls()
+{
+    Label1 = named(new QLabel(count_text.arg(memos_.size()), this), "Label1");
+    Label1->adjustSize();
+    twips::move(Label1, 240, 240);
+
+    Label2 = named(new QLabel(folder_label, this), "Label2");
+    Label2->adjustSize();
+    twips::move(Label2, 240, 780);
+    Text1 = named(new QLineEdit(this), "Text1", QStringLiteral("書き出し先"));
+    Label2->setBuddy(Text1);
+    twips::place(Text1, 2040, 720, 4680, 390);
+    Command1 = named(new QPushButton(browse_caption, this), "Command1", QStringLiteral("参照..."));
+    twips::place(Command1, 6840, 720, 1320, 390);
+    Check1 = named(new QCheckBox(originals_caption, this), "Check1", QStringLiteral("元の大きさの画像もコピーする"));
+    twips::place(Check1, 2040, 1200, 4680, 390);
+
+    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1", progress_name);
+    ProgressBar1->setRange(0, qMax<int>(1, int(memos_.size())));
+    ProgressBar1->setValue(0);
+    ProgressBar1->setFormat(QStringLiteral("%v / %m"));
+    twips::place(ProgressBar1, 240, 1740, 7920, 330);
+    Label3 = named(new QLabel(this), "Label3", writing_name);
+    twips::place(Label3, 240, 2130, 7920, 330);
+
+    Command2 = named(new QPushButton(start_caption, this), "Command2", QStringLiteral("書き出し"));
+    twips::place(Command2, 3000, 2580, 1680, 450);
+    Command3 = named(new QPushButton(stop_caption, this), "Command3", QStringLiteral("中止"));
+    twips::place(Command3, 4800, 2580, 1560, 450);
+    Command4 = named(new QPushButton(close_caption, this), "Command4", QStringLiteral("閉じる"));
+    twips::place(Command4, 6480, 2580, 1680, 450);
+    Command2->setDefault(true);
+    Command3->setEnabled(false);
+}
+
 F_kakidasi::~F_kakidasi()
 {
     if (worker_) {
@@ -160,8 +151,8 @@ bool F_kakidasi::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::Enter || e->type() == QEvent::FocusIn) {
         const auto it = help_texts_.constFind(watched);
-        if (it != help_texts_.constEnd())
-            emit help(it.value());
+        if (it != help_texts_.constEnd() && help_)
+            help_(it.value());
     }
     return QDialog::eventFilter(watched, e);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/window_kit.h"
 #include "export/album.h"
 
 #include <QDialog>
@@ -19,7 +20,8 @@ class QThread;
 class F_kakidasi : public QDialog {
     Q_OBJECT
 public:
-    F_kakidasi(QWidget* owner, const QString& app_dir, std::vector<memo_rec> memos,
+    // folder: where the album goes at first; empty for one in the documents folder.
+    F_kakidasi(QWidget* owner, const QString& app_dir, std::vector<memo_rec> memos, const help_line& help,
                const QString& folder = QString());
     ~F_kakidasi() override;
 
@@ -33,9 +35,6 @@ public:
     void Command4_Click();   // 閉じる, also Esc
 
 signals:
-    // A short explanation of the control under the mouse, for the main
-    // window's help line.
-    void help(const QString& text);
     // The export has ended (also after a stop or an error); outcome() holds it.
     void finished_export();
 
@@ -46,6 +45,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void build_controls();
     void set_running(bool on);
     void show_progress(int done, int total, const QString& memo);
     void export_ended();
@@ -63,6 +63,7 @@ private:
 
     QString app_dir_;
     std::vector<memo_rec> memos_;
+    help_line help_;
     album::outcome outcome_;
     album::outcome result_;          // written by the worker, read after it ended
     std::atomic<bool> stop_{false};
