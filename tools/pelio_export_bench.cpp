@@ -3,7 +3,10 @@
 // the same pictures reduced by djpeg and cjpeg (libjpeg-turbo's own tools, two
 // at a time) as the baseline measured in the same run.
 //
-//   pelio_export_bench FOLDER [--memos N]
+//   pelio_export_bench FOLDER [--memos N] [--no-baseline]
+//
+// --no-baseline skips the listing of the pictures and the baseline, so the
+// peak memory is the export's own (for runs over a whole large notebook).
 //
 // Nothing in FOLDER is changed; the albums go to a temporary folder.
 
@@ -42,10 +45,14 @@ long peak_rss_kb()
 
 int main(int argc, char* argv[])
 {
+    // Pictures are written without a display; a terminal without one still runs it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);   // each figure as soon as it is measured
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: pelio_export_bench FOLDER [--memos N]\n");
+        std::fprintf(stderr, "usage: pelio_export_bench FOLDER [--memos N] [--no-baseline]\n");
         return 2;
     }
     const QString app_dir = QDir(args.at(1)).absolutePath() + QLatin1Char('/');
@@ -53,6 +60,7 @@ int main(int argc, char* argv[])
     const int at = int(args.indexOf(QStringLiteral("--memos")));
     if (at > 0 && at + 1 < args.size())
         limit = args.at(at + 1).toInt();
+    const bool baseline = !args.contains(QStringLiteral("--no-baseline"));
 
     shared_state& s = shared();
     s.app_dir = app_dir;
@@ -66,7 +74,7 @@ int main(int argc, char* argv[])
     // The pictures the album reduces, for the baseline.
     QStringList jpegs;
     int pictures = 0;
-    for (const memo_rec& m : memos) {
+    for (const memo_rec& m : baseline ? memos : std::vector<memo_rec>{}) {
         for (const store::picture_entry& p : store::load_memo_for_display(app_dir, m.memo_no).pictures) {
             if (!QFileInfo(p.path).isFile())
                 continue;
@@ -93,10 +101,16 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "%s\n", qPrintable(o.error));
             return 1;
         }
+        if (!baseline)
+            pictures = int(QDir(QDir(o.folder).filePath(QStringLiteral("pictures"))).count()) - 2;
         std::printf("export, %d worker(s): %.1f s (%.1f ms a picture)\n", threads[k], seconds[k],
                     seconds[k] * 1000 / qMax(1, pictures));
     }
     std::printf("peak memory: %ld MB (%ld MB before the exports)\n", peak_rss_kb() / 1024, rss_before / 1024);
+    if (!baseline) {
+        std::printf("speed-up from %d workers: %.2f\n", threads[1], seconds[0] / qMax(0.001, seconds[1]));
+        return 0;
+    }
 
     // djpeg decodes at 3/8 (a 6000 px photo comes out at 2250 px, the nearest
     // libjpeg scale at or above 1600) and cjpeg writes it; two at a time.
