@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -101,8 +102,12 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "%s\n", qPrintable(o.error));
             return 1;
         }
-        if (!baseline)
-            pictures = int(QDir(QDir(o.folder).filePath(QStringLiteral("pictures"))).count()) - 2;
+        if (!baseline) {
+            // Counted one by one: a listing of 200000 names would be the peak memory.
+            pictures = 0;
+            for (QDirIterator it(QDir(o.folder).filePath(QStringLiteral("pictures")), QDir::Files); it.hasNext(); it.next())
+                ++pictures;
+        }
         std::printf("export, %d worker(s): %.1f s (%.1f ms a picture)\n", threads[k], seconds[k],
                     seconds[k] * 1000 / qMax(1, pictures));
     }

@@ -50,6 +50,27 @@ QString write_file(const QString& path, const QByteArray& bytes)
 
 QString write_text(const QString& path, const QString& text) { return write_file(path, text.toUtf8()); }
 
+// A page written piece by piece as it is composed; a failed page is removed.
+QString write_pieces(const QString& path, const std::function<void(const album_pages::sink&)>& compose)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return cannot_write.arg(store::native(path), f.errorString());
+    bool ok = true;
+    compose([&](const QString& piece) {
+        const QByteArray bytes = piece.toUtf8();
+        ok = ok && f.write(bytes) == bytes.size();
+    });
+    ok = ok && f.flush();
+    const QString why = f.errorString();
+    f.close();
+    if (!ok || f.error() != QFileDevice::NoError) {
+        QFile::remove(path);
+        return cannot_write.arg(store::native(path), why);
+    }
+    return {};
+}
+
 QString write_jpeg(const QString& path, const QImage& image)
 {
     QFile f(path);
@@ -241,7 +262,9 @@ QString write_categories(const context& c, const std::vector<int>& finished)
                 continue;
             const QString path = c.at(QStringLiteral("bunrui%1/").arg(level) +
                                       album_pages::category_file_name(pages.value(name)));
-            const QString error = write_text(path, album_pages::category_page(level, name, it.value(), c.names));
+            const QString error = write_pieces(path, [&](const album_pages::sink& put) {
+                album_pages::category_page(level, name, it.value(), c.names, put);
+            });
             if (!error.isEmpty())
                 return error;
         }
@@ -349,7 +372,9 @@ QString finish_album(const context& c, const std::vector<int>& finished)
         for (int i : finished)
             rows.push_back(c.rows[size_t(i)]);
         const QString written_at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
-        error = write_text(c.at(QStringLiteral("index.html")), album_pages::index_page(rows, c.names, written_at));
+        error = write_pieces(c.at(QStringLiteral("index.html")), [&](const album_pages::sink& put) {
+            album_pages::index_page(rows, c.names, written_at, put);
+        });
     }
     if (error.isEmpty())
         error = write_text(c.at(album_folder::marker_name), marker_text);

@@ -60,17 +60,25 @@ QString category_link(int level, const QString& name, const names& n, const QStr
 
 // The memo table of the index and of the category pages; up leads from the
 // page to the album's top.
-QString memo_table(const std::vector<const row*>& rows, const names& n, const QString& up)
+void memo_table(const std::vector<const row*>& rows, const names& n, const QString& up, const sink& put)
 {
-    if (rows.empty())
-        return QStringLiteral("<p>%1</p>\n").arg(no_memos);
+    if (rows.empty()) {
+        put(QStringLiteral("<p>%1</p>\n").arg(no_memos));
+        return;
+    }
+    constexpr int rows_a_piece = 256;
     QString out;
-    out.reserve(int(rows.size()) * 400);
     out += QStringLiteral("<table class=\"memos\">\n<thead><tr><th scope=\"col\">%1</th><th scope=\"col\">%2</th>"
                           "<th scope=\"col\">%3</th><th scope=\"col\">%4</th><th scope=\"col\">%5</th>"
                           "<th scope=\"col\">%6</th></tr></thead>\n<tbody>\n")
                .arg(head_date, head_bunrui1, head_bunrui2, head_title, head_count, head_thumb);
+    int in_piece = 0;
     for (const row* r : rows) {
+        if (++in_piece > rows_a_piece) {
+            put(out);
+            out.clear();
+            in_piece = 1;
+        }
         const QString href = up + QStringLiteral("memo/") + r->stem + QStringLiteral(".html");
         out += QStringLiteral("<tr><td class=\"date\">");
         out += esc(r->memo->date);
@@ -91,7 +99,7 @@ QString memo_table(const std::vector<const row*>& rows, const names& n, const QS
         out += QStringLiteral("</td></tr>\n");
     }
     out += QStringLiteral("</tbody>\n</table>\n");
-    return out;
+    put(out);
 }
 
 QString category_list(int level, const names& n, const QHash<QString, int>& counts)
@@ -272,7 +280,7 @@ QString memo_page(const row& r, const names& n, const QString& text, const std::
     return out;
 }
 
-QString index_page(const std::vector<row>& rows, const names& n, const QString& written_at)
+void index_page(const std::vector<row>& rows, const names& n, const QString& written_at, const sink& put)
 {
     QHash<QString, int> count1, count2;
     std::vector<const row*> all;
@@ -289,23 +297,22 @@ QString index_page(const std::vector<row>& rows, const names& n, const QString& 
                .arg(album_title, QString::number(rows.size()), count_suffix, esc(written_at));
     out += QStringLiteral("<nav class=\"categories\">\n") + category_list(1, n, count1) +
            category_list(2, n, count2) + QStringLiteral("</nav>\n");
-    out += memo_table(all, n, QString());
-    out += QStringLiteral("</main>\n");
-    out += tail;
-    return out;
+    put(out);
+    memo_table(all, n, QString(), put);
+    put(QStringLiteral("</main>\n") + tail);
 }
 
-QString category_page(int level, const QString& name, const std::vector<const row*>& rows, const names& n)
+void category_page(int level, const QString& name, const std::vector<const row*>& rows, const names& n,
+                   const sink& put)
 {
     const QString heading = (level == 1 ? head_bunrui1 : head_bunrui2) + QStringLiteral("：") + name;
     QString out = head(heading + QStringLiteral(" - ") + album_title, QStringLiteral("../"));
     out += QStringLiteral("<nav class=\"pager\"><a href=\"../index.html\">%1</a></nav>\n").arg(to_index);
     out += QStringLiteral("<header class=\"page\">\n<h1>%1</h1>\n<p>%2%3</p>\n</header>\n<main>\n")
                .arg(esc(heading), QString::number(rows.size()), count_suffix);
-    out += memo_table(rows, n, QStringLiteral("../"));
-    out += QStringLiteral("</main>\n");
-    out += tail;
-    return out;
+    put(out);
+    memo_table(rows, n, QStringLiteral("../"), put);
+    put(QStringLiteral("</main>\n") + tail);
 }
 
 } // namespace album_pages

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <vector>
 
 // The album's pages as text. Every user text passes through html::escaped;
@@ -46,7 +47,11 @@ QString style_sheet();
 QString pager(const row* before, const row* after);
 QString memo_page(const row& r, const names& n, const QString& text,
                   const std::vector<picture_view>& pictures, const QString& pager_html);
-QString index_page(const std::vector<row>& rows, const names& n, const QString& written_at);
-QString category_page(int level, const QString& name, const std::vector<const row*>& rows, const names& n);
+// The lists come out piece by piece, so the list of a large notebook is
+// never held whole in memory.
+using sink = std::function<void(const QString&)>;
+void index_page(const std::vector<row>& rows, const names& n, const QString& written_at, const sink& put);
+void category_page(int level, const QString& name, const std::vector<const row*>& rows, const names& n,
+                   const sink& put);
 
 } // namespace album_pages
