@@ -11,6 +11,8 @@
 #include "categories/f_hinsyu.h"
 #include "desktop/f_tukaikata.h"
 #include "editor/f_kinyu.h"
+#include "export/windows/f_insatu.h"
+#include "export/windows/f_kakidasi.h"
 #include "images/f_gensun.h"
 #include "main_window/memo_grid.h"
 #include "missing_pictures/f_sagasu.h"
@@ -18,6 +20,7 @@
 #include "search/f_zenbun.h"
 #include "store/category_ops.h"
 #include "store/data_files.h"
+#include "store/listed_memos.h"
 #include "store/memo_display.h"
 #include "store/missing_pictures.h"
 #include "store/memo_ops.h"
@@ -31,6 +34,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,6 +55,7 @@ const double grid_column_widths[] = {1100, 1200, 1200, 1000, 1};
 
 const QString no_memo_to_delete = QStringLiteral("削除する項目が選択されていません。");
 const QString no_memo_to_correct = QStringLiteral("訂正する項目が選択されていません。");
+const QString no_memo_to_print = QStringLiteral("印刷する項目が選択されていません。");
 const QString registering = QStringLiteral("登録画面を起動中です。少々お待ち下さい。");
 const QString correcting = QStringLiteral("訂正画面を起動中です。少々お待ち下さい。");
 const QString no_manual = QStringLiteral("MANUAL.WRIファイルが無いので、使い方を表示できません。");
@@ -155,7 +160,7 @@ Main_form::Main_form(const QString& app_dir) : app_dir_(notebook_folder(app_dir)
     build_view_pane();
     build_commands();
     build_menus();
-    add_file_command("Menu_sagasu", F_sagasu::menu_caption, [this] { Menu_sagasu_Click(); });
+    build_file_commands();
     connect_handlers();
     connect_help_texts();
     place_controls();
@@ -294,6 +299,16 @@ QAction* Main_form::add_file_command(const char* object_name, const QString& tex
     Menu_file->insertAction(Menu_file_quit, a);
     connect(a, &QAction::triggered, this, run);
     return a;
+}
+
+// This program's own commands, above 終了; W and P are free among the menu's access keys.
+void Main_form::build_file_commands()
+{
+    Menu_kakidasi = add_file_command("Menu_kakidasi", QStringLiteral("Webアルバムの書き出し(&W)"),
+                                     [this] { Menu_kakidasi_Click(); });
+    Menu_insatu = add_file_command("Menu_insatu", QStringLiteral("印刷(&P)"), [this] { Menu_insatu_Click(); });
+    Menu_insatu->setShortcut(QKeySequence::Print);
+    add_file_command("Menu_sagasu", F_sagasu::menu_caption, [this] { Menu_sagasu_Click(); });
 }
 
 void Main_form::connect_handlers()
@@ -714,6 +729,15 @@ int Main_form::current_row() const
     return i.isValid() ? i.row() + 1 : 0;
 }
 
+std::vector<memo_rec> Main_form::listed_memos() const
+{
+    QStringList cells;
+    cells.reserve(grid->rows());
+    for (int r = 1; r <= grid->rows(); ++r)
+        cells << grid->cell(r, memo_grid_model::memo_no_column);
+    return store::memos_of_cells(shared(), cells);
+}
+
 QString Main_form::current_memo_no() const
 {
     const int r = current_row();
@@ -936,6 +960,18 @@ void Main_form::menu_tukaikata_Click()
     }
 }
 
+void Main_form::Menu_kakidasi_Click() { new_export()->exec(); }
+
+void Main_form::Menu_insatu_Click()
+{
+    const std::unique_ptr<F_insatu> preview = new_print_preview();
+    if (!preview) {
+        platform::message(this, no_memo_to_print, store::program_title);
+        return;
+    }
+    preview->exec();
+}
+
 // The windows this one opens, and what they tell it.
 
 // Every window writes its help texts into this window's help line.
@@ -1071,4 +1107,17 @@ void Main_form::path_map_kept(const store::path_map& map)
     store::set_picture_map(map);
     // Pictures missing a moment ago may show now: the memo is shown afresh when clicked.
     empty_view_pane();
+}
+
+std::unique_ptr<F_kakidasi> Main_form::new_export()
+{
+    return std::make_unique<F_kakidasi>(this, shared().app_dir, listed_memos(), help_sink());
+}
+
+std::unique_ptr<F_insatu> Main_form::new_print_preview()
+{
+    const int k = memo_row_selected() ? store::find_memo(shared(), current_memo_no()) : 0;
+    if (k < 1)
+        return nullptr;
+    return std::make_unique<F_insatu>(this, shared().app_dir, shared().memo_table[size_t(k)], help_sink());
 }

@@ -11,8 +11,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class F_gensun;
+class F_insatu;
+class F_kakidasi;
 class F_kinyu;
 class F_sagasu;
 class F_sakujo;
@@ -57,6 +60,11 @@ public:
     std::unique_ptr<category_editor> new_category_editor(int level);
     std::unique_ptr<F_gensun> new_viewer();
     std::unique_ptr<F_sagasu> new_missing_picture_search();
+    // The web album of the memos the grid lists now, in its order.
+    std::unique_ptr<F_kakidasi> new_export();
+    // The print preview of the memo whose row is current, as 訂正 finds it;
+    // nullptr when no memo row is current.
+    std::unique_ptr<F_insatu> new_print_preview();
     // A command of the ﾌｧｲﾙ menu, placed above 終了 after those added before.
     QAction* add_file_command(const char* object_name, const QString& text, const std::function<void()>& run);
 
@@ -70,6 +78,7 @@ public:
     void help(const QString& text);
     int current_row() const;     // 0 when no memo row is current
     QString current_memo_no() const;   // the hidden memo-number cell of the current row
+    std::vector<memo_rec> listed_memos() const;   // the memos of the grid's rows, in their order
 
     // The picture area. show_picture loads the file and fits it into the
     // area's available size, never enlarging it; it does not check that the
@@ -105,6 +114,8 @@ public:
     void Menu_hinsyu_Click();
     void menu_tukaikata_Click();
     void Menu_sagasu_Click();   // 見つからない画像を探す
+    void Menu_kakidasi_Click();
+    void Menu_insatu_Click();
     // Layout and splitter; y is a client coordinate in twips.
     void Form_Resize();
     void Form_MouseMove(double y);
@@ -138,6 +149,7 @@ private:
     void build_view_pane();
     void build_commands();
     void build_menus();
+    void build_file_commands();
     void connect_handlers();
     void connect_help_texts();
     bool surface_event(QEvent* e);
@@ -205,4 +217,6 @@ private:
     QAction* Menu_hinsyu = nullptr;
     QAction* menu_tukaikata = nullptr;
     QAction* Menu_quit = nullptr;
+    QAction* Menu_kakidasi = nullptr;
+    QAction* Menu_insatu = nullptr;
 };

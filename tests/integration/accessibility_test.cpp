@@ -5,6 +5,8 @@
 #include "categories/category_editor.h"
 #include "editor/f_kinyu.h"
 #include "editor/f_title.h"
+#include "export/windows/f_insatu.h"
+#include "export/windows/f_kakidasi.h"
 #include "images/f_gensun.h"
 #include "images/f_picture.h"
 #include "main_window/main_form.h"
@@ -21,6 +23,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -110,6 +113,12 @@ private slots:
         QTRY_VERIFY(!sagasu->working());
         F_folder chooser(sagasu.get(), QStringLiteral("フォルダの選択"), dir->path());
         check(&chooser);
+        check(main->new_export().get());
+        QTableView* grid = main->findChild<QTableView*>(QStringLiteral("Grid1"));
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        auto preview = main->new_print_preview();
+        QVERIFY(preview);
+        check(preview.get());
 
         const QString picture = dir->path() + QStringLiteral("/a.bmp");
         QImage image(40, 30, QImage::Format_RGB32);

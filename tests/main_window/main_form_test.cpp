@@ -13,12 +13,14 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QScrollBar>
 #include <QTableView>
@@ -932,11 +934,21 @@ void main_form_test::menu_bar_order_and_captions()
     for (QAction* a : form->menuBar()->actions())
         bar.append(a->text());
     QCOMPARE(bar, (QStringList{"ﾌｧｲﾙ(&F)", "全文検索(&Z)", "分類の編集(&E)", "使い方(&U)", "終了(&Q)"}));
+    // The program's own commands stand above 終了, each with an access key of its own.
+    QAction* album = form->findChild<QAction*>(QStringLiteral("Menu_kakidasi"));
+    QAction* print = form->findChild<QAction*>(QStringLiteral("Menu_insatu"));
     QAction* sagasu = form->findChild<QAction*>(QStringLiteral("Menu_sagasu"));
-    QVERIFY(sagasu);
-    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{sagasu, ui(form).Menu_file_quit}));
+    QVERIFY(album && print && sagasu);
+    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{album, print, sagasu, ui(form).Menu_file_quit}));
     QCOMPARE(sagasu->text(), QStringLiteral("見つからない画像を探す(&M)"));
+    QCOMPARE(album->text(), QStringLiteral("Webアルバムの書き出し(&W)"));
+    QCOMPARE(print->text(), QStringLiteral("印刷(&P)"));
+    QCOMPARE(print->shortcut(), QKeySequence(QKeySequence::Print));
     QCOMPARE(ui(form).Menu_file_quit->text(), QStringLiteral("終了(&Q)"));
+    QSet<QKeySequence> keys;
+    for (const QAction* a : ui(form).Menu_file->actions())
+        keys.insert(QKeySequence::mnemonic(a->text()));
+    QCOMPARE(keys.size(), ui(form).Menu_file->actions().size());
     QCOMPARE(ui(form).Menu_bunrui_edit->actions(), (QList<QAction*>{ui(form).Menu_basyo, ui(form).Menu_hinsyu}));
     QCOMPARE(ui(form).Menu_basyo->text(), QStringLiteral("分類１(&O)"));
     QCOMPARE(ui(form).Menu_hinsyu->text(), QStringLiteral("分類２(&T)"));
@@ -947,8 +959,8 @@ void main_form_test::new_file_commands_stand_above_quit_in_their_order()
     QStringList ran;
     QAction* first = form->add_file_command("Menu_first", QStringLiteral("一番目(&1)"), [&] { ran << "first"; });
     QAction* second = form->add_file_command("Menu_second", QStringLiteral("二番目(&2)"), [&] { ran << "second"; });
-    QAction* sagasu = form->findChild<QAction*>(QStringLiteral("Menu_sagasu"));
-    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{sagasu, first, second, ui(form).Menu_file_quit}));
+    const QList<QAction*> file = ui(form).Menu_file->actions();
+    QCOMPARE(file.mid(file.size() - 3), (QList<QAction*>{first, second, ui(form).Menu_file_quit}));
     QCOMPARE(form->findChild<QAction*>(QStringLiteral("Menu_second")), second);
     second->trigger();
     first->trigger();
@@ -964,6 +976,7 @@ void main_form_test::menus_open_their_windows_data()
     QTest::newRow("分類１") << "Menu_basyo" << "F_basyo";
     QTest::newRow("分類２") << "Menu_hinsyu" << "F_hinsyu";
     QTest::newRow("見つからない画像を探す") << "Menu_sagasu" << "F_sagasu";
+    QTest::newRow("Webアルバムの書き出し") << "Menu_kakidasi" << "F_kakidasi";
 }
 
 void main_form_test::menus_open_their_windows()
