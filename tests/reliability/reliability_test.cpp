@@ -448,7 +448,10 @@ private slots:
         QVERIFY(!d.index.ok);
         QVERIFY(d.index.error.contains(QDir::toNativeSeparators(app + store::index_file)));
         QCOMPARE(shared().memo_total, 3);
-        QCOMPARE(folder_bytes(app), before);
+        // The day's backup, made before the first write of the day, is all that is new.
+        auto after = folder_bytes(app);
+        after.removeIf([](const auto& f) { return f.key().startsWith(QLatin1String("hikae/")); });
+        QCOMPARE(after, before);
     }
 
     void a_second_process_is_refused_while_the_first_runs()

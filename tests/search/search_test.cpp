@@ -376,7 +376,7 @@ void search_test::a_failed_deletion_leaves_the_memo_everywhere_data()
 {
     QTest::addColumn<QString>("blocked");   // the path made unusable
     QTest::addColumn<QString>("named");     // the file the message names
-    QTest::newRow("image list file cannot go") << "memo/g0000001.txt.deleting" << "memo/g0000001.txt";
+    QTest::newRow("image list file cannot go") << "gomi/g0000001.txt" << "memo/g0000001.txt";
     QTest::newRow("index file cannot be written") << "pelio.dat" << "pelio.dat";
 }
 

@@ -1,0 +1,567 @@
+#include "trash.h"
+
+#include "save_memo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace store {
+namespace {
+
+constexpr int trash_record_lines = 8;
+const QString kind_into_trash = QStringLiteral("gomi");
+const QString kind_restore = QStringLiteral("modosu");
+const QString kind_empty = QStringLiteral("kara");
+
+QString why(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool exists(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool same_file(const QString& a, const QString& b)
+{
+    struct stat x {}, y {};
+    return ::lstat(QFile::encodeName(a).constData(), &x) == 0 &&
+           ::lstat(QFile::encodeName(b).constData(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// A memo is known across both indexes by its number and its creation time,
+// which no correction changes.
+QString identity(const vvalue& memo_no, const QString& created)
+{
+    return plain_number(memo_no.numeric()) + QLatin1Char('\t') + created;
+}
+
+bool has_files(const vvalue& memo_no) { return memo_no.numeric() != 0; }
+
+// The memo's two files in the notebook and in the trash.
+struct file_pair {
+    QString notebook;
+    QString trash;
+};
+std::vector<file_pair> file_pairs(const QString& app, const vvalue& notebook_no, const vvalue& trash_no)
+{
+    if (!has_files(notebook_no) || !has_files(trash_no))
+        return {};
+    return {{memo_text_path(app, notebook_no), trashed_text_path(app, trash_no)},
+            {image_list_path(app, notebook_no), trashed_image_list_path(app, trash_no)}};
+}
+
+QStringList record_lines(const memo_rec& m)
+{
+    return {m.date, m.bunrui1, m.bunrui2, m.title, m.memo_no.file_form(), m.created, m.updated};
+}
+
+QStringList trash_lines(const std::vector<trashed_memo>& memos)
+{
+    QStringList lines;
+    lines.reserve(qsizetype(memos.size()) * trash_record_lines);
+    for (const trashed_memo& t : memos)
+        lines << record_lines(t.memo) << t.deleted;
+    return lines;
+}
+
+result write_trash(const QString& app, const std::vector<trashed_memo>& memos)
+{
+    return write_line_file(trash_path(app, trash_index_file), trash_lines(memos));
+}
+
+// made: whether the folder was made now, so that a failed move can take it back.
+result make_trash_folder(const QString& app, bool& made)
+{
+    made = false;
+    const QString folder = trash_path(app);
+    if (QFileInfo(folder).isDir())
+        return {};
+    if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0)
+        return result::failure(
+            QStringLiteral("フォルダ「%1」を作成できませんでした。\n%2").arg(native(folder), why(errno)));
+    made = true;
+    return {};
+}
+
+// What a move under way writes first: its kind, then for each memo its
+// number in the notebook, its number in the trash and its creation time.
+struct journal_entry {
+    vvalue notebook_no;
+    vvalue trash_no;
+    QString created;
+};
+
+result write_journal(const QString& app, const QString& kind, const std::vector<journal_entry>& entries)
+{
+    QStringList lines{kind};
+    for (const journal_entry& e : entries)
+        lines << e.notebook_no.file_form() << e.trash_no.file_form() << e.created;
+    return write_line_file(trash_path(app, trash_journal_file), lines);
+}
+
+// Gives each file a second name; on failure takes back the names given and
+// says which file could not be moved.
+struct linker {
+    std::vector<QByteArray> made;
+
+    result link(const QString& from, const QString& to, const QString& failure_text)
+    {
+        // A folder in place of a memo file is no memo file: readers skip it too.
+        if (!exists(from) || QFileInfo(from).isDir())
+            return {};
+        const QByteArray f = QFile::encodeName(from);
+        const QByteArray t = QFile::encodeName(to);
+        if (exists(to))
+            ::unlink(t.constData());   // a file no record names
+        if (::link(f.constData(), t.constData()) != 0)
+            return result::failure(failure_text.arg(native(from), native(to), why(errno)));
+        made.push_back(t);
+        return {};
+    }
+    void undo()
+    {
+        for (const QByteArray& p : made)
+            ::unlink(p.constData());
+        made.clear();
+    }
+};
+
+const QString cannot_move_to_trash = QStringLiteral("ファイル「%1」をごみ箱（「%2」）に移せませんでした。\n%3");
+const QString cannot_restore = QStringLiteral("ファイル「%1」を「%2」に戻せませんでした。\n%3");
+
+// Removes the trash's memo files that gomi.dat does not name: the second
+// names of a move that was rolled back or finished, or of an emptying.
+QString sweep(const QString& app, const std::vector<trashed_memo>& memos)
+{
+    static const QRegularExpression memo_file(QStringLiteral("^[mg]\\d{7,}\\.txt$"));
+    QSet<QString> named;
+    for (const trashed_memo& t : memos) {
+        if (!has_files(t.memo.memo_no))
+            continue;
+        named.insert(QLatin1Char('m') + file_number(t.memo.memo_no) + QStringLiteral(".txt"));
+        named.insert(QLatin1Char('g') + file_number(t.memo.memo_no) + QStringLiteral(".txt"));
+    }
+    QString first_error;
+    const QString folder = trash_path(app);
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        if (!memo_file.match(name).hasMatch() || named.contains(name))
+            continue;
+        const result r = remove_file(folder + QLatin1Char('/') + name);
+        if (!r.ok && first_error.isEmpty())
+            first_error = r.error;
+    }
+    return first_error;
+}
+
+bool newer(const memo_rec& a, const memo_rec& b)
+{
+    const int d = QString::compare(a.date, b.date);
+    if (d != 0)
+        return d > 0;
+    return QString::compare(a.created, b.created) > 0;
+}
+
+} // namespace
+
+QString trash_path(const QString& app_dir, const QString& name)
+{
+    return app_dir + trash_folder + (name.isEmpty() ? QString() : QLatin1Char('/') + name);
+}
+
+QString trashed_text_path(const QString& app_dir, const vvalue& memo_no)
+{
+    return trash_path(app_dir, QLatin1Char('m') + file_number(memo_no) + QStringLiteral(".txt"));
+}
+
+QString trashed_image_list_path(const QString& app_dir, const vvalue& memo_no)
+{
+    return trash_path(app_dir, QLatin1Char('g') + file_number(memo_no) + QStringLiteral(".txt"));
+}
+
+trash_list read_trash(const QString& app_dir)
+{
+    trash_list t;
+    const lines_read l = read_line_file(trash_path(app_dir, trash_index_file));
+    if (!l.error.isEmpty()) {
+        t.error = l.error;
+        return t;
+    }
+    const qsizetype records = (l.lines.size() + trash_record_lines - 1) / trash_record_lines;
+    t.memos.reserve(size_t(records));
+    for (qsizetype n = 0; n < records; ++n) {
+        auto field = [&](int k) {
+            const qsizetype i = n * trash_record_lines + k;
+            return i < l.lines.size() ? l.lines.at(i) : QString();
+        };
+        trashed_memo m;
+        m.memo.date = field(0);
+        m.memo.bunrui1 = field(1);
+        m.memo.bunrui2 = field(2);
+        m.memo.title = field(3);
+        m.memo.memo_no = vvalue::from_text(field(4));
+        m.memo.created = field(5);
+        m.memo.updated = field(6);
+        m.deleted = field(7);
+        t.memos.push_back(std::move(m));
+    }
+    return t;
+}
+
+int trashed_picture_count(const QString& app_dir, const vvalue& memo_no)
+{
+    if (!has_files(memo_no))
+        return 0;
+    const lines_read l = read_line_file(trashed_image_list_path(app_dir, memo_no));
+    return int(std::min<qsizetype>((l.lines.size() + 1) / 2, image_capacity));
+}
+
+result recover_trash(const QString& app)
+{
+    const QString journal_path = trash_path(app, trash_journal_file);
+    if (!exists(journal_path))
+        return {};
+    const lines_read journal = read_line_file(journal_path);
+    if (!journal.error.isEmpty())
+        return result::failure(journal.error);
+    const lines_read index = read_line_file(path_of(app, index_file));
+    if (!index.error.isEmpty())
+        return result::failure(index.error);
+    trash_list trash = read_trash(app);
+    if (!trash.error.isEmpty())
+        return result::failure(trash.error);
+
+    // The notebook's index decides: a memo it names is in the notebook.
+    QSet<QString> in_notebook;
+    for (qsizetype r = 0; r + 6 < index.lines.size(); r += 7)
+        in_notebook.insert(identity(vvalue::from_text(index.lines.at(r + 4)), index.lines.at(r + 5)));
+
+    const QString kind = journal.lines.value(0);
+    QSet<QString> leave_trash;
+    for (qsizetype i = 1; i + 2 < journal.lines.size(); i += 3) {
+        const vvalue notebook_no = vvalue::from_text(journal.lines.at(i));
+        const vvalue trash_no = vvalue::from_text(journal.lines.at(i + 1));
+        const QString created = journal.lines.at(i + 2);
+        if (kind != kind_into_trash && kind != kind_restore)
+            break;
+        if (in_notebook.contains(identity(notebook_no, created))) {
+            // A move in that never reached the index, or a restore that did:
+            // the trash lets the memo go.
+            leave_trash.insert(identity(trash_no, created));
+        } else {
+            // A move in that reached the index, or a restore that did not:
+            // the notebook's second names of the trash's files go.
+            for (const file_pair& f : file_pairs(app, notebook_no, trash_no))
+                if (same_file(f.notebook, f.trash))
+                    ::unlink(QFile::encodeName(f.notebook).constData());
+        }
+    }
+    if (!leave_trash.isEmpty()) {
+        const auto end = std::remove_if(trash.memos.begin(), trash.memos.end(), [&](const trashed_memo& t) {
+            return leave_trash.contains(identity(t.memo.memo_no, t.memo.created));
+        });
+        if (end != trash.memos.end()) {
+            trash.memos.erase(end, trash.memos.end());
+            const result w = write_trash(app, trash.memos);
+            if (!w.ok)
+                return w;
+        }
+    }
+    const QString swept = sweep(app, trash.memos);
+    if (!swept.isEmpty())
+        return result::failure(swept);
+    return remove_file(journal_path);
+}
+
+result move_to_trash(shared_state& s, std::vector<int> positions, const std::function<QDateTime()>& clock)
+{
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                   [&](int k) { return k < 1 || k > s.memo_total; }),
+                    positions.end());
+    if (positions.empty())
+        return {};
+    const QString& app = s.app_dir;
+    if (result r = recover_trash(app); !r.ok)
+        return r;
+    bool made_folder = false;
+    if (result r = make_trash_folder(app, made_folder); !r.ok)
+        return r;
+    const QString trash_index_path = trash_path(app, trash_index_file);
+    const bool had_trash_index = exists(trash_index_path);
+    trash_list trash = read_trash(app);
+    if (!trash.error.isEmpty())
+        return result::failure(trash.error);
+    const std::vector<trashed_memo> old_trash = trash.memos;
+
+    // A number the trash holds already (given twice after a crash lost the
+    // counter) makes the newcomer take a fresh one there.
+    QSet<QString> trash_numbers;
+    double highest = s.last_memo_no.numeric();
+    for (const trashed_memo& t : trash.memos) {
+        trash_numbers.insert(plain_number(t.memo.memo_no.numeric()));
+        highest = std::max(highest, t.memo.memo_no.numeric());
+    }
+    std::vector<journal_entry> entries;
+    const QString deleted = stamp_text(clock());
+    for (int k : positions) {
+        const memo_rec& m = s.memo_table[size_t(k)];
+        journal_entry e{m.memo_no, m.memo_no, m.created};
+        if (has_files(m.memo_no) && trash_numbers.contains(plain_number(m.memo_no.numeric())))
+            e.trash_no = vvalue::from_number(++highest);
+        trash_numbers.insert(plain_number(e.trash_no.numeric()));
+        entries.push_back(e);
+        trashed_memo t{m, deleted};
+        t.memo.memo_no = e.trash_no;
+        trash.memos.push_back(std::move(t));
+    }
+
+    const QString journal_path = trash_path(app, trash_journal_file);
+    linker links;
+    // Everything as it was, down to the trash folder this move made.
+    auto give_up = [&](const result& r) {
+        links.undo();
+        remove_file(journal_path);
+        if (!had_trash_index)
+            remove_file(trash_index_path);
+        if (made_folder)
+            ::rmdir(QFile::encodeName(trash_path(app)).constData());
+        return r;
+    };
+    if (result r = write_journal(app, kind_into_trash, entries); !r.ok)
+        return give_up(r);
+    for (const journal_entry& e : entries)
+        for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
+            if (result r = links.link(f.notebook, f.trash, cannot_move_to_trash); !r.ok)
+                return give_up(r);
+    if (result r = write_trash(app, trash.memos); !r.ok)
+        return give_up(r);
+
+    QStringList index;
+    index.reserve(qsizetype(s.memo_total - int(positions.size())) * 7);
+    for (int i = 1, p = 0; i <= s.memo_total; ++i) {
+        if (p < int(positions.size()) && positions[size_t(p)] == i) {
+            ++p;
+            continue;
+        }
+        index << record_lines(s.memo_table[size_t(i)]);
+    }
+    if (result r = write_line_file(path_of(app, index_file), index); !r.ok) {
+        // The trash as it was; if even that fails, the journal lets the next
+        // trash operation take the memos back out of it.
+        if (!had_trash_index || write_trash(app, old_trash).ok)
+            give_up(r);
+        return r;
+    }
+
+    // The index no longer names them: they are in the trash.
+    int p = 0, kept = 0;
+    for (int i = 1; i <= s.memo_total; ++i) {
+        if (p < int(positions.size()) && positions[size_t(p)] == i) {
+            ++p;
+            continue;
+        }
+        ++kept;
+        if (kept != i)
+            s.memo_table[size_t(kept)] = std::move(s.memo_table[size_t(i)]);
+    }
+    s.memo_total = kept;
+    if (highest > s.last_memo_no.numeric())
+        s.last_memo_no = vvalue::from_number(highest);
+
+    // The notebook's names of the files go, unless a memo still in the
+    // notebook carries the same number (a hand-made index) and so shares them.
+    QSet<QString> moved;
+    for (const journal_entry& e : entries)
+        if (has_files(e.notebook_no))
+            moved.insert(plain_number(e.notebook_no.numeric()));
+    QSet<QString> shared_numbers;
+    if (!moved.isEmpty())
+        for (int i = 1; i <= s.memo_total; ++i) {
+            const QString n = plain_number(s.memo_table[size_t(i)].memo_no.numeric());
+            if (moved.contains(n))
+                shared_numbers.insert(n);
+        }
+    for (const journal_entry& e : entries) {
+        if (shared_numbers.contains(plain_number(e.notebook_no.numeric())))
+            continue;
+        for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
+            if (same_file(f.notebook, f.trash))
+                ::unlink(QFile::encodeName(f.notebook).constData());
+    }
+    remove_file(journal_path);
+    return {};
+}
+
+restore_result restore_from_trash(shared_state& s, const std::vector<trashed_memo>& chosen)
+{
+    restore_result out;
+    if (chosen.empty())
+        return out;
+    const QString& app = s.app_dir;
+    if (out.r = recover_trash(app); !out.r.ok)
+        return out;
+    trash_list trash = read_trash(app);
+    if (!trash.error.isEmpty()) {
+        out.r = result::failure(trash.error);
+        return out;
+    }
+
+    // The chosen records, found again in gomi.dat as it is now.
+    std::vector<bool> taken(trash.memos.size(), false);
+    std::vector<size_t> picked;
+    for (const trashed_memo& c : chosen) {
+        for (size_t i = 0; i < trash.memos.size(); ++i) {
+            const trashed_memo& t = trash.memos[i];
+            if (!taken[i] && t.memo.memo_no.file_form() == c.memo.memo_no.file_form() &&
+                t.memo.created == c.memo.created && t.deleted == c.deleted) {
+                taken[i] = true;
+                picked.push_back(i);
+                break;
+            }
+        }
+    }
+    if (picked.empty())
+        return out;
+    if (s.memo_total + int(picked.size()) > memo_capacity) {
+        out.r = result::failure(QStringLiteral("元に戻すと、メモの数が限界(%1)を越えます。\n"
+                                               "元に戻すメモを%2件以下にして下さい。")
+                                    .arg(memo_capacity)
+                                    .arg(memo_capacity - s.memo_total));
+        return out;
+    }
+
+    // A number given again after a crash lost the counter: the restored
+    // memo takes a fresh one rather than share it.
+    QSet<QString> live;
+    for (int i = 1; i <= s.memo_total; ++i)
+        live.insert(plain_number(s.memo_table[size_t(i)].memo_no.numeric()));
+    double highest = s.last_memo_no.numeric();
+    for (const trashed_memo& t : trash.memos)
+        highest = std::max(highest, t.memo.memo_no.numeric());
+    std::sort(picked.begin(), picked.end());
+    std::vector<memo_rec> restored;
+    std::vector<journal_entry> entries;
+    for (size_t i : picked) {
+        memo_rec m = trash.memos[i].memo;
+        journal_entry e{m.memo_no, m.memo_no, m.created};
+        if (has_files(m.memo_no) && live.contains(plain_number(m.memo_no.numeric()))) {
+            e.notebook_no = vvalue::from_number(++highest);
+            out.renumbered << QStringLiteral("%1 → %2").arg(m.memo_no.joined().trimmed(), e.notebook_no.joined());
+        }
+        live.insert(plain_number(e.notebook_no.numeric()));
+        m.memo_no = e.notebook_no;
+        restored.push_back(std::move(m));
+        entries.push_back(e);
+    }
+
+    const QString journal_path = trash_path(app, trash_journal_file);
+    if (out.r = write_journal(app, kind_restore, entries); !out.r.ok)
+        return out;
+    linker links;
+    auto give_up = [&](const result& r) {
+        links.undo();
+        remove_file(journal_path);
+        out.r = r;
+        out.renumbered.clear();
+        return out;
+    };
+    for (const journal_entry& e : entries)
+        for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
+            if (result r = links.link(f.trash, f.notebook, cannot_restore); !r.ok)
+                return give_up(r);
+
+    // Each restored memo goes before the first memo it is newer than, as a
+    // save's sort would place it.
+    std::stable_sort(restored.begin(), restored.end(), newer);
+    const int total = s.memo_total;
+    const int new_total = total + int(restored.size());
+    std::vector<int> order;   // > 0: position in memo_table; <= 0: -index in restored
+    order.reserve(size_t(new_total));
+    {
+        int i = 1;
+        size_t j = 0;
+        while (i <= total || j < restored.size()) {
+            if (j < restored.size() && (i > total || newer(restored[j], s.memo_table[size_t(i)])))
+                order.push_back(-int(j++));
+            else
+                order.push_back(i++);
+        }
+    }
+    QStringList index;
+    index.reserve(qsizetype(new_total) * 7);
+    for (int o : order)
+        index << record_lines(o > 0 ? s.memo_table[size_t(o)] : restored[size_t(-o)]);
+    if (result r = write_line_file(path_of(app, index_file), index); !r.ok)
+        return give_up(r);
+
+    // In the notebook now.
+    std::vector<memo_rec> merged;
+    merged.reserve(size_t(new_total));
+    for (int o : order)
+        merged.push_back(o > 0 ? std::move(s.memo_table[size_t(o)]) : std::move(restored[size_t(-o)]));
+    std::move(merged.begin(), merged.end(), s.memo_table.begin() + 1);
+    s.memo_total = new_total;
+    if (highest > s.last_memo_no.numeric())
+        s.last_memo_no = vvalue::from_number(highest);
+    for (const journal_entry& e : entries)
+        out.restored.push_back(e.notebook_no);
+
+    std::vector<trashed_memo> rest;
+    rest.reserve(trash.memos.size() - picked.size());
+    for (size_t i = 0; i < trash.memos.size(); ++i)
+        if (!taken[i])
+            rest.push_back(std::move(trash.memos[i]));
+    if (const result w = write_trash(app, rest); !w.ok) {
+        // The journal stays: the next trash operation lets them go from the trash.
+        out.warning = w.error;
+        return out;
+    }
+    for (const journal_entry& e : entries)
+        for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
+            if (same_file(f.notebook, f.trash))
+                ::unlink(QFile::encodeName(f.trash).constData());
+    remove_file(journal_path);
+    return out;
+}
+
+result empty_trash(const QString& app)
+{
+    if (result r = recover_trash(app); !r.ok)
+        return r;
+    if (!QFileInfo(trash_path(app)).isDir())
+        return {};
+    if (result r = write_journal(app, kind_empty, {}); !r.ok)
+        return r;
+    if (result r = write_trash(app, {}); !r.ok) {
+        remove_file(trash_path(app, trash_journal_file));
+        return r;
+    }
+    const QString swept = sweep(app, {});
+    if (!swept.isEmpty())
+        return result::failure(swept);   // the journal stays: the next operation sweeps again
+    return remove_file(trash_path(app, trash_journal_file));
+}
+
+void raise_counter_from_trash(shared_state& s)
+{
+    const trash_list trash = read_trash(s.app_dir);
+    double last = s.last_memo_no.numeric();
+    for (const trashed_memo& t : trash.memos) {
+        if (t.memo.memo_no.numeric() > last) {
+            last = t.memo.memo_no.numeric();
+            s.last_memo_no = t.memo.memo_no;
+        }
+    }
+}
+
+} // namespace store
