@@ -115,6 +115,31 @@ result make_daily_backup(const QString& app_dir)
     if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0755) != 0)
         return result::failure(cannot_write(folder, errno));
 
+    // Room for today first: the oldest days beyond the kept ones go, and
+    // folders left by a cut backup or removal. A day is renamed away before
+    // it is emptied, so no half backup ever carries a day's name, and a kill
+    // anywhere never leaves more than the kept days.
+    static const QRegularExpression day_name(QStringLiteral("^\\d{8}$"));
+    static const QRegularExpression left_over(QStringLiteral("^\\d{8}\\.[A-Za-z0-9]{6}$"));
+    QStringList days;
+    for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (day_name.match(name).hasMatch())
+            days.append(name);
+        else if (left_over.match(name).hasMatch())
+            remove_folder(folder + QLatin1Char('/') + name);
+    }
+    while (days.size() > backup_days_kept - 1) {
+        const QByteArray old = QFile::encodeName(folder + QLatin1Char('/') + days.takeFirst());
+        QByteArray away = old + ".XXXXXX";
+        if (!::mkdtemp(away.data()))
+            break;
+        if (::rename(old.constData(), away.constData()) != 0) {
+            ::rmdir(away.constData());
+            break;
+        }
+        remove_folder(QFile::decodeName(away));
+    }
+
     QByteArray temp = QFile::encodeName(final_path) + ".XXXXXX";
     if (!::mkdtemp(temp.data()))
         return result::failure(cannot_write(final_path, errno));
@@ -135,30 +160,6 @@ result make_daily_backup(const QString& app_dir)
         remove_folder(temp_path);
         if (error != EEXIST && error != ENOTEMPTY)
             return result::failure(cannot_write(final_path, error));
-    }
-
-    // The oldest days beyond the kept ones, and folders left by a cut backup
-    // or removal. A day is renamed away before it is emptied, so no half
-    // backup ever carries a day's name.
-    static const QRegularExpression day_name(QStringLiteral("^\\d{8}$"));
-    static const QRegularExpression left_over(QStringLiteral("^\\d{8}\\.[A-Za-z0-9]{6}$"));
-    QStringList days;
-    for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (day_name.match(name).hasMatch())
-            days.append(name);
-        else if (left_over.match(name).hasMatch())
-            remove_folder(folder + QLatin1Char('/') + name);
-    }
-    while (days.size() > backup_days_kept) {
-        const QByteArray old = QFile::encodeName(folder + QLatin1Char('/') + days.takeFirst());
-        QByteArray away = old + ".XXXXXX";
-        if (!::mkdtemp(away.data()))
-            break;
-        if (::rename(old.constData(), away.constData()) != 0) {
-            ::rmdir(away.constData());
-            break;
-        }
-        remove_folder(QFile::decodeName(away));
     }
     return {};
 }

@@ -325,6 +325,13 @@ result move_to_trash(shared_state& s, std::vector<int> positions, const std::fun
         trash.memos.push_back(std::move(t));
     }
 
+    // The notebook's names of the files go once the index is written; a
+    // memo folder that would keep them refuses the move before it starts.
+    for (const journal_entry& e : entries)
+        for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
+            if (exists(f.notebook) && ::access(QFile::encodeName(path_of(app, memo_folder)).constData(), W_OK) != 0)
+                return result::failure(cannot_move_to_trash.arg(native(f.notebook), native(f.trash), why(errno)));
+
     const QString journal_path = trash_path(app, trash_journal_file);
     linker links;
     // Everything as it was, down to the trash folder this move made.
