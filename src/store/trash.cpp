@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QMultiHash>
 #include <QSet>
 
 #include <algorithm>
+#include <unordered_set>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -18,6 +20,18 @@ namespace store {
 namespace {
 
 constexpr int trash_record_lines = 8;
+
+std::function<void(const char*)>& step_hook()
+{
+    static std::function<void(const char*)> hook;
+    return hook;
+}
+
+void step(const char* name)
+{
+    if (step_hook())
+        step_hook()(name);
+}
 const QString kind_into_trash = QStringLiteral("gomi");
 const QString kind_restore = QStringLiteral("modosu");
 const QString kind_empty = QStringLiteral("kara");
@@ -37,14 +51,37 @@ bool same_file(const QString& a, const QString& b)
            ::lstat(QFile::encodeName(b).constData(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
+// A memo number's numeric value; the " 12 " form the files hold is read
+// without the general parser, which a restore in 30000 memos would feel.
+double number_of(const vvalue& v)
+{
+    if (v.is_number)
+        return v.number;
+    qint64 n = 0;
+    int digits = 0;
+    bool ended = false;
+    for (const QChar c : v.text) {
+        const ushort u = c.unicode();
+        if (u >= '0' && u <= '9' && !ended && digits < 15) {
+            n = n * 10 + (u - '0');
+            ++digits;
+        } else if (u == ' ') {
+            ended = digits > 0;
+        } else {
+            return v.numeric();
+        }
+    }
+    return digits > 0 ? double(n) : v.numeric();
+}
+
+bool has_files(const vvalue& memo_no) { return number_of(memo_no) != 0; }
+
 // A memo is known across both indexes by its number and its creation time,
 // which no correction changes.
 QString identity(const vvalue& memo_no, const QString& created)
 {
-    return plain_number(memo_no.numeric()) + QLatin1Char('\t') + created;
+    return plain_number(number_of(memo_no)) + QLatin1Char('\t') + created;
 }
-
-bool has_files(const vvalue& memo_no) { return memo_no.numeric() != 0; }
 
 // The memo's two files in the notebook and in the trash.
 struct file_pair {
@@ -59,17 +96,19 @@ std::vector<file_pair> file_pairs(const QString& app, const vvalue& notebook_no,
             {image_list_path(app, notebook_no), trashed_image_list_path(app, trash_no)}};
 }
 
-QStringList record_lines(const memo_rec& m)
+void append_record(QStringList& lines, const memo_rec& m)
 {
-    return {m.date, m.bunrui1, m.bunrui2, m.title, m.memo_no.file_form(), m.created, m.updated};
+    lines << m.date << m.bunrui1 << m.bunrui2 << m.title << m.memo_no.file_form() << m.created << m.updated;
 }
 
 QStringList trash_lines(const std::vector<trashed_memo>& memos)
 {
     QStringList lines;
     lines.reserve(qsizetype(memos.size()) * trash_record_lines);
-    for (const trashed_memo& t : memos)
-        lines << record_lines(t.memo) << t.deleted;
+    for (const trashed_memo& t : memos) {
+        append_record(lines, t.memo);
+        lines << t.deleted;
+    }
     return lines;
 }
 
@@ -108,30 +147,52 @@ result write_journal(const QString& app, const QString& kind, const std::vector<
     return write_line_file(trash_path(app, trash_journal_file), lines);
 }
 
-// Gives each file a second name; on failure takes back the names given and
-// says which file could not be moved.
-struct linker {
-    std::vector<QByteArray> made;
+// Moves memo files to their names on the other side; on failure puts back
+// what it moved and says which file could not be moved.
+struct mover {
+    struct move {
+        QByteArray from;
+        QByteArray to;
+        bool linked;
+    };
+    std::vector<move> made;
 
-    result link(const QString& from, const QString& to, const QString& failure_text)
+    // keep_source: give the file a second name instead.
+    result move_file(const QString& from, const QString& to, const QString& failure_text, bool keep_source = false)
     {
-        // A folder in place of a memo file is no memo file: readers skip it too.
-        if (!exists(from) || QFileInfo(from).isDir())
-            return {};
         const QByteArray f = QFile::encodeName(from);
         const QByteArray t = QFile::encodeName(to);
-        if (exists(to))
-            ::unlink(t.constData());   // a file no record names
-        if (::link(f.constData(), t.constData()) != 0)
-            return result::failure(failure_text.arg(native(from), native(to), why(errno)));
-        made.push_back(t);
-        return {};
+        int error = 0;
+        if (keep_source) {
+            if (::link(f.constData(), t.constData()) != 0 && (error = errno) == EEXIST) {
+                ::unlink(t.constData());   // a file no record names
+                error = ::link(f.constData(), t.constData()) == 0 ? 0 : errno;
+            }
+        } else {
+            error = ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
+        }
+        if (error == 0) {
+            made.push_back({f, t, keep_source});
+            return {};
+        }
+        if (error == ENOENT && !exists(from))
+            return {};   // the memo has no such file
+        if (error == EPERM && QFileInfo(from).isDir())
+            return {};   // a folder in place of a memo file is no memo file: readers skip it too
+        return result::failure(failure_text.arg(native(from), native(to), why(error)));
     }
-    void undo()
+    // Puts every moved file back; false when one could not be.
+    bool undo()
     {
-        for (const QByteArray& p : made)
-            ::unlink(p.constData());
+        bool ok = true;
+        for (auto it = made.rbegin(); it != made.rend(); ++it) {
+            if (it->linked)
+                ::unlink(it->to.constData());
+            else if (::rename(it->to.constData(), it->from.constData()) != 0)
+                ok = false;
+        }
         made.clear();
+        return ok;
     }
 };
 
@@ -241,8 +302,12 @@ result recover_trash(const QString& app)
 
     // The notebook's index decides: a memo it names is in the notebook.
     QSet<QString> in_notebook;
-    for (qsizetype r = 0; r + 6 < index.lines.size(); r += 7)
-        in_notebook.insert(identity(vvalue::from_text(index.lines.at(r + 4)), index.lines.at(r + 5)));
+    QSet<QString> numbers_in_notebook;
+    for (qsizetype r = 0; r + 6 < index.lines.size(); r += 7) {
+        const vvalue no = vvalue::from_text(index.lines.at(r + 4));
+        in_notebook.insert(identity(no, index.lines.at(r + 5)));
+        numbers_in_notebook.insert(plain_number(number_of(no)));
+    }
 
     const QString kind = journal.lines.value(0);
     QSet<QString> leave_trash;
@@ -254,16 +319,27 @@ result recover_trash(const QString& app)
             break;
         if (in_notebook.contains(identity(notebook_no, created))) {
             // A move in that never reached the index, or a restore that did:
-            // the trash lets the memo go.
+            // the trash lets the memo go; its files are in memo/ already.
             leave_trash.insert(identity(trash_no, created));
-        } else {
-            // A move in that reached the index, or a restore that did not:
-            // the notebook's second names of the trash's files go.
-            for (const file_pair& f : file_pairs(app, notebook_no, trash_no))
-                if (same_file(f.notebook, f.trash))
-                    ::unlink(QFile::encodeName(f.notebook).constData());
+            continue;
+        }
+        // A move in that reached the index, or a restore that did not: the
+        // files go to the trash, unless another memo of the index shares the
+        // number (a hand-made index), which keeps its name of them.
+        const bool shared = numbers_in_notebook.contains(plain_number(number_of(notebook_no)));
+        for (const file_pair& f : file_pairs(app, notebook_no, trash_no)) {
+            const QByteArray n = QFile::encodeName(f.notebook);
+            const QByteArray t = QFile::encodeName(f.trash);
+            if (exists(f.trash)) {
+                if (!shared && same_file(f.notebook, f.trash))
+                    ::unlink(n.constData());
+            } else if (exists(f.notebook)) {
+                if ((shared ? ::link(n.constData(), t.constData()) : ::rename(n.constData(), t.constData())) != 0)
+                    return result::failure(cannot_move_to_trash.arg(native(f.notebook), native(f.trash), why(errno)));
+            }
         }
     }
+    step("recovery files");
     if (!leave_trash.isEmpty()) {
         const auto end = std::remove_if(trash.memos.begin(), trash.memos.end(), [&](const trashed_memo& t) {
             return leave_trash.contains(identity(t.memo.memo_no, t.memo.created));
@@ -273,11 +349,13 @@ result recover_trash(const QString& app)
             const result w = write_trash(app, trash.memos);
             if (!w.ok)
                 return w;
+            step("recovery trash");
         }
     }
     const QString swept = sweep(app, trash.memos);
     if (!swept.isEmpty())
         return result::failure(swept);
+    step("recovery done");
     return remove_file(journal_path);
 }
 
@@ -305,38 +383,41 @@ result move_to_trash(shared_state& s, std::vector<int> positions, const std::fun
 
     // A number the trash holds already (given twice after a crash lost the
     // counter) makes the newcomer take a fresh one there.
-    QSet<QString> trash_numbers;
-    double highest = s.last_memo_no.numeric();
+    std::unordered_set<double> trash_numbers;
+    double highest = number_of(s.last_memo_no);
     for (const trashed_memo& t : trash.memos) {
-        trash_numbers.insert(plain_number(t.memo.memo_no.numeric()));
-        highest = std::max(highest, t.memo.memo_no.numeric());
+        trash_numbers.insert(number_of(t.memo.memo_no));
+        highest = std::max(highest, number_of(t.memo.memo_no));
     }
     std::vector<journal_entry> entries;
     const QString deleted = stamp_text(clock());
     for (int k : positions) {
         const memo_rec& m = s.memo_table[size_t(k)];
         journal_entry e{m.memo_no, m.memo_no, m.created};
-        if (has_files(m.memo_no) && trash_numbers.contains(plain_number(m.memo_no.numeric())))
+        if (has_files(m.memo_no) && trash_numbers.count(number_of(m.memo_no)))
             e.trash_no = vvalue::from_number(++highest);
-        trash_numbers.insert(plain_number(e.trash_no.numeric()));
+        trash_numbers.insert(number_of(e.trash_no));
         entries.push_back(e);
         trashed_memo t{m, deleted};
         t.memo.memo_no = e.trash_no;
         trash.memos.push_back(std::move(t));
     }
 
-    // The notebook's names of the files go once the index is written; a
-    // memo folder that would keep them refuses the move before it starts.
-    for (const journal_entry& e : entries)
-        for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
-            if (exists(f.notebook) && ::access(QFile::encodeName(path_of(app, memo_folder)).constData(), W_OK) != 0)
-                return result::failure(cannot_move_to_trash.arg(native(f.notebook), native(f.trash), why(errno)));
+    // The files leave memo/ once the index is written; a memo folder that
+    // would keep them refuses the move before it starts.
+    if (::access(QFile::encodeName(path_of(app, memo_folder)).constData(), W_OK) != 0) {
+        const int error = errno;
+        for (const journal_entry& e : entries)
+            for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
+                if (exists(f.notebook))
+                    return result::failure(cannot_move_to_trash.arg(native(f.notebook), native(f.trash), why(error)));
+    }
 
     const QString journal_path = trash_path(app, trash_journal_file);
-    linker links;
+    mover files;
     // Everything as it was, down to the trash folder this move made.
     auto give_up = [&](const result& r) {
-        links.undo();
+        files.undo();
         remove_file(journal_path);
         if (!had_trash_index)
             remove_file(trash_index_path);
@@ -346,12 +427,17 @@ result move_to_trash(shared_state& s, std::vector<int> positions, const std::fun
     };
     if (result r = write_journal(app, kind_into_trash, entries); !r.ok)
         return give_up(r);
+    step("journal");
+    // Second names in the trash first: whatever would stop the files from
+    // going there stops the move before anything changed.
     for (const journal_entry& e : entries)
         for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
-            if (result r = links.link(f.notebook, f.trash, cannot_move_to_trash); !r.ok)
+            if (result r = files.move_file(f.notebook, f.trash, cannot_move_to_trash, true); !r.ok)
                 return give_up(r);
+    step("files");
     if (result r = write_trash(app, trash.memos); !r.ok)
         return give_up(r);
+    step("trash");
 
     QStringList index;
     index.reserve(qsizetype(s.memo_total - int(positions.size())) * 7);
@@ -360,7 +446,7 @@ result move_to_trash(shared_state& s, std::vector<int> positions, const std::fun
             ++p;
             continue;
         }
-        index << record_lines(s.memo_table[size_t(i)]);
+        append_record(index, s.memo_table[size_t(i)]);
     }
     if (result r = write_line_file(path_of(app, index_file), index); !r.ok) {
         // The trash as it was; if even that fails, the journal lets the next
@@ -370,6 +456,7 @@ result move_to_trash(shared_state& s, std::vector<int> positions, const std::fun
         return r;
     }
 
+    step("index");
     // The index no longer names them: they are in the trash.
     int p = 0, kept = 0;
     for (int i = 1; i <= s.memo_total; ++i) {
@@ -382,29 +469,28 @@ result move_to_trash(shared_state& s, std::vector<int> positions, const std::fun
             s.memo_table[size_t(kept)] = std::move(s.memo_table[size_t(i)]);
     }
     s.memo_total = kept;
-    if (highest > s.last_memo_no.numeric())
+    if (highest > number_of(s.last_memo_no))
         s.last_memo_no = vvalue::from_number(highest);
 
-    // The notebook's names of the files go, unless a memo still in the
-    // notebook carries the same number (a hand-made index) and so shares them.
-    QSet<QString> moved;
+    // The notebook's names of their files go, unless a memo still in the
+    // notebook carries the same number (a hand-made index) and shares them.
+    std::unordered_set<double> moved;
     for (const journal_entry& e : entries)
         if (has_files(e.notebook_no))
-            moved.insert(plain_number(e.notebook_no.numeric()));
-    QSet<QString> shared_numbers;
-    if (!moved.isEmpty())
+            moved.insert(number_of(e.notebook_no));
+    std::unordered_set<double> shared_numbers;
+    if (!moved.empty())
         for (int i = 1; i <= s.memo_total; ++i) {
-            const QString n = plain_number(s.memo_table[size_t(i)].memo_no.numeric());
-            if (moved.contains(n))
+            const double n = number_of(s.memo_table[size_t(i)].memo_no);
+            if (moved.count(n))
                 shared_numbers.insert(n);
         }
-    for (const journal_entry& e : entries) {
-        if (shared_numbers.contains(plain_number(e.notebook_no.numeric())))
-            continue;
-        for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
-            if (same_file(f.notebook, f.trash))
-                ::unlink(QFile::encodeName(f.notebook).constData());
-    }
+    for (const journal_entry& e : entries)
+        if (!shared_numbers.count(number_of(e.notebook_no)))
+            for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
+                if (same_file(f.notebook, f.trash))
+                    ::unlink(QFile::encodeName(f.notebook).constData());
+    step("done");
     remove_file(journal_path);
     return {};
 }
@@ -424,15 +510,20 @@ restore_result restore_from_trash(shared_state& s, const std::vector<trashed_mem
     }
 
     // The chosen records, found again in gomi.dat as it is now.
+    auto key = [](const trashed_memo& t) {
+        return t.memo.memo_no.file_form() + QLatin1Char('\t') + t.memo.created + QLatin1Char('\t') + t.deleted;
+    };
+    QMultiHash<QString, size_t> where;
+    where.reserve(qsizetype(trash.memos.size()));
+    for (size_t i = 0; i < trash.memos.size(); ++i)
+        where.insert(key(trash.memos[i]), i);
     std::vector<bool> taken(trash.memos.size(), false);
     std::vector<size_t> picked;
     for (const trashed_memo& c : chosen) {
-        for (size_t i = 0; i < trash.memos.size(); ++i) {
-            const trashed_memo& t = trash.memos[i];
-            if (!taken[i] && t.memo.memo_no.file_form() == c.memo.memo_no.file_form() &&
-                t.memo.created == c.memo.created && t.deleted == c.deleted) {
-                taken[i] = true;
-                picked.push_back(i);
+        for (auto it = where.find(key(c)); it != where.end() && it.key() == key(c); ++it) {
+            if (!taken[it.value()]) {
+                taken[it.value()] = true;
+                picked.push_back(it.value());
                 break;
             }
         }
@@ -449,43 +540,48 @@ restore_result restore_from_trash(shared_state& s, const std::vector<trashed_mem
 
     // A number given again after a crash lost the counter: the restored
     // memo takes a fresh one rather than share it.
-    QSet<QString> live;
+    std::unordered_set<double> live;
+    live.reserve(size_t(s.memo_total) + picked.size());
     for (int i = 1; i <= s.memo_total; ++i)
-        live.insert(plain_number(s.memo_table[size_t(i)].memo_no.numeric()));
-    double highest = s.last_memo_no.numeric();
+        live.insert(number_of(s.memo_table[size_t(i)].memo_no));
+    double highest = number_of(s.last_memo_no);
     for (const trashed_memo& t : trash.memos)
-        highest = std::max(highest, t.memo.memo_no.numeric());
+        highest = std::max(highest, number_of(t.memo.memo_no));
     std::sort(picked.begin(), picked.end());
     std::vector<memo_rec> restored;
     std::vector<journal_entry> entries;
     for (size_t i : picked) {
         memo_rec m = trash.memos[i].memo;
         journal_entry e{m.memo_no, m.memo_no, m.created};
-        if (has_files(m.memo_no) && live.contains(plain_number(m.memo_no.numeric()))) {
+        if (has_files(m.memo_no) && live.count(number_of(m.memo_no))) {
             e.notebook_no = vvalue::from_number(++highest);
             out.renumbered << QStringLiteral("%1 → %2").arg(m.memo_no.joined().trimmed(), e.notebook_no.joined());
         }
-        live.insert(plain_number(e.notebook_no.numeric()));
+        live.insert(number_of(e.notebook_no));
         m.memo_no = e.notebook_no;
         restored.push_back(std::move(m));
         entries.push_back(e);
     }
 
+    // The files are in memo/ before the index names the memos.
     const QString journal_path = trash_path(app, trash_journal_file);
     if (out.r = write_journal(app, kind_restore, entries); !out.r.ok)
         return out;
-    linker links;
+    step("journal");
+    mover files;
     auto give_up = [&](const result& r) {
-        links.undo();
-        remove_file(journal_path);
+        // Files that cannot be put back stay where the journal finds them.
+        if (files.undo())
+            remove_file(journal_path);
         out.r = r;
         out.renumbered.clear();
         return out;
     };
     for (const journal_entry& e : entries)
         for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
-            if (result r = links.link(f.trash, f.notebook, cannot_restore); !r.ok)
+            if (result r = files.move_file(f.trash, f.notebook, cannot_restore); !r.ok)
                 return give_up(r);
+    step("files");
 
     // Each restored memo goes before the first memo it is newer than, as a
     // save's sort would place it.
@@ -507,9 +603,10 @@ restore_result restore_from_trash(shared_state& s, const std::vector<trashed_mem
     QStringList index;
     index.reserve(qsizetype(new_total) * 7);
     for (int o : order)
-        index << record_lines(o > 0 ? s.memo_table[size_t(o)] : restored[size_t(-o)]);
+        append_record(index, o > 0 ? s.memo_table[size_t(o)] : restored[size_t(-o)]);
     if (result r = write_line_file(path_of(app, index_file), index); !r.ok)
         return give_up(r);
+    step("index");
 
     // In the notebook now.
     std::vector<memo_rec> merged;
@@ -518,7 +615,7 @@ restore_result restore_from_trash(shared_state& s, const std::vector<trashed_mem
         merged.push_back(o > 0 ? std::move(s.memo_table[size_t(o)]) : std::move(restored[size_t(-o)]));
     std::move(merged.begin(), merged.end(), s.memo_table.begin() + 1);
     s.memo_total = new_total;
-    if (highest > s.last_memo_no.numeric())
+    if (highest > number_of(s.last_memo_no))
         s.last_memo_no = vvalue::from_number(highest);
     for (const journal_entry& e : entries)
         out.restored.push_back(e.notebook_no);
@@ -533,10 +630,7 @@ restore_result restore_from_trash(shared_state& s, const std::vector<trashed_mem
         out.warning = w.error;
         return out;
     }
-    for (const journal_entry& e : entries)
-        for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
-            if (same_file(f.notebook, f.trash))
-                ::unlink(QFile::encodeName(f.trash).constData());
+    step("trash");
     remove_file(journal_path);
     return out;
 }
@@ -549,23 +643,28 @@ result empty_trash(const QString& app)
         return {};
     if (result r = write_journal(app, kind_empty, {}); !r.ok)
         return r;
+    step("journal");
     if (result r = write_trash(app, {}); !r.ok) {
         remove_file(trash_path(app, trash_journal_file));
         return r;
     }
+    step("trash");
     const QString swept = sweep(app, {});
     if (!swept.isEmpty())
         return result::failure(swept);   // the journal stays: the next operation sweeps again
+    step("done");
     return remove_file(trash_path(app, trash_journal_file));
 }
+
+void set_trash_step_hook(std::function<void(const char* step)> hook) { step_hook() = std::move(hook); }
 
 void raise_counter_from_trash(shared_state& s)
 {
     const trash_list trash = read_trash(s.app_dir);
-    double last = s.last_memo_no.numeric();
+    double last = number_of(s.last_memo_no);
     for (const trashed_memo& t : trash.memos) {
-        if (t.memo.memo_no.numeric() > last) {
-            last = t.memo.memo_no.numeric();
+        if (number_of(t.memo.memo_no) > last) {
+            last = number_of(t.memo.memo_no);
             s.last_memo_no = t.memo.memo_no;
         }
     }

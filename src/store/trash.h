@@ -15,12 +15,13 @@
 //
 // Moving memos in or out changes two indexes, which cannot be replaced
 // together. gomi/tochu.dat, written before and removed after each move, says
-// what was under way; memo files are given a second name (a hard link) before
-// the indexes change and lose the old one after. The notebook's index decides
-// which side a memo is on: recover_trash, run before every trash operation,
-// completes or rolls back a move that was cut, so that each memo is in exactly
-// one place, notebook or trash, with its files. Start-up needs none of this:
-// whatever the index names has its files in memo/ at every instant.
+// what was under way. The notebook's index decides which side a memo is on,
+// and its files follow: moved out of memo/ only after the index stops naming
+// the memo, moved into memo/ before the index names it again. recover_trash,
+// run before every trash operation, completes or rolls back a move that was
+// cut, so that each memo is in exactly one place, notebook or trash, with its
+// files. Start-up needs none of this: whatever the index names has its files
+// in memo/ at every instant.
 namespace store {
 
 inline const QString trash_folder = QStringLiteral("gomi");
@@ -70,6 +71,11 @@ result empty_trash(const QString& app_dir);
 
 // Numbers are never given twice: the trash's numbers count as given.
 void raise_counter_from_trash(shared_state& s);
+
+// For tests: called with a step's name between the steps of every move into
+// or out of the trash, of emptying and of recovery; a hook that throws stops
+// the operation there with the disk as a kill would leave it.
+void set_trash_step_hook(std::function<void(const char* step)> hook);
 
 // Texts for the windows.
 inline const QString can_restore_hint = QStringLiteral("削除したメモは、［ﾌｧｲﾙ］の［ごみ箱］から元に戻せます。");

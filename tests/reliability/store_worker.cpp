@@ -166,11 +166,11 @@ int main(int argc, char* argv[])
         const unsigned pick = random() % 100;
         if (s.memo_total < 8 || (pick < 30 && s.memo_total < 40))
             new_memo(s);
-        else if (pick < 55)
+        else if (pick < 50)
             correct_memo(s, 1 + int(random() % unsigned(s.memo_total)));
-        else if (pick < 70)
+        else if (pick < 67)
             delete_memo(s, 1 + int(random() % unsigned(s.memo_total)));
-        else if (pick < 74)
+        else if (pick < 71)
             delete_category_memos(s, int(random() % 3));
         else if (pick < 86 && !store::read_trash(s.app_dir).memos.empty())
             restore_memos(s, random);

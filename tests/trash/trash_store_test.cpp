@@ -69,6 +69,14 @@ int position_of(const shared_state& s, int no)
     return 0;
 }
 
+QString numbers(const QList<int>& l)
+{
+    QStringList out;
+    for (int n : l)
+        out << QString::number(n);
+    return out.join(' ');
+}
+
 QString picture(const QString& app, int no, int p) { return app + QStringLiteral("写真/%1-%2.jpg").arg(no).arg(p); }
 
 QMap<QString, QByteArray> without(QMap<QString, QByteArray> files, const QStringList& folders)
@@ -310,6 +318,138 @@ private slots:
         for (int p = 1; p <= 3; ++p)
             QVERIFY(QFileInfo::exists(picture(app, 1, p)));
         QVERIFY(store::read_trash(app).memos.empty());
+    }
+
+    // Every trash operation stopped after each of its steps, as a kill there
+    // would stop it, and the recovery stopped after each of its own: start-up
+    // finds every memo the index names whole in memo/ at every instant, and
+    // after the recovery each memo is in exactly one place, notebook or
+    // trash, whole, with the operation done entirely or not at all.
+    void a_cut_operation_is_finished_or_taken_back_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QString>("recovery_cut");   // empty: the recovery runs through
+        const QList<QPair<QString, QStringList>> steps = {
+            {"delete", {"journal", "files", "trash", "index", "done"}},
+            {"catdel", {"journal", "files", "trash", "index", "done"}},
+            {"restore", {"journal", "files", "index", "trash"}},
+            {"empty", {"journal", "trash", "done"}},
+        };
+        for (const auto& [op, cuts] : steps)
+            for (const QString& cut : cuts)
+                QTest::newRow(qPrintable(op + ", cut after " + cut)) << op << cut << QString();
+        for (const QString recovery_cut : {"recovery files", "recovery trash", "recovery done"})
+            for (const QString op : {"delete", "restore"})
+                for (const QString cut : {"files", "index"})
+                    QTest::newRow(qPrintable(op + ", cut after " + cut + ", then " + recovery_cut))
+                        << op << cut << recovery_cut;
+    }
+    void a_cut_operation_is_finished_or_taken_back()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, cut);
+        QFETCH(QString, recovery_cut);
+        make_notebook();
+        shared_state& s = shared();
+        struct files {
+            QByteArray text, list;
+        };
+        QMap<int, files> original;
+        for (const memo_spec& m : seed)
+            original[m.no] = {bytes(store::memo_text_path(app, vvalue::from_number(m.no))),
+                              bytes(store::image_list_path(app, vvalue::from_number(m.no)))};
+        QVERIFY(store::delete_memo(s, position_of(s, 12)).ok);
+        QVERIFY(store::delete_memo(s, position_of(s, 5)).ok);
+        using sets = QPair<QList<int>, QList<int>>;   // notebook, trash
+        const sets before{{3, 7, 1, 20}, {12, 5}};
+        const QMap<QString, sets> after = {{"delete", {{3, 7, 20}, {1, 5, 12}}},
+                                           {"catdel", {{1}, {3, 5, 7, 12, 20}}},
+                                           {"restore", {{1, 3, 5, 7, 12, 20}, {}}},
+                                           {"empty", {{3, 7, 1, 20}, {}}}};
+
+        struct stopped {};
+        auto stop_at = [](const QString& at) {
+            store::set_trash_step_hook([at](const char* step) {
+                if (at == QLatin1String(step))
+                    throw stopped{};
+            });
+        };
+        auto run_stopped = [&](const QString& at, const std::function<void()>& work) {
+            stop_at(at);
+            bool was_stopped = false;
+            try {
+                work();
+            } catch (const stopped&) {
+                was_stopped = true;
+            }
+            store::set_trash_step_hook({});
+            return was_stopped;
+        };
+        // What the disk holds: the numbers each index names, each checked
+        // against the files in its own folder.
+        auto on_disk = [&](bool trash_too) {
+            sets found;
+            const QStringList index = store::read_line_file(app + store::index_file).lines;
+            for (int r = 0; r + 6 < index.size(); r += 7)
+                found.first << int(vvalue::from_text(index.at(r + 4)).numeric());
+            for (int no : found.first) {
+                const vvalue v = vvalue::from_number(no);
+                if (bytes(store::memo_text_path(app, v)) != original[no].text ||
+                    bytes(store::image_list_path(app, v)) != original[no].list)
+                    found.first << -no;   // not whole
+            }
+            if (trash_too)
+                for (const store::trashed_memo& t : store::read_trash(app).memos) {
+                    const int no = int(t.memo.memo_no.numeric());
+                    found.second << no;
+                    if (bytes(store::trashed_text_path(app, t.memo.memo_no)) != original[no].text ||
+                        bytes(store::trashed_image_list_path(app, t.memo.memo_no)) != original[no].list ||
+                        QFileInfo::exists(store::memo_text_path(app, t.memo.memo_no)) ||
+                        QFileInfo::exists(store::image_list_path(app, t.memo.memo_no)))
+                        found.second << -no;   // not whole, or still in memo/ too
+                }
+            std::sort(found.first.begin(), found.first.end());
+            std::sort(found.second.begin(), found.second.end());
+            return found;
+        };
+        auto sorted = [](sets x) {
+            std::sort(x.first.begin(), x.first.end());
+            std::sort(x.second.begin(), x.second.end());
+            return x;
+        };
+        const sets old_state = sorted(before), new_state = sorted(after.value(operation));
+
+        QVERIFY(run_stopped(cut, [&] {
+            if (operation == "delete")
+                store::delete_memo(s, position_of(s, 1));
+            else if (operation == "catdel")
+                store::delete_memos_of_category(s, 1, "園芸");
+            else if (operation == "restore")
+                store::restore_from_trash(s, store::read_trash(app).memos);
+            else
+                store::empty_trash(app);
+        }));
+        // Start-up reads the index alone.
+        const QList<int> notebook = on_disk(false).first;
+        QVERIFY2(notebook == old_state.first || notebook == new_state.first, qPrintable(numbers(notebook)));
+        if (!recovery_cut.isEmpty()) {
+            run_stopped(recovery_cut, [&] { store::recover_trash(app); });
+            QCOMPARE(on_disk(false).first, notebook);
+        }
+
+        const store::result r = store::recover_trash(app);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const sets found = on_disk(true);
+        QVERIFY2(found == old_state || found == new_state,
+                 qPrintable(numbers(found.first) + " / " + numbers(found.second)));
+        QVERIFY(!QFileInfo::exists(store::trash_path(app, store::trash_journal_file)));
+        QStringList named{"gomi.dat"};
+        for (int no : found.second)
+            named << QStringLiteral("m%1.txt").arg(no, 7, 10, QLatin1Char('0'))
+                  << QStringLiteral("g%1.txt").arg(no, 7, 10, QLatin1Char('0'));
+        for (const QString& f : QDir(store::trash_path(app)).entryList(QDir::Files))
+            QVERIFY2(named.contains(f), qPrintable(f));
     }
 
     // A failing write in any trash operation: a message naming the file, and
