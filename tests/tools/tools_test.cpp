@@ -306,10 +306,11 @@ private slots:
         QStringList names;
         for (const QString& r : rows)
             names << r.section(QLatin1Char('|'), 1, 1).trimmed();
-        QCOMPARE(names.size(), 9);   // header, rule and seven figures
+        QCOMPARE(names.size(), 11);   // header, rule and nine figures
         for (const char* figure : {"Start-up, 20 memos", "Grid refill", "Save of a new newest memo, 20 memos",
                                    "Full-text search 「ペンギン」", "Full-text search 「シーラカンス」",
-                                   "Picture", "Peak memory, 20 memos"})
+                                   "Picture", "Restore of 10 memos from the trash, 20 memos",
+                                   "Daily backup", "Peak memory, 20 memos"})
             QVERIFY2(!names.filter(QString::fromUtf8(figure)).isEmpty(), figure);
 
         QCOMPARE(testfiles::bytes(app + store::index_file), index);
