@@ -270,8 +270,9 @@ void print_table(const std::vector<figure>& figures)
 }
 
 // The trash and the daily backup on a scratch copy of the notebook, whose
-// memo files are second names of the notebook's own (the moves link and
-// unlink them): restoring 1000 memos spread over 30000, as the trash window
+// memo files are second names of the notebook's own (the moves link, rename
+// and unlink them): restoring 1000 memos spread over 29999 (the most the
+// program holds), as the trash window
 // does it with the grid refill, against one save of a new memo with its grid
 // refill in the same notebook; and the day's backup, against rewriting the
 // index file.
@@ -279,7 +280,7 @@ std::vector<figure> trash_figures(const QString& app_dir, int runs)
 {
     QTemporaryDir scratch;
     const QString dir = QDir(scratch.path()).absolutePath() + QLatin1Char('/');
-    make_save_folder(app_dir, dir, memo_capacity);
+    make_save_folder(app_dir, dir, memo_save_limit);
     const QString from_memo = app_dir + store::memo_folder + QLatin1Char('/');
     const QString to_memo = dir + store::memo_folder + QLatin1Char('/');
     for (const QString& name : QDir(from_memo).entryList(QDir::Files))

@@ -530,11 +530,11 @@ restore_result restore_from_trash(shared_state& s, const std::vector<trashed_mem
     }
     if (picked.empty())
         return out;
-    if (s.memo_total + int(picked.size()) > memo_capacity) {
-        out.r = result::failure(QStringLiteral("元に戻すと、メモの数が限界(%1)を越えます。\n"
-                                               "元に戻すメモを%2件以下にして下さい。")
-                                    .arg(memo_capacity)
-                                    .arg(memo_capacity - s.memo_total));
+    // The editor's limit: the program itself never holds more memos than a save allows.
+    if (s.memo_total + int(picked.size()) > memo_save_limit) {
+        out.r = result::failure(QStringLiteral("元に戻すと、メモの数が限界(30000)を越えます。\n"
+                                               "元に戻せるのは、あと%1件までです。")
+                                    .arg(std::max(0, memo_save_limit - s.memo_total)));
         return out;
     }
 

@@ -304,6 +304,28 @@ private slots:
         QVERIFY(store::find_memo(shared(), "22") > 0);
     }
 
+    // The program never holds more memos than the editor lets it save.
+    void a_restore_beyond_the_memo_limit_is_refused()
+    {
+        make_notebook();
+        shared_state& s = shared();
+        QVERIFY(store::delete_memo(s, position_of(s, 12)).ok);
+        QVERIFY(store::delete_memo(s, position_of(s, 5)).ok);
+        for (int i = s.memo_total + 1; i <= memo_save_limit - 1; ++i) {
+            s.memo_table[size_t(i)] = s.memo_table[1];
+            s.memo_table[size_t(i)].memo_no = vvalue::from_number(100 + i);
+        }
+        s.memo_total = memo_save_limit - 1;
+        const auto before = folder_bytes(app);
+        const std::vector<store::trashed_memo> trash = store::read_trash(app).memos;
+        const store::restore_result both = store::restore_from_trash(s, trash);
+        QVERIFY(!both.r.ok);
+        QCOMPARE(both.r.error, QStringLiteral("元に戻すと、メモの数が限界(30000)を越えます。\n元に戻せるのは、あと1件までです。"));
+        QCOMPARE(folder_bytes(app), before);
+        QVERIFY(store::restore_from_trash(s, {trash[0]}).r.ok);
+        QCOMPARE(s.memo_total, memo_save_limit);
+    }
+
     void emptying_the_trash_removes_its_memos_for_good()
     {
         make_notebook();
