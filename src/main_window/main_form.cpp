@@ -14,6 +14,7 @@
 #include "store/geometry.h"
 #include "store/memo_ops.h"
 #include "store/state.h"
+#include "store/trash.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -398,6 +399,8 @@ bool Main_form::Form_Load()
         ended_ = true;
         return false;
     }
+    // Numbers in the trash have been given too.
+    store::raise_counter_from_trash(s);
 
     // 9 and 10. Both category files.
     struct category {

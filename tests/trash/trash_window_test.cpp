@@ -1,6 +1,7 @@
 // The trash window driven as a user drives it: the list, putting memos back,
 // emptying after the question, the keyboard, and a changed index met on the way.
 #include "app/platform.h"
+#include "main_window/main_form.h"
 #include "common/files.h"
 #include "store/data_files.h"
 #include "store/file_guard.h"
@@ -242,6 +243,20 @@ private slots:
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(QDialog::Rejected));
         QCOMPARE(int(w.outcome().restored.size()), 1);
+    }
+
+    // A crash can keep the counter from reaching the settings file; the
+    // trash's numbers have been given all the same.
+    void start_up_counts_the_trash_numbers_as_given()
+    {
+        QVERIFY(store::move_to_trash(shared(), {1}).ok);   // memo 4, the highest number
+        put(app + store::settings_file, lines({" 2 ", " 0 ", " 300 ", " 300 ", " 6975 ", " 9450 ", " 2295 "}));
+        reset_shared();
+        Main_form main(app);
+        QVERIFY(main.Form_Load());
+        QCOMPARE(shared().memo_total, 0);
+        QCOMPARE(shared().last_memo_no.numeric(), 4.0);
+        platform::release_single_instance();
     }
 
     // Another program changed the index while the trash window was open: the
