@@ -152,8 +152,7 @@ class trash_store_test : public QObject {
     store::save_result save_new_memo(const QString& bunrui1, const QString& title)
     {
         shared_state& s = shared();
-        s.edit_mode = QStringLiteral("sinki");
-        s.image_count = 0;
+        s.edit_mode = edit_mode::sinki;
         return store::save_memo(s, {"2002/01/01", bunrui1, "その他", title, "本文", {}}, 0);
     }
 
