@@ -78,6 +78,61 @@ const QStringList& backed_up_names()
     return names;
 }
 
+// Room for today first: the oldest days beyond the kept ones go, and
+// folders left by a cut backup or removal. A day is renamed away before it
+// is emptied, so no half backup ever carries a day's name, and a kill
+// anywhere never leaves more than the kept days.
+void make_room(const QString& folder)
+{
+    static const QRegularExpression day_name(QStringLiteral("^\\d{8}$"));
+    static const QRegularExpression left_over(QStringLiteral("^\\d{8}\\.[A-Za-z0-9]{6}$"));
+    QStringList days;
+    for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (day_name.match(name).hasMatch())
+            days.append(name);
+        else if (left_over.match(name).hasMatch())
+            remove_folder(folder + QLatin1Char('/') + name);
+    }
+    while (days.size() > backup_days_kept - 1) {
+        const QByteArray old = QFile::encodeName(folder + QLatin1Char('/') + days.takeFirst());
+        QByteArray away = old + ".XXXXXX";
+        if (!::mkdtemp(away.data()))
+            break;
+        if (::rename(old.constData(), away.constData()) != 0) {
+            ::rmdir(away.constData());
+            break;
+        }
+        remove_folder(QFile::decodeName(away));
+    }
+}
+
+// The day's folder, built under a temporary name and renamed when whole, so
+// that it appears at once with every file in it.
+result copy_day(const QString& app_dir, const QString& final_path)
+{
+    QByteArray temp = QFile::encodeName(final_path) + ".XXXXXX";
+    if (!::mkdtemp(temp.data()))
+        return result::failure(cannot_write(final_path, errno));
+    const QString temp_path = QFile::decodeName(temp);
+    ::chmod(temp.constData(), 0755);
+    for (const QString& name : backed_up_names()) {
+        if (!QFileInfo::exists(app_dir + name))
+            continue;
+        const int error = copy_file(app_dir + name, temp_path + QLatin1Char('/') + name);
+        if (error != 0) {
+            remove_folder(temp_path);
+            return result::failure(cannot_write(final_path + QLatin1Char('/') + name, error));
+        }
+    }
+    if (::rename(temp.constData(), QFile::encodeName(final_path).constData()) != 0) {
+        const int error = errno;
+        remove_folder(temp_path);
+        if (error != EEXIST && error != ENOTEMPTY)
+            return result::failure(cannot_write(final_path, error));
+    }
+    return {};
+}
+
 } // namespace
 
 QDateTime file_clock_now() { return clock_override() ? clock_override()() : now(); }
@@ -114,54 +169,8 @@ result make_daily_backup(const QString& app_dir)
         return {};
     if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0755) != 0)
         return result::failure(cannot_write(folder, errno));
-
-    // Room for today first: the oldest days beyond the kept ones go, and
-    // folders left by a cut backup or removal. A day is renamed away before
-    // it is emptied, so no half backup ever carries a day's name, and a kill
-    // anywhere never leaves more than the kept days.
-    static const QRegularExpression day_name(QStringLiteral("^\\d{8}$"));
-    static const QRegularExpression left_over(QStringLiteral("^\\d{8}\\.[A-Za-z0-9]{6}$"));
-    QStringList days;
-    for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (day_name.match(name).hasMatch())
-            days.append(name);
-        else if (left_over.match(name).hasMatch())
-            remove_folder(folder + QLatin1Char('/') + name);
-    }
-    while (days.size() > backup_days_kept - 1) {
-        const QByteArray old = QFile::encodeName(folder + QLatin1Char('/') + days.takeFirst());
-        QByteArray away = old + ".XXXXXX";
-        if (!::mkdtemp(away.data()))
-            break;
-        if (::rename(old.constData(), away.constData()) != 0) {
-            ::rmdir(away.constData());
-            break;
-        }
-        remove_folder(QFile::decodeName(away));
-    }
-
-    QByteArray temp = QFile::encodeName(final_path) + ".XXXXXX";
-    if (!::mkdtemp(temp.data()))
-        return result::failure(cannot_write(final_path, errno));
-    const QString temp_path = QFile::decodeName(temp);
-    ::chmod(temp.constData(), 0755);
-    for (const QString& name : backed_up_names()) {
-        if (!QFileInfo::exists(app_dir + name))
-            continue;
-        const int error = copy_file(app_dir + name, temp_path + QLatin1Char('/') + name);
-        if (error != 0) {
-            remove_folder(temp_path);
-            return result::failure(cannot_write(final_path + QLatin1Char('/') + name, error));
-        }
-    }
-    // Whole or absent: the day's folder appears at once with every file in it.
-    if (::rename(temp.constData(), QFile::encodeName(final_path).constData()) != 0) {
-        const int error = errno;
-        remove_folder(temp_path);
-        if (error != EEXIST && error != ENOTEMPTY)
-            return result::failure(cannot_write(final_path, error));
-    }
-    return {};
+    make_room(folder);
+    return copy_day(app_dir, final_path);
 }
 
 } // namespace store

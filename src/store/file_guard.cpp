@@ -162,6 +162,147 @@ void remember(const QString& key, const QByteArray& target, const struct stat& o
     r.files.insert(key, k);
 }
 
+
+std::optional<known_file> known_of(const QString& key)
+{
+    registry& r = the_registry();
+    QMutexLocker l(&r.lock);
+    const auto it = r.files.constFind(key);
+    if (it == r.files.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool no_swap_here(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+
+// One write of a watched file: the finished temporary file and its target.
+struct write_job {
+    QString path;
+    QString key;
+    QByteArray temp;
+    QByteArray target;
+    known_file known;
+    struct stat ours {};
+    size_t hash = 0;
+
+    void done() const { remember(key, target, ours, hash); }
+    void changed_elsewhere(const QString& copy) const
+    {
+        add_notice({file_notice::kind::changed_elsewhere, path, copy, changed_message(path, copy)});
+    }
+    void deleted_elsewhere() const
+    {
+        add_notice({file_notice::kind::deleted_elsewhere, path, QString(), deleted_message(path)});
+    }
+};
+
+// Writing these bytes leaves the file as this run last saw it: the same
+// bytes over a file nobody else changed. Such a write needs no backup.
+bool rewrites_same(const QByteArray& target, const std::optional<known_file>& known, size_t hash)
+{
+    if (!known || !known->sig.exists || !known->has_hash || known->hash != hash)
+        return false;
+    struct stat st {};
+    return ::stat(target.constData(), &st) == 0 && unchanged(signature_of(st), known->sig);
+}
+
+void back_up_before(const QString& path)
+{
+    if (!is_backed_up_file(path) || !QFileInfo::exists(path))
+        return;
+    const result b = make_daily_backup(QFileInfo(path).path() + QLatin1Char('/'));
+    if (!b.ok)
+        add_notice({file_notice::kind::backup_failed, path, QString(), b.error});
+}
+
+// After the swap the version that stood at the path is under the temporary
+// name: dropped when it is the one this run knew, else kept under a dated name.
+void settle_swapped(const write_job& j, const struct stat& before, bool there)
+{
+    struct stat old {};
+    const bool old_ok = ::stat(j.temp.constData(), &old) == 0;
+    bool same = there && old_ok && old.st_ino == before.st_ino && old.st_dev == before.st_dev &&
+                old.st_size == before.st_size && same_time(old.st_mtim, before.st_mtim) &&
+                unchanged(signature_of(before), j.known.sig);
+    if (!same)
+        same = j.known.sig.exists && same_content(j.temp, j.known);
+    if (same) {
+        ::unlink(j.temp.constData());
+    } else {
+        j.changed_elsewhere(keep_under_dated_name(j.path, j.temp));
+    }
+    j.done();
+}
+
+constexpr int try_again = -1;      // the file appeared meanwhile
+constexpr int no_atomic_swap = -2; // this file system cannot swap
+
+// Swapped, not renamed over: whatever stands at the path at this very
+// instant ends up under the temporary name, and nothing is lost. Returns 0,
+// an errno, try_again or no_atomic_swap.
+int try_swap(const write_job& j)
+{
+    struct stat before {};
+    const bool there = ::stat(j.target.constData(), &before) == 0;
+    // A swap would take a folder standing in the way; a rename refuses it.
+    if (there && S_ISDIR(before.st_mode))
+        return EISDIR;
+    if (::renameat2(AT_FDCWD, j.temp.constData(), AT_FDCWD, j.target.constData(), RENAME_EXCHANGE) == 0) {
+        settle_swapped(j, before, there);
+        return 0;
+    }
+    if (errno != ENOENT)
+        return no_swap_here(errno) ? no_atomic_swap : errno;
+    if (::renameat2(AT_FDCWD, j.temp.constData(), AT_FDCWD, j.target.constData(), RENAME_NOREPLACE) == 0) {
+        if (j.known.sig.exists)
+            j.deleted_elsewhere();
+        j.done();
+        return 0;
+    }
+    if (errno == EEXIST)
+        return try_again;   // made meanwhile: swap with it
+    return no_swap_here(errno) ? no_atomic_swap : errno;
+}
+
+// A second name for the file at `target` under a new dated name beside
+// `path`; empty, with the errno, when none could be made.
+QString link_under_dated_name(const QString& path, const QByteArray& target, int& error)
+{
+    const QDateTime when = file_clock_now();
+    for (int n = 1; n <= 99; ++n) {
+        const QString name = dated_name(path, when, n);
+        if (::link(target.constData(), QFile::encodeName(name).constData()) == 0)
+            return name;
+        if (errno != EEXIST) {
+            error = errno;
+            return QString();
+        }
+    }
+    error = EEXIST;
+    return QString();
+}
+
+// A file system without atomic swaps: keep a second name of the other
+// version before renaming over it.
+int replace_without_swap(const write_job& j)
+{
+    struct stat before {};
+    const bool there = ::stat(j.target.constData(), &before) == 0;
+    if (there && !unchanged(signature_of(before), j.known.sig) && !same_content(j.target, j.known)) {
+        int error = 0;
+        const QString copy = link_under_dated_name(j.path, j.target, error);
+        if (copy.isEmpty())
+            return error;
+        j.changed_elsewhere(copy);
+    } else if (!there && j.known.sig.exists) {
+        j.deleted_elsewhere();
+    }
+    if (::rename(j.temp.constData(), j.target.constData()) != 0)
+        return errno;
+    j.done();
+    return 0;
+}
+
 } // namespace
 
 QString conflict_copy_name(const QString& path, const QDateTime& when)
@@ -275,97 +416,31 @@ int replace(const QString& path, const QByteArray& temp, const QByteArray& bytes
     if (!watched(path))
         return ::rename(temp.constData(), target.constData()) == 0 ? 0 : errno;
 
-    if (is_backed_up_file(path) && QFileInfo::exists(path)) {
-        const result b = make_daily_backup(QFileInfo(path).path() + QLatin1Char('/'));
-        if (!b.ok)
-            add_notice({file_notice::kind::backup_failed, path, QString(), b.error});
-    }
-
-    const QString key = key_of(path);
-    std::optional<known_file> known;
-    {
-        registry& r = the_registry();
-        QMutexLocker l(&r.lock);
-        const auto it = r.files.constFind(key);
-        if (it != r.files.constEnd())
-            known = *it;
-    }
-    struct stat ours {};
-    if (::stat(temp.constData(), &ours) != 0)
+    write_job j;
+    j.path = path;
+    j.key = key_of(path);
+    j.temp = temp;
+    j.target = target;
+    j.hash = hash_of(bytes);
+    const std::optional<known_file> known = known_of(j.key);
+    if (!rewrites_same(target, known, j.hash))
+        back_up_before(path);
+    if (::stat(temp.constData(), &j.ours) != 0)
         return errno;
-    const size_t our_hash = hash_of(bytes);
-
     if (!known) {
         // Never read nor written in this run: nothing to compare with.
         if (::rename(temp.constData(), target.constData()) != 0)
             return errno;
-        remember(key, target, ours, our_hash);
+        j.done();
         return 0;
     }
-
+    j.known = *known;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        struct stat before {};
-        const bool there = ::stat(target.constData(), &before) == 0;
-        // A swap would take a folder standing in the way; a rename refuses it.
-        if (there && S_ISDIR(before.st_mode))
-            return EISDIR;
-        // Swapped, not renamed over: whatever stands at the path at this very
-        // instant ends up under the temporary name, and nothing is lost.
-        if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
-            struct stat old {};
-            const bool old_ok = ::stat(temp.constData(), &old) == 0;
-            bool same = there && old_ok && old.st_ino == before.st_ino && old.st_dev == before.st_dev &&
-                        old.st_size == before.st_size && same_time(old.st_mtim, before.st_mtim) &&
-                        unchanged(signature_of(before), known->sig);
-            if (!same)
-                same = known->sig.exists && same_content(temp, *known);
-            if (same) {
-                ::unlink(temp.constData());
-            } else {
-                const QString copy = keep_under_dated_name(path, temp);
-                add_notice({file_notice::kind::changed_elsewhere, path, copy, changed_message(path, copy)});
-            }
-            remember(key, target, ours, our_hash);
-            return 0;
-        }
-        const int error = errno;
-        if (error == ENOENT) {
-            if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
-                if (known->sig.exists)
-                    add_notice({file_notice::kind::deleted_elsewhere, path, QString(), deleted_message(path)});
-                remember(key, target, ours, our_hash);
-                return 0;
-            }
-            if (errno == EEXIST)
-                continue;   // made meanwhile: swap with it
-            if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-                return errno;
-        } else if (error != EINVAL && error != ENOSYS && error != ENOTSUP) {
-            return error;
-        }
-
-        // A file system without atomic swaps: keep a second name of the other
-        // version before renaming over it.
-        if (there && !unchanged(signature_of(before), known->sig) && !same_content(target, *known)) {
-            const QDateTime when = file_clock_now();
-            QString copy;
-            for (int n = 1; n <= 99 && copy.isEmpty(); ++n) {
-                const QString name = dated_name(path, when, n);
-                if (::link(target.constData(), QFile::encodeName(name).constData()) == 0)
-                    copy = name;
-                else if (errno != EEXIST)
-                    return errno;
-            }
-            if (copy.isEmpty())
-                return EEXIST;
-            add_notice({file_notice::kind::changed_elsewhere, path, copy, changed_message(path, copy)});
-        } else if (!there && known->sig.exists) {
-            add_notice({file_notice::kind::deleted_elsewhere, path, QString(), deleted_message(path)});
-        }
-        if (::rename(temp.constData(), target.constData()) != 0)
-            return errno;
-        remember(key, target, ours, our_hash);
-        return 0;
+        const int r = try_swap(j);
+        if (r == no_atomic_swap)
+            return replace_without_swap(j);
+        if (r != try_again)
+            return r;
     }
     return EAGAIN;
 }

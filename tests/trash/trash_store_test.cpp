@@ -676,14 +676,17 @@ private slots:
             QVERIFY(kept.contains(lines(record(second))));
     }
 
-    // Before the first write of a day the index and both category files are
-    // copied, as they stand, into hikae/yyyymmdd; later writes of the day add
-    // nothing, and the newest 14 days are kept.
+    // Before the first write of a day that changes the index or a category
+    // file, the three are copied, as they stand, into hikae/yyyymmdd; later
+    // writes of the day add nothing, and the newest 14 days are kept. An exit
+    // that writes the files back unchanged needs no backup.
     void the_first_write_of_each_day_keeps_the_files_as_they_were()
     {
         make_notebook();
         QDateTime day(QDate(2024, 3, 1), QTime(10, 0));
         store::set_file_clock([&] { return day; });
+        shut_down_writes();
+        QVERIFY(!QFileInfo::exists(app + "hikae"));
         // Left by a backup that a kill cut: removed, never taken for a day.
         QVERIFY(QDir().mkpath(app + "hikae/20240229.Ab12Cd"));
         put(app + "hikae/20240229.Ab12Cd/pelio.dat", "cut");
