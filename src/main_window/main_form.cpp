@@ -14,6 +14,8 @@
 #include "main_window/memo_grid.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
+#include "trash/f_gomi.h"
+#include "trash/file_notices.h"
 #include "store/category_ops.h"
 #include "store/data_files.h"
 #include "store/memo_display.h"
@@ -150,6 +152,7 @@ Main_form::Main_form(const QString& app_dir) : app_dir_(notebook_folder(app_dir)
     build_view_pane();
     build_commands();
     build_menus();
+    Menu_gomi = add_file_command("Menu_gomi", QStringLiteral("ごみ箱(&G)"), [this] { Menu_gomi_Click(); });
     connect_handlers();
     connect_help_texts();
     place_controls();
@@ -417,6 +420,8 @@ void Main_form::shut_down()
         return;
     for (const QString& error : store::save_notebook(shared(), window_values()))
         show_error(error);
+    // Another program's version kept beside ours is named; nothing is left to reload.
+    show_file_notices(this, shared(), false);
     ended_ = true;
     platform::release_single_instance();
     close();
@@ -911,6 +916,7 @@ void Main_form::Command8_Click()
 void Main_form::Menu_zenbun_Click() { new_search()->exec(); }
 void Main_form::Menu_basyo_Click() { new_category_editor(1)->exec(); }
 void Main_form::Menu_hinsyu_Click() { new_category_editor(2)->exec(); }
+void Main_form::Menu_gomi_Click() { new_trash()->exec(); }
 
 void Main_form::menu_tukaikata_Click()
 {
@@ -950,6 +956,7 @@ std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
     opening.outer_height = outer_height();
     auto editor = std::make_unique<F_kinyu>(this, s, opening, help_sink());
     connect(editor.get(), &F_kinyu::memo_saved, this, &Main_form::memo_saved);
+    connect(editor.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return editor;
 }
 
@@ -968,6 +975,7 @@ std::unique_ptr<F_sakujo> Main_form::new_deletion()
 {
     auto d = std::make_unique<F_sakujo>(this, shared(), current_memo_no(), help_sink());
     connect(d.get(), &F_sakujo::memo_deleted, this, &Main_form::memo_deleted);
+    connect(d.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return d;
 }
 
@@ -1005,6 +1013,7 @@ std::unique_ptr<category_editor> Main_form::new_category_editor(int level)
     connect(e.get(), &category_editor::list_closed, this, &Main_form::category_list_closed);
     connect(e.get(), &category_editor::memos_deleted, this, &Main_form::category_memos_deleted);
     connect(e.get(), &category_editor::memo_count_changed, this, &Main_form::set_caption);
+    connect(e.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return e;
 }
 
@@ -1045,4 +1054,31 @@ void Main_form::viewer_closed_on(const QString& path)
     show_picture(path);
     Label3->setText(path);
     Label3->adjustSize();
+}
+
+std::unique_ptr<F_gomi> Main_form::new_trash()
+{
+    auto g = std::make_unique<F_gomi>(this, shared());
+    F_gomi* w = g.get();
+    connect(w, &QDialog::finished, this, [this, w] {
+        if (w->outcome().changed())
+            memos_changed();
+    });
+    return g;
+}
+
+// Memos came back from the trash, or the index was read again from disk.
+void Main_form::memos_changed()
+{
+    grid_refill();
+    empty_view_pane();
+    set_caption();
+}
+
+// What a window's writes found besides writing: another program's version
+// kept beside ours, a deleted file written again, a backup that failed.
+void Main_form::show_write_notices()
+{
+    if (show_file_notices(this, shared(), true))
+        memos_changed();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class F_gensun;
+class F_gomi;
 class F_kinyu;
 class F_sakujo;
 class F_zenbun;
@@ -54,6 +55,7 @@ public:
     std::unique_ptr<F_zenbun> new_search();
     std::unique_ptr<category_editor> new_category_editor(int level);
     std::unique_ptr<F_gensun> new_viewer();
+    std::unique_ptr<F_gomi> new_trash();
     // A command of the ﾌｧｲﾙ menu, placed above 終了 after those added before.
     QAction* add_file_command(const char* object_name, const QString& text, const std::function<void()>& run);
 
@@ -101,6 +103,7 @@ public:
     void Menu_basyo_Click();
     void Menu_hinsyu_Click();
     void menu_tukaikata_Click();
+    void Menu_gomi_Click();
     // Layout and splitter; y is a client coordinate in twips.
     void Form_Resize();
     void Form_MouseMove(double y);
@@ -159,6 +162,8 @@ private:
     void category_list_closed(int level);
     void category_memos_deleted();
     void viewer_closed_on(const QString& path);
+    void memos_changed();
+    void show_write_notices();
 
     struct hover_help {
         QString text;
@@ -200,4 +205,5 @@ private:
     QAction* Menu_hinsyu = nullptr;
     QAction* menu_tukaikata = nullptr;
     QAction* Menu_quit = nullptr;
+    QAction* Menu_gomi = nullptr;
 };

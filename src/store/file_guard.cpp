@@ -63,6 +63,9 @@ struct registry {
     QMutex lock;
     QHash<QString, known_file> files;
     std::vector<file_notice> notices;
+    // A backup that failed before a write that failed too: told with the
+    // next write that goes ahead, since the day's backup is not tried again.
+    std::optional<file_notice> untold_backup;
 };
 
 registry& the_registry()
@@ -206,13 +209,28 @@ bool rewrites_same(const QByteArray& target, const std::optional<known_file>& kn
     return ::stat(target.constData(), &st) == 0 && unchanged(signature_of(st), known->sig);
 }
 
-void back_up_before(const QString& path)
+std::optional<file_notice> back_up_before(const QString& path)
 {
     if (!is_backed_up_file(path) || !QFileInfo::exists(path))
-        return;
+        return std::nullopt;
     const result b = make_daily_backup(QFileInfo(path).path() + QLatin1Char('/'));
-    if (!b.ok)
-        add_notice({file_notice::kind::backup_failed, path, QString(), b.error});
+    if (b.ok)
+        return std::nullopt;
+    return file_notice{file_notice::kind::backup_failed, path, QString(), b.error};
+}
+
+// A failed backup is told when the write goes ahead; a write that fails is
+// told by its own error, and it overwrote nothing.
+void tell_backup(std::optional<file_notice> failure, bool written)
+{
+    registry& r = the_registry();
+    QMutexLocker l(&r.lock);
+    if (failure)
+        r.untold_backup = std::move(failure);
+    if (written && r.untold_backup) {
+        r.notices.push_back(std::move(*r.untold_backup));
+        r.untold_backup.reset();
+    }
 }
 
 // After the swap the version that stood at the path is under the temporary
@@ -301,6 +319,30 @@ int replace_without_swap(const write_job& j)
         return errno;
     j.done();
     return 0;
+}
+
+// Puts the finished temporary file at the path: renamed over it when this
+// run knows nothing of the file, else swapped and what it replaced settled.
+int put_in_place(write_job& j, const std::optional<known_file>& known)
+{
+    if (::stat(j.temp.constData(), &j.ours) != 0)
+        return errno;
+    if (!known) {
+        // Never read nor written in this run: nothing to compare with.
+        if (::rename(j.temp.constData(), j.target.constData()) != 0)
+            return errno;
+        j.done();
+        return 0;
+    }
+    j.known = *known;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int r = try_swap(j);
+        if (r == no_atomic_swap)
+            return replace_without_swap(j);
+        if (r != try_again)
+            return r;
+    }
+    return EAGAIN;
 }
 
 } // namespace
@@ -408,6 +450,7 @@ void forget_all()
     QMutexLocker l(&r.lock);
     r.files.clear();
     r.notices.clear();
+    r.untold_backup.reset();
 }
 
 int replace(const QString& path, const QByteArray& temp, const QByteArray& bytes)
@@ -423,26 +466,12 @@ int replace(const QString& path, const QByteArray& temp, const QByteArray& bytes
     j.target = target;
     j.hash = hash_of(bytes);
     const std::optional<known_file> known = known_of(j.key);
+    std::optional<file_notice> backup_failure;
     if (!rewrites_same(target, known, j.hash))
-        back_up_before(path);
-    if (::stat(temp.constData(), &j.ours) != 0)
-        return errno;
-    if (!known) {
-        // Never read nor written in this run: nothing to compare with.
-        if (::rename(temp.constData(), target.constData()) != 0)
-            return errno;
-        j.done();
-        return 0;
-    }
-    j.known = *known;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const int r = try_swap(j);
-        if (r == no_atomic_swap)
-            return replace_without_swap(j);
-        if (r != try_again)
-            return r;
-    }
-    return EAGAIN;
+        backup_failure = back_up_before(path);
+    const int error = put_in_place(j, known);
+    tell_backup(std::move(backup_failure), error == 0);
+    return error;
 }
 
 } // namespace file_guard

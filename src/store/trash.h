@@ -77,7 +77,8 @@ void raise_counter_from_trash(shared_state& s);
 // the operation there with the disk as a kill would leave it.
 void set_trash_step_hook(std::function<void(const char* step)> hook);
 
-// Texts for the windows.
-inline const QString can_restore_hint = QStringLiteral("削除したメモは、［ﾌｧｲﾙ］の［ごみ箱］から元に戻せます。");
+// Added to the deletion's warnings, which say a deleted memo is gone for good:
+// it is, once the trash is emptied.
+inline const QString can_restore_hint = QStringLiteral("ただし、ごみ箱を空にするまでは、［ﾌｧｲﾙ］の［ごみ箱］から元に戻せます。");
 
 } // namespace store

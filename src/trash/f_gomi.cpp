@@ -2,6 +2,7 @@
 
 #include "app/platform.h"
 #include "app/twips.h"
+#include "app/window_kit.h"
 #include "store/data_files.h"
 #include "trash/file_notices.h"
 
@@ -86,15 +87,8 @@ private:
 
 F_gomi::F_gomi(QWidget* owner, shared_state& s) : QDialog(owner), s_(s)
 {
-    setObjectName(QStringLiteral("F_gomi"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 192));
-    setPalette(p);
-    setAutoFillBackground(true);
-    QFont f(QStringLiteral("ＭＳ ゴシック"));
-    f.setPointSizeF(9.75);
-    setFont(f);
+    set_up_dialog(this, "F_gomi", QColor(255, 255, 192));
+    setFont(gothic_font(9.75));
     setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height, false));
 
     Label1 = new QLabel(list_name, this);

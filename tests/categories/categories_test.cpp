@@ -574,7 +574,8 @@ private slots:
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(last_message().text,
                  QStringLiteral("■■\u3000重要な注意事項です。良く読んで下さい\u3000■■\r\r"
-                                "削除したメモを復活させる方法はありません。\r\r") + question_end);
+                                "削除したメモを復活させる方法はありません。\r\r") +
+                     question_end + QStringLiteral("\r\rただし、ごみ箱を空にするまでは、［ﾌｧｲﾙ］の［ごみ箱］から元に戻せます。"));
         QCOMPARE(last_message().title, store::program_title);
         QVERIFY(last_message().question);
         QVERIFY(last_message().default_yes);

@@ -11,6 +11,7 @@
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
 #include "store/state.h"
+#include "trash/f_gomi.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -103,6 +104,7 @@ private slots:
         check(main->new_category_editor(2).get());
         check(main->new_deletion().get());
         check(main->new_search().get());
+        check(main->new_trash().get());
 
         const QString picture = dir->path() + QStringLiteral("/a.bmp");
         QImage image(40, 30, QImage::Format_RGB32);

@@ -900,7 +900,11 @@ void main_form_test::menu_bar_order_and_captions()
     for (QAction* a : form->menuBar()->actions())
         bar.append(a->text());
     QCOMPARE(bar, (QStringList{"ﾌｧｲﾙ(&F)", "全文検索(&Z)", "分類の編集(&E)", "使い方(&U)", "終了(&Q)"}));
-    QCOMPARE(ui(form).Menu_file->actions(), QList<QAction*>{ui(form).Menu_file_quit});
+    // The program's own commands stand above the design's 終了.
+    QAction* gomi = form->findChild<QAction*>(QStringLiteral("Menu_gomi"));
+    QVERIFY(gomi);
+    QCOMPARE(gomi->text(), QStringLiteral("ごみ箱(&G)"));
+    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{gomi, ui(form).Menu_file_quit}));
     QCOMPARE(ui(form).Menu_file_quit->text(), QStringLiteral("終了(&Q)"));
     QCOMPARE(ui(form).Menu_bunrui_edit->actions(), (QList<QAction*>{ui(form).Menu_basyo, ui(form).Menu_hinsyu}));
     QCOMPARE(ui(form).Menu_basyo->text(), QStringLiteral("分類１(&O)"));
@@ -912,7 +916,8 @@ void main_form_test::new_file_commands_stand_above_quit_in_their_order()
     QStringList ran;
     QAction* first = form->add_file_command("Menu_first", QStringLiteral("一番目(&1)"), [&] { ran << "first"; });
     QAction* second = form->add_file_command("Menu_second", QStringLiteral("二番目(&2)"), [&] { ran << "second"; });
-    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{first, second, ui(form).Menu_file_quit}));
+    const QList<QAction*> file = ui(form).Menu_file->actions();
+    QCOMPARE(file.mid(file.size() - 3), (QList<QAction*>{first, second, ui(form).Menu_file_quit}));
     QCOMPARE(form->findChild<QAction*>(QStringLiteral("Menu_second")), second);
     second->trigger();
     first->trigger();
@@ -927,6 +932,7 @@ void main_form_test::menus_open_their_windows_data()
     QTest::newRow("全文検索") << "Menu_zenbun" << "F_zenbun";
     QTest::newRow("分類１") << "Menu_basyo" << "F_basyo";
     QTest::newRow("分類２") << "Menu_hinsyu" << "F_hinsyu";
+    QTest::newRow("ごみ箱") << "Menu_gomi" << "F_gomi";
 }
 
 void main_form_test::menus_open_their_windows()

@@ -1,7 +1,10 @@
 // The trash window driven as a user drives it: the list, putting memos back,
 // emptying after the question, the keyboard, and a changed index met on the way.
 #include "app/platform.h"
+#include "categories/category_editor.h"
+#include "editor/f_kinyu.h"
 #include "main_window/main_form.h"
+#include "search/f_sakujo.h"
 #include "common/files.h"
 #include "store/data_files.h"
 #include "store/file_guard.h"
@@ -15,11 +18,13 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using testfiles::bytes;
@@ -294,6 +299,89 @@ private slots:
             kept << bytes(app + c);
         QVERIFY(kept.contains(theirs));
         QVERIFY(kept.contains(lines(record(seed[0]) + record(seed[3]))));
+    }
+
+    // Another program changed the index while a window of the main window
+    // was open: what that window wrote is followed by a message naming both
+    // files, with the offer to take the other version; at shut-down, by the
+    // message alone. Either way both versions stay on disk.
+    void each_write_of_the_main_window_names_another_programs_index_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("deletion") << "F_sakujo";
+        QTest::newRow("category editor, メモ削除") << "F_basyo";
+        QTest::newRow("editor, 登録") << "F_kinyu";
+        QTest::newRow("the ごみ箱 window") << "F_gomi";
+        QTest::newRow("shut-down") << "";
+    }
+    void each_write_of_the_main_window_names_another_programs_index()
+    {
+        QFETCH(QString, window);
+        reset_shared();
+        store::file_guard::forget_all();
+        Main_form main(app);
+        QVERIFY(main.Form_Load());
+        main.show();
+        auto* grid = main.form_surface()->findChild<QTableView*>(QStringLiteral("Grid1"));
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        const QByteArray theirs = lines(record({9, "2009/09/09", "他", "他のPCのメモ", 0}));
+        put(app + store::index_file, theirs);
+        const QByteArray ours = lines(window == "F_sakujo" ? QStringList() : record(seed[0]));
+
+        if (window == "F_sakujo") {
+            auto d = main.new_deletion();
+            d->show();
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        } else if (window == "F_basyo") {
+            auto e = main.new_category_editor(1);
+            e->show();
+            auto* names = e->findChild<QListWidget*>(QStringLiteral("List1"));
+            names->setCurrentRow(names->count() - 1);
+            QTest::mouseClick(e->findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
+            platform::shown_messages().removeFirst();   // its own question
+        } else if (window == "F_kinyu") {
+            auto e = main.new_editor(edit_mode::teisei);
+            e->show();
+            platform::shown_messages().clear();   // its pictures are nowhere
+            QTest::mouseClick(e->findChild<QPushButton*>(QStringLiteral("Command1"), Qt::FindDirectChildrenOnly),
+                              Qt::LeftButton);
+        } else if (window == "F_gomi") {
+            auto g = main.new_trash();
+            g->show();
+            click_row(control<QTableView>(*g, "Grid1"), 2);   // 梅, newer than 京都
+            QTest::mouseClick(control<QPushButton>(*g, "Command1"), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(*g, "Command3"), Qt::LeftButton);
+        } else {
+            main.shut_down();
+        }
+
+        const QList<platform::shown_message>& shown = platform::shown_messages();
+        // Taking the other version is confirmed by a second message.
+        QCOMPARE(shown.size(), window.isEmpty() ? 1 : 2);
+        const QString native_index = QDir::toNativeSeparators(app + store::index_file);
+        QVERIFY2(shown.at(0).text.contains(native_index), qPrintable(shown.at(0).text));
+        QCOMPARE(shown.at(0).question, !window.isEmpty());
+        const QStringList copies = QDir(app).entryList({"pelio-*.dat"}, QDir::Files);
+        QCOMPARE(copies.size(), window.isEmpty() ? 1 : 2);
+        QVERIFY(std::any_of(copies.begin(), copies.end(), [&](const QString& c) {
+            return shown.at(0).text.contains(QDir::toNativeSeparators(app + c));
+        }));
+        QList<QByteArray> kept{bytes(app + store::index_file)};
+        for (const QString& c : copies)
+            kept << bytes(app + c);
+        QVERIFY(kept.contains(theirs));
+        if (window == "F_gomi")
+            QVERIFY(kept.contains(lines(record(seed[0]) + record(seed[1]))));
+        else if (window != "F_kinyu")   // the editor's save stamps the memo anew
+            QVERIFY(kept.contains(ours));
+        if (window.isEmpty())
+            return;
+        // Taken: the main window lists the other program's memos.
+        QCOMPARE(bytes(app + store::index_file), theirs);
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(titles(shared()), QStringList{"他のPCのメモ"});
+        QVERIFY(main.windowTitle().endsWith(QStringLiteral(" (1件)")));
+        platform::release_single_instance();
     }
 };
 
