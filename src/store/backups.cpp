@@ -143,6 +143,8 @@ void set_file_clock(std::function<QDateTime()> clock)
     done_days().clear();
 }
 
+void try_backup_again(const QString& app_dir) { done_days().remove(app_dir); }
+
 bool is_backed_up_file(const QString& path) { return backed_up_names().contains(QFileInfo(path).fileName()); }
 
 QString backup_path(const QString& app_dir, const QString& day)

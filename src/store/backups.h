@@ -23,6 +23,9 @@ void set_file_clock(std::function<QDateTime()> clock);   // tests; empty restore
 // removes the oldest beyond backup_days_kept. The message names the file or
 // folder that could not be written.
 result make_daily_backup(const QString& app_dir);
+// A backup that failed before a write that failed too is tried again with the
+// next write: its failure is told only with a write that went ahead.
+void try_backup_again(const QString& app_dir);
 // Whether a write of this data file makes the day's backup first.
 bool is_backed_up_file(const QString& path);
 // Folder of the backup of `day` (yyyymmdd) in app_dir.

@@ -63,9 +63,6 @@ struct registry {
     QMutex lock;
     QHash<QString, known_file> files;
     std::vector<file_notice> notices;
-    // A backup that failed before a write that failed too: told with the
-    // next write that goes ahead, since the day's backup is not tried again.
-    std::optional<file_notice> untold_backup;
 };
 
 registry& the_registry()
@@ -219,18 +216,17 @@ std::optional<file_notice> back_up_before(const QString& path)
     return file_notice{file_notice::kind::backup_failed, path, QString(), b.error};
 }
 
-// A failed backup is told when the write goes ahead; a write that fails is
-// told by its own error, and it overwrote nothing.
-void tell_backup(std::optional<file_notice> failure, bool written)
+// A failed backup is told when the write goes ahead. A write that fails is
+// told by its own error and overwrote nothing: the backup is tried again
+// with the next write instead.
+void tell_backup(const std::optional<file_notice>& failure, bool written)
 {
-    registry& r = the_registry();
-    QMutexLocker l(&r.lock);
-    if (failure)
-        r.untold_backup = std::move(failure);
-    if (written && r.untold_backup) {
-        r.notices.push_back(std::move(*r.untold_backup));
-        r.untold_backup.reset();
-    }
+    if (!failure)
+        return;
+    if (written)
+        add_notice(*failure);
+    else
+        try_backup_again(QFileInfo(failure->path).path() + QLatin1Char('/'));
 }
 
 // After the swap the version that stood at the path is under the temporary
@@ -450,7 +446,6 @@ void forget_all()
     QMutexLocker l(&r.lock);
     r.files.clear();
     r.notices.clear();
-    r.untold_backup.reset();
 }
 
 int replace(const QString& path, const QByteArray& temp, const QByteArray& bytes)
@@ -470,7 +465,7 @@ int replace(const QString& path, const QByteArray& temp, const QByteArray& bytes
     if (!rewrites_same(target, known, j.hash))
         backup_failure = back_up_before(path);
     const int error = put_in_place(j, known);
-    tell_backup(std::move(backup_failure), error == 0);
+    tell_backup(backup_failure, error == 0);
     return error;
 }
 

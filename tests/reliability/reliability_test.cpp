@@ -402,7 +402,8 @@ private slots:
         }
         // The settings fit; the index and the category files do not.
         const auto after = folder_bytes(app);
-        QCOMPARE(after.keys(), before.keys());
+        // The exit adds no file (the day's backup came with the category's write).
+        QCOMPARE(after.keys(), changed.keys());
         QCOMPARE(after.value(store::index_file), before.value(store::index_file));
         QCOMPARE(after.value(store::bunrui1_file), before.value(store::bunrui1_file));
         QCOMPARE(after.value(store::bunrui2_file), changed.value(store::bunrui2_file));

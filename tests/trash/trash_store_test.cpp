@@ -758,6 +758,27 @@ private slots:
         }
         QCOMPARE(QDir(app + "hikae").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
+
+    // A folder in the index's place stops both the backup and the write: the
+    // save's own message tells it, and the next write makes the day's backup.
+    void a_backup_that_failed_with_its_write_is_made_by_the_next_write()
+    {
+        make_notebook();
+        load();
+        const QByteArray index = bytes(app + store::index_file);
+        QVERIFY(QFile::remove(app + store::index_file));
+        QVERIFY(QDir().mkpath(app + store::index_file + "/inner"));
+        QVERIFY(!save_new_memo("旅行", "一度目").ok);
+        QVERIFY(store::take_file_notices().empty());
+        QVERIFY(QDir(app + store::index_file).removeRecursively());
+        put(app + store::index_file, index);
+
+        QVERIFY(save_new_memo("旅行", "二度目").ok);
+        for (const store::file_notice& n : store::take_file_notices())
+            QVERIFY2(n.what != store::file_notice::kind::backup_failed, qPrintable(n.message));
+        const QString day = store::backup_path(app, store::file_clock_now().toString("yyyyMMdd"));
+        QCOMPARE(bytes(day + "/" + store::index_file), index);
+    }
 };
 
 QTEST_GUILESS_MAIN(trash_store_test)
