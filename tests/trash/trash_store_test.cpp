@@ -28,7 +28,7 @@ using testfiles::put;
 
 namespace {
 
-struct memo_spec {
+struct seed_memo {
     int no;
     QString date;
     QString created;
@@ -39,7 +39,7 @@ struct memo_spec {
 };
 
 // Newest date first; memos 3 and 7 share a date, 3 registered later.
-const QList<memo_spec> seed = {
+const QList<seed_memo> seed = {
     {12, "2001/05/01", "2001/05/01 09:00:00", "旅行", "京都", "金閣寺を見た。\n雨だった。", 2},
     {3, "2001/04/01", "2001/04/01 12:00:00", "園芸", "梅", "白梅が咲いた。", 0},
     {7, "2001/04/01", "2001/04/01 08:00:00", "園芸", "桜", QString(), 1},
@@ -48,7 +48,7 @@ const QList<memo_spec> seed = {
     {5, "2001/01/01", "2001/01/01 10:00:00", "街角", "看板", "古い看板。", 1},
 };
 
-QStringList record(const memo_spec& m)
+QStringList record(const seed_memo& m)
 {
     return {m.date, m.bunrui1, "その他", m.title, QStringLiteral(" %1 ").arg(m.no), m.created, m.created};
 }
@@ -107,7 +107,7 @@ class trash_store_test : public QObject {
         QDir().mkpath(app + "memo");
         QDir().mkpath(app + "写真");
         QStringList index;
-        for (const memo_spec& m : seed) {
+        for (const seed_memo& m : seed) {
             index << record(m);
             const vvalue no = vvalue::from_number(m.no);
             if (!m.text.isEmpty())
@@ -252,7 +252,7 @@ private slots:
         QVERIFY2(r.r.ok, qPrintable(r.r.error));
 
         QStringList expected;
-        for (const memo_spec& m : seed)
+        for (const seed_memo& m : seed)
             if (!deleted.contains(m.no) || restored.contains(m.no))
                 expected << m.title;
         QCOMPARE(titles(s), expected);
@@ -377,7 +377,7 @@ private slots:
             QByteArray text, list;
         };
         QMap<int, files> original;
-        for (const memo_spec& m : seed)
+        for (const seed_memo& m : seed)
             original[m.no] = {bytes(store::memo_text_path(app, vvalue::from_number(m.no))),
                               bytes(store::image_list_path(app, vvalue::from_number(m.no)))};
         QVERIFY(store::delete_memo(s, position_of(s, 12)).ok);
@@ -640,8 +640,8 @@ private slots:
         QFETCH(bool, changed_again);
         make_notebook();
         const QString index = app + store::index_file;
-        const memo_spec first = {99, "2009/09/09", "2009/09/09 09:09:09", "他", "他で一度目", {}, 0};
-        const memo_spec second = {98, "2010/10/10", "2010/10/10 10:10:10", "他", "他で二度目", {}, 0};
+        const seed_memo first = {99, "2009/09/09", "2009/09/09 09:09:09", "他", "他で一度目", {}, 0};
+        const seed_memo second = {98, "2010/10/10", "2010/10/10 10:10:10", "他", "他で二度目", {}, 0};
         QFile f(index);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(lines(record(first)));

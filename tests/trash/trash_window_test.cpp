@@ -33,7 +33,7 @@ using testfiles::put;
 
 namespace {
 
-struct memo_spec {
+struct seed_memo {
     int no;
     QString date;
     QString bunrui1;
@@ -41,14 +41,14 @@ struct memo_spec {
     int pictures;
 };
 
-const QList<memo_spec> seed = {
+const QList<seed_memo> seed = {
     {4, "2001/04/01", "旅行", "京都", 2},
     {3, "2001/03/01", "園芸", "梅", 0},
     {2, "2001/02/01", "街角", "看板", 1},
     {1, "2001/01/01", "旅行", "奈良", 3},
 };
 
-QStringList record(const memo_spec& m)
+QStringList record(const seed_memo& m)
 {
     return {m.date, m.bunrui1, "その他", m.title, QStringLiteral(" %1 ").arg(m.no), m.date + " 10:00:00",
             m.date + " 10:00:00"};
@@ -84,7 +84,7 @@ class trash_window_test : public QObject {
     {
         QDir().mkpath(app + "memo");
         QStringList index;
-        for (const memo_spec& m : seed) {
+        for (const seed_memo& m : seed) {
             index << record(m);
             put(store::memo_text_path(app, vvalue::from_number(m.no)), cp932::encode(m.title + "\r\n").bytes);
             QStringList list;
