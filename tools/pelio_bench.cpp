@@ -24,6 +24,10 @@
 #include "store/path_map.h"
 #include "search/f_zenbun.h"
 
+#include "store/backups.h"
+#include "store/trash.h"
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -326,6 +330,94 @@ void print_table(const std::vector<figure>& figures)
     }
 }
 
+// The trash and the daily backup on a scratch copy of the notebook, whose
+// memo files are second names of the notebook's own (the moves link, rename
+// and unlink them): restoring 1000 memos spread over 29999 (the most the
+// program holds), as the trash window
+// does it with the grid refill, against one save of a new memo with its grid
+// refill in the same notebook; and the day's backup, against rewriting the
+// index file.
+std::vector<figure> trash_figures(const QString& app_dir, int runs)
+{
+    QTemporaryDir scratch;
+    const QString dir = QDir(scratch.path()).absolutePath() + QLatin1Char('/');
+    make_save_folder(app_dir, dir, memo_save_limit);
+    const QString from_memo = app_dir + store::memo_folder + QLatin1Char('/');
+    const QString to_memo = dir + store::memo_folder + QLatin1Char('/');
+    for (const QString& name : QDir(from_memo).entryList(QDir::Files))
+        if (::link(QFile::encodeName(from_memo + name).constData(), QFile::encodeName(to_memo + name).constData()) != 0)
+            fail(QStringLiteral("cannot link %1").arg(name));
+    auto form = start_main_form(dir);
+    shared_state& s = shared();
+    const int total = s.memo_total;
+    const int count = std::min(1000, total / 2);
+
+    figure restore;
+    restore.name = QStringLiteral("Restore of %1 memos from the trash, %2 memos").arg(count).arg(total);
+    restore.baseline = QStringLiteral("saving a new memo in %1").arg(total - count);
+    restore.goal_ratio = 2;
+    for (int run = 0; run < runs; ++run) {
+        std::vector<int> positions;
+        for (int i = 0; i < count; ++i)
+            positions.push_back(1 + int(qint64(i) * total / count));
+        const store::result moved = store::move_to_trash(s, positions);
+        if (!moved.ok)
+            fail(moved.error);
+
+        s.edit_mode = edit_mode::sinki;
+        restore.base.push_back(time_ms([&] {
+            const store::save_result r = store::save_memo(
+                s, {store::date_text(store::now()), s.bunrui1_list[1], s.bunrui2_list[1], QStringLiteral("新しいメモ"),
+                    QStringLiteral("ベンチマークで登録したメモです。"), {}},
+                0);
+            if (!r.ok)
+                fail(r.message);
+            form->grid_refill();
+            form->empty_view_pane();
+            form->set_caption();
+        }));
+        // The new memo is taken back in memory; the restore rewrites the index.
+        const int k = store::find_memo(s, s.last_memo_no.joined());
+        store::remove_file(store::memo_text_path(dir, s.last_memo_no));
+        for (int i = k; i < s.memo_total; ++i)
+            s.memo_table[size_t(i)] = s.memo_table[size_t(i) + 1];
+        s.memo_total -= 1;
+
+        const std::vector<store::trashed_memo> trash = store::read_trash(dir).memos;
+        store::restore_result r;
+        restore.values.push_back(time_ms([&] {
+            r = store::restore_from_trash(s, trash);
+            form->grid_refill();
+            form->empty_view_pane();
+            form->set_caption();
+        }));
+        if (!r.r.ok || int(r.restored.size()) != count || s.memo_total != total || !r.renumbered.isEmpty())
+            fail(QStringLiteral("the restore did not put every memo back: %1").arg(r.r.error));
+    }
+
+    figure backup;
+    backup.name = QStringLiteral("Daily backup (index and both category files), %1 memos").arg(total);
+    backup.baseline = QStringLiteral("rewriting the index file");
+    const QDateTime first_day = store::now().addYears(1);
+    for (int run = 0; run < runs; ++run) {
+        store::set_file_clock([&] { return first_day.addDays(run); });
+        backup.values.push_back(time_ms([&] {
+            const store::result r = store::make_daily_backup(dir);
+            if (!r.ok)
+                fail(r.error);
+        }));
+        backup.base.push_back(time_ms([&] {
+            const store::result r = store::save_index(s);
+            if (!r.ok)
+                fail(r.error);
+        }));
+    }
+    store::set_file_clock({});
+    expect_no_messages("the trash figures");
+    end_main_form(form);
+    return {restore, backup};
+}
+
 struct options {
     QString folder;
     int runs = 5;
@@ -598,6 +690,9 @@ int main(int argc, char* argv[])
                         .arg(result.located);
         figures.push_back(scan);
     }
+
+    for (const figure& f : trash_figures(app_dir, o.runs))
+        figures.push_back(f);
 
     // 6. Peak resident memory of a fresh program with the notebook and a picture,
     // beside one with a new, empty notebook.

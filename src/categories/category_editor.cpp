@@ -7,6 +7,7 @@
 #include "store/category_ops.h"
 #include "store/data_files.h"
 #include "store/state.h"
+#include "store/trash.h"
 
 #include <QEnterEvent>
 #include <QFrame>
@@ -273,8 +274,8 @@ void category_editor::Command5_Click()
         tell(no_row_memo_delete);
         return;
     }
-    const QString question =
-        warning_first + paragraph_break + warning_second + paragraph_break + config_.memo_delete_question;
+    const QString question = warning_first + paragraph_break + warning_second + paragraph_break +
+                             config_.memo_delete_question + paragraph_break + store::can_restore_hint;
     if (platform::ask_yes_no(this, question, store::program_title, true) != platform::answer::yes)
         return;
 

@@ -18,6 +18,8 @@
 #include "missing_pictures/f_sagasu.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
+#include "trash/f_gomi.h"
+#include "trash/file_notices.h"
 #include "store/category_ops.h"
 #include "store/data_files.h"
 #include "store/listed_memos.h"
@@ -309,6 +311,7 @@ void Main_form::build_file_commands()
     Menu_insatu = add_file_command("Menu_insatu", QStringLiteral("印刷(&P)"), [this] { Menu_insatu_Click(); });
     Menu_insatu->setShortcut(QKeySequence::Print);
     add_file_command("Menu_sagasu", F_sagasu::menu_caption, [this] { Menu_sagasu_Click(); });
+    Menu_gomi = add_file_command("Menu_gomi", QStringLiteral("ごみ箱(&G)"), [this] { Menu_gomi_Click(); });
 }
 
 void Main_form::connect_handlers()
@@ -438,6 +441,8 @@ void Main_form::shut_down()
         return;
     for (const QString& error : store::save_notebook(shared(), window_values()))
         show_error(error);
+    // Another program's version kept beside ours is named; nothing is left to reload.
+    show_file_notices(this, shared(), false);
     ended_ = true;
     platform::release_single_instance();
     close();
@@ -941,6 +946,7 @@ void Main_form::Command8_Click()
 void Main_form::Menu_zenbun_Click() { new_search()->exec(); }
 void Main_form::Menu_basyo_Click() { new_category_editor(1)->exec(); }
 void Main_form::Menu_hinsyu_Click() { new_category_editor(2)->exec(); }
+void Main_form::Menu_gomi_Click() { new_trash()->exec(); }
 
 void Main_form::menu_tukaikata_Click()
 {
@@ -992,6 +998,7 @@ std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
     opening.outer_height = outer_height();
     auto editor = std::make_unique<F_kinyu>(this, s, opening, help_sink());
     connect(editor.get(), &F_kinyu::memo_saved, this, &Main_form::memo_saved);
+    connect(editor.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return editor;
 }
 
@@ -1010,6 +1017,7 @@ std::unique_ptr<F_sakujo> Main_form::new_deletion()
 {
     auto d = std::make_unique<F_sakujo>(this, shared(), current_memo_no(), help_sink());
     connect(d.get(), &F_sakujo::memo_deleted, this, &Main_form::memo_deleted);
+    connect(d.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return d;
 }
 
@@ -1047,6 +1055,7 @@ std::unique_ptr<category_editor> Main_form::new_category_editor(int level)
     connect(e.get(), &category_editor::list_closed, this, &Main_form::category_list_closed);
     connect(e.get(), &category_editor::memos_deleted, this, &Main_form::category_memos_deleted);
     connect(e.get(), &category_editor::memo_count_changed, this, &Main_form::set_caption);
+    connect(e.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return e;
 }
 
@@ -1120,4 +1129,31 @@ std::unique_ptr<F_insatu> Main_form::new_print_preview()
     if (k < 1)
         return nullptr;
     return std::make_unique<F_insatu>(this, shared().app_dir, shared().memo_table[size_t(k)], help_sink());
+}
+
+std::unique_ptr<F_gomi> Main_form::new_trash()
+{
+    auto g = std::make_unique<F_gomi>(this, shared());
+    F_gomi* w = g.get();
+    connect(w, &QDialog::finished, this, [this, w] {
+        if (w->outcome().changed())
+            memos_changed();
+    });
+    return g;
+}
+
+// Memos came back from the trash, or the index was read again from disk.
+void Main_form::memos_changed()
+{
+    grid_refill();
+    empty_view_pane();
+    set_caption();
+}
+
+// What a window's writes found besides writing: another program's version
+// kept beside ours, a deleted file written again, a backup that failed.
+void Main_form::show_write_notices()
+{
+    if (show_file_notices(this, shared(), true))
+        memos_changed();
 }

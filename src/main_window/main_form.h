@@ -16,6 +16,7 @@
 class F_gensun;
 class F_insatu;
 class F_kakidasi;
+class F_gomi;
 class F_kinyu;
 class F_sagasu;
 class F_sakujo;
@@ -65,6 +66,7 @@ public:
     // The print preview of the memo whose row is current, as 訂正 finds it;
     // nullptr when no memo row is current.
     std::unique_ptr<F_insatu> new_print_preview();
+    std::unique_ptr<F_gomi> new_trash();
     // A command of the ﾌｧｲﾙ menu, placed above 終了 after those added before.
     QAction* add_file_command(const char* object_name, const QString& text, const std::function<void()>& run);
 
@@ -116,6 +118,7 @@ public:
     void Menu_sagasu_Click();   // 見つからない画像を探す
     void Menu_kakidasi_Click();
     void Menu_insatu_Click();
+    void Menu_gomi_Click();
     // Layout and splitter; y is a client coordinate in twips.
     void Form_Resize();
     void Form_MouseMove(double y);
@@ -176,6 +179,8 @@ private:
     void category_memos_deleted();
     void viewer_closed_on(const QString& path);
     void path_map_kept(const store::path_map& map);
+    void memos_changed();
+    void show_write_notices();
 
     struct hover_help {
         QString text;
@@ -219,4 +224,5 @@ private:
     QAction* Menu_quit = nullptr;
     QAction* Menu_kakidasi = nullptr;
     QAction* Menu_insatu = nullptr;
+    QAction* Menu_gomi = nullptr;
 };

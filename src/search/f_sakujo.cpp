@@ -6,6 +6,7 @@
 #include "store/delete_memo.h"
 #include "store/memo_ops.h"
 #include "store/state.h"
+#include "store/trash.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,9 +20,12 @@ const QString cancel_caption = QStringLiteral("やっぱりダメ");
 const QString ok_caption = QStringLiteral("いいよ");
 const QString help_text = QStringLiteral("[いいよ]ボタンで、選択中のメモを削除します。");
 
-// Outer size of the window in twips.
+// Outer size of the window in twips; the line under the buttons, that the
+// trash keeps deleted memos, adds its own height.
 constexpr double own_width = 4560;
-constexpr double own_height = 2145;
+constexpr double hint_top = 1620;
+constexpr double hint_height = 480;
+constexpr double own_height = 2145 + hint_height;
 
 } // namespace
 
@@ -50,6 +54,11 @@ F_sakujo::F_sakujo(QWidget* owner, shared_state& s, const QString& memo_no_cell,
     Command1 = new QPushButton(ok_caption, this);
     Command1->setObjectName(QStringLiteral("Command1"));
     twips::place(Command1, 2400, 1080, 1560, 420);
+    Label3 = new QLabel(store::can_restore_hint, this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(gothic_font(9));
+    Label3->setWordWrap(true);
+    twips::place(Label3, 480, hint_top, 3480, hint_height);
 
     connect(Command1, &QPushButton::clicked, this, &F_sakujo::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &F_sakujo::Command2_Click);

@@ -31,6 +31,7 @@ private:
     help_line help_;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;   // a deleted memo waits in the trash
     QPushButton* Command2 = nullptr;
     QPushButton* Command1 = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "cp932.h"
 #include "memo_files.h"
+#include "trash.h"
 
 namespace store {
 
@@ -92,41 +93,19 @@ bool remove_category(shared_state& s, int level, int pos)
 category_memo_deletion delete_memos_of_category(shared_state& s, int level, const QString& name)
 {
     category_memo_deletion d;
-    const int total = s.memo_total;
-    // Kept for taking the change back when the index file cannot be written.
-    const std::vector<memo_rec> before(s.memo_table.begin() + 1, s.memo_table.begin() + 1 + total);
-    std::vector<vvalue> removed;
-    int p = 0;
-    for (int i = 1; i <= total; ++i) {
-        const memo_rec& m = s.memo_table[size_t(i)];
-        if (category_field(m, level) != name) {
-            ++p;
-            if (p != i)
-                s.memo_table[size_t(p)] = m;
-        } else {
-            removed.push_back(m.memo_no);
-        }
-    }
-    s.memo_total = p;
-
-    d.index = save_index(s);
-    if (!d.index.ok) {
-        std::copy(before.begin(), before.end(), s.memo_table.begin() + 1);
-        s.memo_total = total;
+    std::vector<int> positions;
+    for (int i = 1; i <= s.memo_total; ++i)
+        if (category_field(s.memo_table[size_t(i)], level) == name)
+            positions.push_back(i);
+    if (positions.empty()) {
+        // The index is rewritten all the same, as the command always did.
+        d.index = save_index(s);
         return d;
     }
-    d.deleted = int(removed.size());
-    for (const vvalue& memo_no : removed) {
-        if (memo_no.numeric() == 0)
-            continue;
-        const QStringList paths = memo_file_spellings(memo_text_path(s.app_dir, memo_no)) +
-                                  memo_file_spellings(image_list_path(s.app_dir, memo_no));
-        for (const QString& path : paths) {
-            const result r = remove_file(path);
-            if (!r.ok)
-                d.file_errors.append(r.error);
-        }
-    }
+    // Into the trash, as one step that a kill completes or rolls back.
+    d.index = move_to_trash(s, positions);
+    if (d.index.ok)
+        d.deleted = int(positions.size());
     return d;
 }
 

@@ -49,10 +49,10 @@ struct category_memo_deletion {
     int deleted = 0;          // memos taken out of memo_table
     QStringList file_errors;  // memo files that stayed on disk
 };
-// Takes every memo whose category field equals name (exactly) out of
-// memo_table, keeping the order of the rest, and rewrites the index file. Only
-// once the index is on disk are the memos' text and image list files removed,
-// so a failed write leaves the table, the index and the memo files as they were.
+// Moves every memo whose category field equals name (exactly) into the trash
+// (trash.h), out of memo_table, keeping the order of the rest, and rewrites
+// the index file, as one step: a failed write leaves the table, the index and
+// the memo files as they were.
 category_memo_deletion delete_memos_of_category(shared_state& s, int level, const QString& name);
 
 } // namespace store

@@ -3,6 +3,7 @@
 #include "cp932.h"
 #include "memo_files.h"
 #include "system_reason.h"
+#include "file_guard.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,12 +53,17 @@ struct bytes_read {
     QString error;
 };
 
-bytes_read read_bytes(const QString& path)
+// remember: the file is one whose changes by another program are watched
+// (file_guard.h), and what is read here is what this run knows of it.
+bytes_read read_bytes(const QString& path, bool remember = false)
 {
     bytes_read r;
     QFileInfo info(path);
-    if (!info.exists() || info.isDir())
+    if (!info.exists() || info.isDir()) {
+        if (remember && !info.exists())
+            file_guard::note_missing(path);
         return r;
+    }
     r.exists = true;
     // A pipe or device would block the program until something writes to it.
     if (!info.isFile()) {
@@ -72,6 +78,19 @@ bytes_read read_bytes(const QString& path)
     r.bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         r.error = cannot_read_message(path, system_reason(f.errorString()));
+    else if (remember)
+        file_guard::note_read(path, f.handle(), r.bytes);
+    return r;
+}
+
+lines_read read_data_file(const QString& path)
+{
+    lines_read r;
+    bytes_read b = read_bytes(path, true);
+    r.exists = b.exists;
+    r.error = b.error;
+    if (b.exists && b.error.isEmpty())
+        r.lines = split_lines(cp932::decode(b.bytes));
     return r;
 }
 
@@ -164,8 +183,10 @@ result write_bytes(const QString& path, const QByteArray& bytes)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::rename(temp.constData(), target.constData()) != 0)
-        error = errno;
+    // Renamed over the old file, or swapped with it when another program may
+    // have changed it meanwhile (file_guard.h).
+    if (error == 0)
+        error = file_guard::replace(path, temp, bytes);
     if (error != 0) {
         ::unlink(temp.constData());
         return result::failure(cannot_write(path, system_reason(error)));
@@ -238,7 +259,7 @@ result write_memo_text(const QString& path, const QString& text)
 index_read load_index(const QString& path, shared_state& s)
 {
     index_read r;
-    lines_read l = read_line_file(path);
+    lines_read l = read_data_file(path);
     r.exists = l.exists;
     if (!l.error.isEmpty()) {
         r.error = l.error;
@@ -299,7 +320,7 @@ result save_index(const shared_state& s)
 category_read load_category_file(const QString& path, std::vector<QString>& list, int& count)
 {
     category_read r;
-    lines_read l = read_line_file(path);
+    lines_read l = read_data_file(path);
     r.exists = l.exists;
     if (!l.error.isEmpty()) {
         r.error = l.error;
@@ -353,7 +374,7 @@ result save_settings(const shared_state& s)
 settings_read load_settings(const QString& path, shared_state& s)
 {
     settings_read r;
-    lines_read l = read_line_file(path);
+    lines_read l = read_data_file(path);
     r.exists = l.exists;
     r.error = l.error;
     if (!l.exists || !l.error.isEmpty())

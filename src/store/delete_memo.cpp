@@ -1,39 +1,8 @@
 #include "delete_memo.h"
 
-#include "memo_files.h"
-#include "system_reason.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
+#include "trash.h"
 
 namespace store {
-namespace {
-
-// A second name for a memo file, under a name no reader looks for: made where
-// a removal would succeed, and the memo keeps its file until the index no
-// longer names it, even when the program is killed in between.
-struct set_aside {
-    QString path;
-    QString aside;
-};
-
-bool exists(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-void put_back(const std::vector<set_aside>& moved)
-{
-    for (const set_aside& m : moved)
-        QFile::remove(m.aside);
-}
-
-} // namespace
 
 QStringList index_lines_without(const shared_state& s, int k)
 {
@@ -53,43 +22,8 @@ result delete_memo(shared_state& s, int k)
 {
     if (k < 1 || k > s.memo_total)
         return {};
-    const memo_rec& m = s.memo_table[size_t(k)];
-
-    // Link both files aside first: a link fails where a removal would
-    // (locked file, read-only folder), and unlike a removal it can be undone.
-    std::vector<set_aside> moved;
-    // Every spelling the memo's files have on disk, not only the program's own.
-    const QStringList paths = memo_file_spellings(memo_text_path(s.app_dir, m.memo_no)) +
-                              memo_file_spellings(image_list_path(s.app_dir, m.memo_no));
-    for (const QString& path : paths) {
-        if (!exists(path))
-            continue;
-        const set_aside a{path, path + QStringLiteral(".deleting")};
-        if (exists(a.aside))
-            QFile::remove(a.aside);   // left over from an interrupted deletion
-        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(a.aside).constData()) != 0) {
-            const QString why = system_reason(errno);
-            put_back(moved);
-            return result::failure(cannot_delete_message(path, why));
-        }
-        moved.push_back(a);
-    }
-
-    const result written = write_line_file(path_of(s.app_dir, index_file), index_lines_without(s, k));
-    if (!written.ok) {
-        put_back(moved);
-        return written;
-    }
-
-    // The index no longer names the memo: from here on it is deleted.
-    for (const set_aside& a : moved) {
-        QFile::remove(a.path);
-        QFile::remove(a.aside);
-    }
-    s.memo_total -= 1;
-    for (int i = k; i <= s.memo_total; ++i)
-        s.memo_table[size_t(i)] = s.memo_table[size_t(i) + 1];
-    return {};
+    // Into the trash, as one step that a kill completes or rolls back.
+    return move_to_trash(s, {k});
 }
 
 } // namespace store

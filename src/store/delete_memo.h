@@ -9,11 +9,12 @@ namespace store {
 // The index file's lines with every memo but the one at position k.
 QStringList index_lines_without(const shared_state& s, int k);
 
-// Deletes memo k (1-based) everywhere: its memo text file and image list file
-// (picture files stay), its record in memo_table (the later records move down,
-// keeping their order) and the index file on disk. Either all of it happens or
-// nothing does: on failure memo_table, the index file and both memo files are
-// as they were, and the message names the file that stood in the way.
+// Deletes memo k (1-based) into the trash (trash.h): its memo text file and
+// image list file (picture files stay) and its record go there, out of
+// memo_table (the later records move down, keeping their order) and the index
+// file on disk. Either all of it happens or nothing does: on failure
+// memo_table, the index file and both memo files are as they were, and the
+// message names the file that stood in the way.
 result delete_memo(shared_state& s, int k);
 
 } // namespace store

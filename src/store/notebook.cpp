@@ -3,6 +3,7 @@
 #include "category_ops.h"
 #include "data_files.h"
 #include "path_map.h"
+#include "trash.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -101,6 +102,9 @@ notebook_report open_notebook(shared_state& s, const QString& app_dir, const win
     s.app_dir = app_dir;
     make_memo_folder(s, report);
     open_settings(s, window, report);
+    // The trash's numbers have been given too, also when a crash kept the
+    // counter from reaching the settings file; the welcome memo counts on it.
+    raise_counter_from_trash(s);
     report.usable = open_index(s, report) && open_category(s, 1, report) && open_category(s, 2, report);
     if (report.usable)
         open_path_map(app_dir, report);

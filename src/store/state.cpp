@@ -1,5 +1,7 @@
 #include "state.h"
 
+#include "file_guard.h"
+
 #include <memory>
 
 namespace {
@@ -13,4 +15,9 @@ shared_state& shared()
     return *the_state;
 }
 
-void reset_shared() { the_state = std::make_unique<shared_state>(); }
+void reset_shared()
+{
+    the_state = std::make_unique<shared_state>();
+    // What the last run read and wrote, and what it found, is not this run's.
+    store::file_guard::forget_all();
+}

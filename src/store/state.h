@@ -52,5 +52,6 @@ struct shared_state {
 };
 
 shared_state& shared();
-// Starts a fresh run's values (every test does this with its own folder).
+// Starts a fresh run's values, with nothing known of any data file (every
+// test does this with its own folder).
 void reset_shared();

@@ -574,7 +574,8 @@ private slots:
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(last_message().text,
                  QStringLiteral("■■\u3000重要な注意事項です。良く読んで下さい\u3000■■\r\r"
-                                "削除したメモを復活させる方法はありません。\r\r") + question_end);
+                                "削除したメモを復活させる方法はありません。\r\r") +
+                     question_end + QStringLiteral("\r\rただし、ごみ箱を空にするまでは、［ﾌｧｲﾙ］の［ごみ箱］から元に戻せます。"));
         QCOMPARE(last_message().title, store::program_title);
         QVERIFY(last_message().question);
         QVERIFY(last_message().default_yes);
@@ -667,7 +668,9 @@ private slots:
         QCOMPARE(read_all(path("pelio.keep")), index);
     }
 
-    void memo_files_that_cannot_be_removed_are_named()
+    // Readers take a folder in place of a memo file for no file, and so does
+    // the move into the trash: the memos go, the folder stays.
+    void a_folder_in_place_of_a_memo_file_stays_where_it_is()
     {
         const QString stuck = memo_file(dir->path(), 'm', 3);
         QVERIFY(QFile::remove(stuck));
@@ -675,10 +678,9 @@ private slots:
         auto e = open(1);
         ui(e).List1->setCurrentRow(1);
         QTest::mouseClick(ui(e).Command5, Qt::LeftButton);
-        QCOMPARE(platform::shown_messages().size(), 2);
-        QVERIFY(last_message().text.contains(QDir::toNativeSeparators(stuck)));
-        // The memos are gone from the index all the same.
+        QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(shared().memo_total, int(seed_memos.size()) - 2);
+        QVERIFY(QFileInfo(stuck + "/inside").isDir());
         QVERIFY(!QFileInfo::exists(memo_file(dir->path(), 'g', 3)));
         QVERIFY(!QFileInfo::exists(memo_file(dir->path(), 'm', 5)));
         QVERIFY(!e->isVisible());

@@ -275,7 +275,7 @@ private slots:
         const QRect cell = grid->visualRect(grid->model()->index(0, 0));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 
-        for (const char* menu : {"Menu_zenbun", "Menu_basyo", "Menu_hinsyu", "Menu_kakidasi", "Menu_insatu"}) {
+        for (const char* menu : {"Menu_zenbun", "Menu_basyo", "Menu_hinsyu", "Menu_kakidasi", "Menu_insatu", "Menu_gomi"}) {
             on_next_modal();
             control<QAction>(form.get(), menu)->trigger();
         }
@@ -304,7 +304,7 @@ private slots:
                 names << w.name;
         for (const char* name : {"Main_form", "F_zenbun", "F_basyo", "F_hinsyu", "F_gensun", "F_sakujo", "F_kinyu",
                                  "F_picture", "F_title", "F_tukaikata", "F_sagasu", "F_folder",
-                                 "F_kakidasi", "F_insatu"})
+                                 "F_kakidasi", "F_insatu", "F_gomi"})
             QVERIFY2(names.contains(QLatin1String(name)), name);
         for (const shown_window& w : shown) {
             QVERIFY2(w.widget_icon == expected, qPrintable(w.name));

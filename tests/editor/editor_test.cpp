@@ -8,6 +8,7 @@
 #include "main_window/memo_grid.h"
 #include "store/cp932.h"
 #include "store/data_files.h"
+#include "store/file_guard.h"
 #include "store/editor_layout.h"
 #include "store/save_memo.h"
 #include "store/state.h"
@@ -1310,6 +1311,9 @@ void editor_test::failed_write_keeps_the_editor_open_and_the_files_whole()
     if (!saved.isEmpty())
         QVERIFY(store::write_bytes(path, saved).ok);
     platform::shown_messages().clear();
+    // The folder in the file's place was another program's doing, and the
+    // program noted it: those notes are not this save's.
+    store::take_file_notices();
     ed->Command1_Click();
     QVERIFY(platform::shown_messages().isEmpty());
     QVERIFY(!ed->isVisible());

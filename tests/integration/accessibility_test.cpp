@@ -15,6 +15,7 @@
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
 #include "store/state.h"
+#include "trash/f_gomi.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -119,6 +120,7 @@ private slots:
         auto preview = main->new_print_preview();
         QVERIFY(preview);
         check(preview.get());
+        check(main->new_trash().get());
 
         const QString picture = dir->path() + QStringLiteral("/a.bmp");
         QImage image(40, 30, QImage::Format_RGB32);

@@ -938,8 +938,10 @@ void main_form_test::menu_bar_order_and_captions()
     QAction* album = form->findChild<QAction*>(QStringLiteral("Menu_kakidasi"));
     QAction* print = form->findChild<QAction*>(QStringLiteral("Menu_insatu"));
     QAction* sagasu = form->findChild<QAction*>(QStringLiteral("Menu_sagasu"));
-    QVERIFY(album && print && sagasu);
-    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{album, print, sagasu, ui(form).Menu_file_quit}));
+    QAction* gomi = form->findChild<QAction*>(QStringLiteral("Menu_gomi"));
+    QVERIFY(album && print && sagasu && gomi);
+    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{album, print, sagasu, gomi, ui(form).Menu_file_quit}));
+    QCOMPARE(gomi->text(), QStringLiteral("ごみ箱(&G)"));
     QCOMPARE(sagasu->text(), QStringLiteral("見つからない画像を探す(&M)"));
     QCOMPARE(album->text(), QStringLiteral("Webアルバムの書き出し(&W)"));
     QCOMPARE(print->text(), QStringLiteral("印刷(&P)"));
@@ -977,6 +979,7 @@ void main_form_test::menus_open_their_windows_data()
     QTest::newRow("分類２") << "Menu_hinsyu" << "F_hinsyu";
     QTest::newRow("見つからない画像を探す") << "Menu_sagasu" << "F_sagasu";
     QTest::newRow("Webアルバムの書き出し") << "Menu_kakidasi" << "F_kakidasi";
+    QTest::newRow("ごみ箱") << "Menu_gomi" << "F_gomi";
 }
 
 void main_form_test::menus_open_their_windows()

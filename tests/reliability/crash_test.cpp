@@ -1,10 +1,15 @@
-// Kills a process in the middle of saves, corrections, deletions and category
-// changes, hundreds of times, and checks after each kill that every data file
-// is whole, holds its old or its new content, and that the memo files agree
-// with the index.
+// Kills a process in the middle of saves, corrections, deletions into the
+// trash, restores, emptyings, category changes and daily backups, hundreds of
+// times, and checks after each kill that every data file is whole, holds its
+// old or its new content, and that the memo files agree with the index; then,
+// after the recovery the next trash operation runs, that each memo is in
+// exactly one place, notebook or trash, with whole files, and that every
+// backup is whole.
 #include "common/files.h"
 #include "notebook_content.h"
+#include "store/backups.h"
 #include "store/data_files.h"
+#include "store/trash.h"
 
 #include <QDir>
 #include <QProcess>
@@ -24,6 +29,7 @@ using memo_versions = std::map<int, int>;   // memo number -> version
 
 struct notebook {
     memo_versions memos;
+    memo_versions trash;
     QStringList categories;
     // Versions a memo's files may also hold: a correction cut before its index
     // write leaves the corrected files beside the old index record.
@@ -31,12 +37,12 @@ struct notebook {
 };
 
 struct operation {
-    QString kind;   // new, correct, delete, cat
+    QString kind;   // new, correct, delete, catdel, restore, empty, cat
     int no = 0;
     int version = 0;
     QString sign;   // cat: + or -
     QString name;
-    std::vector<int> deleted;   // catdel: the memos of the category
+    std::vector<int> deleted;   // catdel: the memos of the category; restore: the memos put back
 };
 
 operation parse_operation(const QString& line)
@@ -47,10 +53,10 @@ operation parse_operation(const QString& line)
     if (op.kind == QLatin1String("cat")) {
         op.sign = w.value(2);
         op.name = w.value(3);
-    } else if (op.kind == QLatin1String("catdel")) {
+    } else if (op.kind == QLatin1String("catdel") || op.kind == QLatin1String("restore")) {
         for (int i = 2; i < w.size(); ++i)
             op.deleted.push_back(w.at(i).toInt());
-    } else {
+    } else if (op.kind != QLatin1String("empty")) {
         op.no = w.value(2).toInt();
         op.version = w.value(3).toInt();
     }
@@ -59,15 +65,28 @@ operation parse_operation(const QString& line)
 
 notebook applied(notebook n, const operation& op)
 {
-    n.cut_corrections.erase(op.no);
-    if (op.kind == QLatin1String("new") || op.kind == QLatin1String("correct"))
+    // A memo keeps the versions its files may hold wherever it goes, until
+    // it is saved again or the trash is emptied.
+    auto move = [](memo_versions& from, memo_versions& to, int no) {
+        to[no] = from[no];
+        from.erase(no);
+    };
+    if (op.kind == QLatin1String("new") || op.kind == QLatin1String("correct")) {
+        n.cut_corrections.erase(op.no);
         n.memos[op.no] = op.version;
-    else if (op.kind == QLatin1String("delete"))
-        n.memos.erase(op.no);
-    else if (op.kind == QLatin1String("catdel"))
+    } else if (op.kind == QLatin1String("delete")) {
+        move(n.memos, n.trash, op.no);
+    } else if (op.kind == QLatin1String("catdel")) {
         for (int no : op.deleted)
-            n.memos.erase(no);
-    else if (op.sign == QLatin1String("+"))
+            move(n.memos, n.trash, no);
+    } else if (op.kind == QLatin1String("restore")) {
+        for (int no : op.deleted)
+            move(n.trash, n.memos, no);
+    } else if (op.kind == QLatin1String("empty")) {
+        for (const auto& [no, version] : n.trash)
+            n.cut_corrections.erase(no);
+        n.trash.clear();
+    } else if (op.sign == QLatin1String("+"))
         n.categories.append(op.name);
     else
         n.categories.removeLast();
@@ -99,6 +118,9 @@ class crash_test : public QObject {
     QString app;
     QString failure;
     int kills_inside_an_operation = 0;
+    QMap<QString, int> finished;     // operations by kind
+    QMap<QString, int> cut_inside;   // kills inside an operation, by kind
+    QSet<QString> backup_days;
     QSet<QString> stray_temporary_files;
 
     bool fail(const QString& why)
@@ -110,10 +132,11 @@ class crash_test : public QObject {
 
     // The memo's file holds one of the allowed versions, or is absent when
     // one of them has nothing to store.
-    bool memo_files_match(int no, const std::set<int>& versions)
+    bool memo_files_match(int no, const std::set<int>& versions, bool in_trash = false)
     {
-        const QString text_path = store::memo_text_path(app, vvalue::from_number(no));
-        const QString list_path = store::image_list_path(app, vvalue::from_number(no));
+        const vvalue n = vvalue::from_number(no);
+        const QString text_path = in_trash ? store::trashed_text_path(app, n) : store::memo_text_path(app, n);
+        const QString list_path = in_trash ? store::trashed_image_list_path(app, n) : store::image_list_path(app, n);
         const bool text_exists = QFileInfo::exists(text_path);
         const bool list_exists = QFileInfo::exists(list_path);
         const QByteArray text = testfiles::bytes(text_path);
@@ -187,8 +210,6 @@ class crash_test : public QObject {
         found.cut_corrections = old_state.cut_corrections;
         if (cut && cut->kind == QLatin1String("correct") && on_disk == old_state.memos)
             found.cut_corrections[cut->no].insert(cut->version);
-        for (auto i = found.cut_corrections.begin(); i != found.cut_corrections.end();)
-            i = on_disk.count(i->first) ? std::next(i) : found.cut_corrections.erase(i);
 
         const store::lines_read cats = store::read_line_file(app + store::bunrui1_file);
         if (cats.lines != old_state.categories && cats.lines != new_state.categories)
@@ -234,6 +255,99 @@ class crash_test : public QObject {
                 return false;
             }
         }
+        return check_trash(old_state, new_state, found) && check_backups();
+    }
+
+    // The next trash operation first finishes or takes back a move that was
+    // cut; after it each memo is in exactly one place, with whole files.
+    bool check_trash(const notebook& old_state, const notebook& new_state, notebook& found)
+    {
+        const store::result recovered = store::recover_trash(app);
+        if (!recovered.ok)
+            return fail(QStringLiteral("recovery: ") + recovered.error);
+        const QStringList trash = store::read_line_file(store::trash_path(app, store::trash_index_file)).lines;
+        if (trash.size() % 8 != 0)
+            return fail(QStringLiteral("trash index has %1 lines").arg(trash.size()));
+        static const QRegularExpression title(QStringLiteral("^メモ(\\d+)版(\\d+)$"));
+        static const QRegularExpression stamp(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+        memo_versions in_trash;
+        for (int r = 0; r < trash.size(); r += 8) {
+            const auto t = title.match(trash.at(r + 3));
+            const int no = t.captured(1).toInt();
+            if (!t.hasMatch() || trash.at(r + 4) != QStringLiteral(" %1 ").arg(no) ||
+                trash.at(r) != crash_content::date(no) || !stamp.match(trash.at(r + 5)).hasMatch() ||
+                !stamp.match(trash.at(r + 6)).hasMatch() || !stamp.match(trash.at(r + 7)).hasMatch() ||
+                in_trash.count(no))
+                return fail(QStringLiteral("trash record %1 is damaged").arg(r / 8 + 1));
+            in_trash[no] = t.captured(2).toInt();
+        }
+        for (const auto& [no, version] : in_trash)
+            if (found.memos.count(no))
+                return fail(QStringLiteral("memo %1 is in the notebook and in the trash").arg(no));
+        const bool as_before = found.memos == old_state.memos && in_trash == old_state.trash;
+        const bool as_after = found.memos == new_state.memos && in_trash == new_state.trash;
+        if (!as_before && !as_after)
+            return fail(QStringLiteral("notebook and trash are not both the old or both the new state"));
+        found.trash = in_trash;
+        for (auto i = found.cut_corrections.begin(); i != found.cut_corrections.end();)
+            i = found.memos.count(i->first) || in_trash.count(i->first) ? std::next(i) : found.cut_corrections.erase(i);
+
+        for (const auto& [no, version] : in_trash) {
+            std::set<int> versions{version};
+            if (found.cut_corrections.count(no))
+                versions.insert(found.cut_corrections.at(no).begin(), found.cut_corrections.at(no).end());
+            if (!memo_files_match(no, versions, true))
+                return false;
+        }
+        static const QRegularExpression memo_file(QStringLiteral("^[mg](\\d{7})\\.txt$"));
+        for (const QString& name : QDir(store::trash_path(app)).entryList(QDir::Files)) {
+            const auto m = memo_file.match(name);
+            if (name == store::trash_index_file)
+                continue;
+            if (is_temporary(name, {store::trash_index_file, store::trash_journal_file}))
+                stray_temporary_files.insert(QStringLiteral("gomi/") + name);
+            else if (!m.hasMatch() || !in_trash.count(m.captured(1).toInt()))
+                return fail(QStringLiteral("unexpected file gomi/%1").arg(name));
+        }
+        for (const QString& name : QDir(app + "memo").entryList(QDir::Files)) {
+            const auto m = memo_file.match(name);
+            if (m.hasMatch() && in_trash.count(m.captured(1).toInt()))
+                return fail(QStringLiteral("memo/%1 belongs to a trashed memo").arg(name));
+        }
+        return true;
+    }
+
+    // Every day's backup is whole: all three files, each one a whole file.
+    bool check_backups()
+    {
+        static const QRegularExpression day(QStringLiteral("^\\d{8}$"));
+        static const QRegularExpression cut(QStringLiteral("^\\d{8}\\.[A-Za-z0-9]{6}$"));
+        static const QRegularExpression title(QStringLiteral("^メモ(\\d+)版(\\d+)$"));
+        const QString folder = app + "hikae/";
+        int days = 0;
+        for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (cut.match(name).hasMatch()) {
+                stray_temporary_files.insert(QStringLiteral("hikae/") + name);
+                continue;
+            }
+            if (!day.match(name).hasMatch())
+                return fail(QStringLiteral("unexpected folder hikae/%1").arg(name));
+            ++days;
+            backup_days.insert(name);
+            const QString d = folder + name + QLatin1Char('/');
+            if (QDir(d).entryList(QDir::Files) != QStringList({store::bunrui1_file, store::bunrui2_file, store::index_file}))
+                return fail(QStringLiteral("backup %1 is not whole").arg(name));
+            const QStringList index = store::read_line_file(d + store::index_file).lines;
+            bool whole = index.size() % 7 == 0;
+            for (int r = 0; whole && r < index.size(); r += 7)
+                whole = title.match(index.at(r + 3)).hasMatch();
+            whole = whole && testfiles::bytes(d + store::bunrui2_file) == testfiles::lines(store::default_bunrui2()) &&
+                    store::read_line_file(d + store::bunrui1_file).lines.mid(0, 9) == store::default_bunrui1();
+            if (!whole)
+                return fail(QStringLiteral("backup %1 holds a cut file").arg(name));
+        }
+        if (days > store::backup_days_kept)
+            return fail(QStringLiteral("%1 days of backups").arg(days));
         return true;
     }
 
@@ -265,7 +379,7 @@ private slots:
                 out += worker.readAllStandardOutput();
             QVERIFY2(out.startsWith("ready\n"), out.constData());
             // A moment anywhere from the first write to several operations in.
-            ::usleep(QRandomGenerator::global()->bounded(25000u));
+            ::usleep(QRandomGenerator::global()->bounded(120000u));
             ::kill(pid_t(worker.processId()), SIGKILL);
             QVERIFY(worker.waitForFinished(10000));
             QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
@@ -282,19 +396,29 @@ private slots:
                     cut = parse_operation(line);
                 } else if (line == QLatin1String("end")) {
                     QVERIFY(cut);
+                    ++finished[cut->kind];
                     old_state = applied(old_state, *cut);
                     cut.reset();
                     ++operations_done;
                 }
             }
-            if (cut)
+            if (cut) {
                 ++kills_inside_an_operation;
+                ++cut_inside[cut->kind];
+            }
             const notebook new_state = cut ? applied(old_state, *cut) : old_state;
             QVERIFY2(check_folder(old_state, new_state, cut ? &*cut : nullptr, state),
                      qPrintable(QStringLiteral("round %1: %2").arg(round).arg(failure)));
         }
         qInfo("%d kills, %d inside an operation, %d operations finished, %d stray temporary files",
               rounds, kills_inside_an_operation, operations_done, int(stray_temporary_files.size()));
+        qInfo("finished: %d deletions and %d category deletions into the trash, %d restores, %d emptyings; "
+              "%d days of backups made",
+              finished.value("delete"), finished.value("catdel"), finished.value("restore"), finished.value("empty"),
+              int(backup_days.size()));
+        qInfo("kills inside: %d deletions, %d category deletions, %d restores, %d emptyings, %d saves",
+              cut_inside.value("delete"), cut_inside.value("catdel"), cut_inside.value("restore"),
+              cut_inside.value("empty"), cut_inside.value("new") + cut_inside.value("correct"));
     }
 };
 

@@ -403,7 +403,8 @@ private slots:
         }
         // The settings fit; the index and the category files do not.
         const auto after = folder_bytes(app);
-        QCOMPARE(after.keys(), before.keys());
+        // The exit adds no file (the day's backup came with the category's write).
+        QCOMPARE(after.keys(), changed.keys());
         QCOMPARE(after.value(store::index_file), before.value(store::index_file));
         QCOMPARE(after.value(store::bunrui1_file), before.value(store::bunrui1_file));
         QCOMPARE(after.value(store::bunrui2_file), changed.value(store::bunrui2_file));
@@ -447,7 +448,10 @@ private slots:
         QVERIFY(!d.index.ok);
         QVERIFY(d.index.error.contains(QDir::toNativeSeparators(app + store::index_file)));
         QCOMPARE(shared().memo_total, 3);
-        QCOMPARE(folder_bytes(app), before);
+        // The day's backup, made before the first write of the day, is all that is new.
+        auto after = folder_bytes(app);
+        after.removeIf([](const auto& f) { return f.key().startsWith(QLatin1String("hikae/")); });
+        QCOMPARE(after, before);
     }
 
     // Each start has a temporary folder of its own, the first one where no

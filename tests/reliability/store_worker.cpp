@@ -2,14 +2,17 @@
 // the same store functions as the windows, and reports each one on stdout before and after it. The
 // crash test kills it at random moments and checks the files it leaves.
 #include "notebook_content.h"
+#include "store/backups.h"
 #include "store/category_ops.h"
 #include "store/data_files.h"
 #include "store/delete_memo.h"
 #include "store/save_memo.h"
 #include "store/memo_ops.h"
 #include "store/state.h"
+#include "store/trash.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -106,6 +109,30 @@ void delete_category_memos(shared_state& s, int which)
         check(store::result::failure(d.file_errors.join(QLatin1Char('\n'))));
 }
 
+// Puts one to three trashed memos back, as the trash window does: a cut
+// move is finished first, then the list is read.
+void restore_memos(shared_state& s, std::mt19937& random)
+{
+    check(store::recover_trash(s.app_dir));
+    std::vector<store::trashed_memo> trash = store::read_trash(s.app_dir).memos;
+    std::shuffle(trash.begin(), trash.end(), random);
+    trash.resize(std::min<size_t>(trash.size(), 1 + random() % 3));
+    QString line = QStringLiteral("begin restore");
+    for (const store::trashed_memo& t : trash)
+        line += QStringLiteral(" %1").arg(int(t.memo.memo_no.numeric()));
+    say(line);
+    const store::restore_result r = store::restore_from_trash(s, trash);
+    check(r.r);
+    if (!r.renumbered.isEmpty() || !r.warning.isEmpty() || r.restored.size() != trash.size())
+        check(store::result::failure(QStringLiteral("restore: ") + r.renumbered.join(' ') + r.warning));
+}
+
+void empty_trash(shared_state& s)
+{
+    say(QStringLiteral("begin empty"));
+    check(store::empty_trash(s.app_dir));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -126,18 +153,32 @@ int main(int argc, char* argv[])
         !store::load_category_file(store::path_of(s.app_dir, store::bunrui2_file), s.bunrui2_list,
                                    s.bunrui2_count).error.isEmpty())
         return 4;
+    store::raise_counter_from_trash(s);
+    // A new day every few operations, so that the day's backup and the
+    // removal of the oldest ones are cut too.
+    const int round = std::atoi(argv[2]);
+    int operations = 0;
+    store::set_file_clock([&] {
+        return QDateTime(QDate(2020, 1, 1).addDays(round * 50 + operations / 4), QTime(12, 0));
+    });
     say(QStringLiteral("ready"));
 
-    for (;;) {
+    for (;; ++operations) {
         const unsigned pick = random() % 100;
-        if (s.memo_total < 8 || (pick < 35 && s.memo_total < 40))
+        if (s.memo_total < 8 || (pick < 30 && s.memo_total < 40))
             new_memo(s);
-        else if (pick < 65)
+        else if (pick < 50)
             correct_memo(s, 1 + int(random() % unsigned(s.memo_total)));
-        else if (pick < 80)
+        else if (pick < 67)
             delete_memo(s, 1 + int(random() % unsigned(s.memo_total)));
-        else if (pick < 84)
+        else if (pick < 71)
             delete_category_memos(s, int(random() % 3));
+        else if (pick < 86 && !store::read_trash(s.app_dir).memos.empty())
+            restore_memos(s, random);
+        else if (pick < 86)
+            correct_memo(s, 1 + int(random() % unsigned(s.memo_total)));
+        else if (pick < 88)
+            empty_trash(s);
         else
             change_category(s, random);
         say(QStringLiteral("end"));

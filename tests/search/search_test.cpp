@@ -473,6 +473,13 @@ void search_test::deletion_window_shows_its_texts()
     QVERIFY(ui(d).Label2->font().bold());
     QCOMPARE(ui(nb.main).Text1->text(), QStringLiteral("[いいよ]ボタンで、選択中のメモを削除します。"));
     QVERIFY(ui(d).Command1->x() > ui(d).Command2->x());
+    // Under the buttons, whole: the trash keeps what is deleted.
+    const auto* hint = d->findChild<QLabel*>(QStringLiteral("Label3"));
+    QVERIFY(hint);
+    QCOMPARE(hint->text(), QStringLiteral("ただし、ごみ箱を空にするまでは、［ﾌｧｲﾙ］の［ごみ箱］から元に戻せます。"));
+    QVERIFY(hint->y() > ui(d).Command1->geometry().bottom());
+    QVERIFY(d->rect().contains(hint->geometry()));
+    QVERIFY(hint->heightForWidth(hint->width()) <= hint->height());
     // Centred over the main window: (main width − own width) ÷ 2 from its corner.
     QCOMPARE(d->pos(), nb.main->pos() + QPoint((nb.main->width() - d->width()) / 2,
                                               (nb.main->height() - d->height()) / 2));
@@ -601,7 +608,7 @@ void search_test::a_failed_deletion_leaves_the_memo_everywhere_data()
 {
     QTest::addColumn<QString>("blocked");   // the path made unusable
     QTest::addColumn<QString>("named");     // the file the message names
-    QTest::newRow("image list file cannot go") << "memo/g0000001.txt.deleting" << "memo/g0000001.txt";
+    QTest::newRow("image list file cannot go") << "gomi/g0000001.txt" << "memo/g0000001.txt";
     QTest::newRow("index file cannot be written") << "pelio.dat" << "pelio.dat";
 }
 

@@ -413,9 +413,11 @@ private slots:
         QStringList names;
         for (const QString& r : rows)
             names << r.section(QLatin1Char('|'), 1, 1).trimmed();
-        QCOMPARE(names.size(), 12);   // header, rule and ten figures
+        QCOMPARE(names.size(), 14);   // header, rule and twelve figures
         for (const char* figure : {"Start-up, 20 memos", "Grid refill", "Save of a new newest memo, 20 memos",
-                                   "Picture", "Missing-picture scan, 20 memos", "Peak memory, 20 memos"})
+                                   "Picture", "Restore of 10 memos from the trash, 20 memos", "Daily backup",
+                                   "Missing-picture scan, 20 memos",
+                                   "Peak memory, 20 memos"})
             QVERIFY2(!names.filter(QString::fromUtf8(figure)).isEmpty(), figure);
         // The keywords drawn from the notebook, each against grep.
         for (const QStringList& k : keywords_of(app))
