@@ -410,9 +410,10 @@ private slots:
         QStringList names;
         for (const QString& r : rows)
             names << r.section(QLatin1Char('|'), 1, 1).trimmed();
-        QCOMPARE(names.size(), 11);   // header, rule and nine figures
-        for (const char* figure : {"Start-up, 20 memos", "Grid refill", "Save of a new newest memo, 20 memos",
-                                   "Picture", "Peak memory, 20 memos"})
+        QCOMPARE(names.size(), 14);   // header, rule and twelve figures
+        for (const char* figure : {"Start-up, exec to 20 rows painted", "Memo table (", "Memo table and grid",
+                                   "Grid refill", "Save of a new newest memo, 20 memos", "Picture",
+                                   "Peak memory, 20 memos, no picture", "Peak memory, 20 memos and"})
             QVERIFY2(!names.filter(QString::fromUtf8(figure)).isEmpty(), figure);
         // The keywords drawn from the notebook, each against grep.
         for (const QStringList& k : keywords_of(app))
