@@ -254,7 +254,7 @@ index_read load_index(const QString& path, shared_state& s)
                       .arg(memo_capacity);
         return r;
     }
-    take_index_text(std::move(decoded), s);
+    take_index_text(std::move(decoded), records, s);
     return r;
 }
 

@@ -61,14 +61,13 @@ qsizetype count_lines(const QString& text)
     return lines + (start < n ? 1 : 0);
 }
 
-void take_index_text(QString&& decoded, shared_state& s)
+void take_index_text(QString&& decoded, qsizetype records, shared_state& s)
 {
     const qsizetype n = decoded.size();
     // The decoder sizes its result for the worst case; the rest goes back.
     decoded.squeeze();
     const QChar* base = n > 0 ? keep(std::move(decoded)) : nullptr;
     const char16_t* p = reinterpret_cast<const char16_t*>(base);
-    const qsizetype records = (count_lines(QString::fromRawData(base, n)) + 6) / 7;
     // Only a last record cut short has fields that no line fills.
     if (records > 0)
         s.memo_table[size_t(records)] = memo_rec();

@@ -15,10 +15,10 @@ namespace store {
 // needs no line end of its own.
 qsizetype count_lines(const QString& text);
 
-// Fills positions 1.. of memo_table from the decoded index (seven lines a memo;
-// a last record cut short keeps the lines it has) and sets memo_total and
-// last_memo_no. The buffer is kept for the rest of the run.
-void take_index_text(QString&& decoded, shared_state& s);
+// Fills positions 1..records of memo_table from the decoded index of that many
+// records (seven lines a memo; a last record cut short keeps the lines it has)
+// and sets memo_total and last_memo_no. The buffer is kept for the rest of the run.
+void take_index_text(QString&& decoded, qsizetype records, shared_state& s);
 
 // Bytes held by the buffers kept so far (for the benchmark's figures).
 qsizetype kept_index_bytes();

@@ -379,6 +379,12 @@ private slots:
         for (char& c : noise)
             c = char((x = x * 1103515245u + 12345u) >> 24);
         QCOMPARE(cp932::decode(noise), reference_decode(noise));
+        // Mostly ASCII, as an index is, with other bytes at every offset of the
+        // sixteen-byte runs that are copied whole.
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            if (i % 23 != 0 && i % 37 != 1)
+                noise[i] = char(noise[i] & 0x7f);
+        QCOMPARE(cp932::decode(noise), reference_decode(noise));
         const QString text = QStringLiteral("ﾍﾟﾝｷﾞﾝ、ペンギン、ＡＢＣ abc ①㈱髙");
         QCOMPARE(cp932::decode(cp932::encode(text).bytes), text);
     }
