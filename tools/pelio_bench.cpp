@@ -310,7 +310,8 @@ int table_memory_child(const QString& folder)
     shared_state& s = shared();
     if (!store::load_index(folder + store::index_file, s).error.isEmpty())
         fail(QStringLiteral("cannot read the index file"));
-    const qint64 m2 = heap_in_use();
+    // The decoded texts are mapped memory of their own, outside the allocator.
+    const qint64 m2 = heap_in_use() + store::kept_index_bytes();
     {
         memo_grid_model grid;
         std::vector<memo_grid_model::row> rows;
@@ -318,7 +319,7 @@ int table_memory_child(const QString& folder)
         for (int i = 1; i <= s.memo_total; ++i)
             rows.push_back(store::row_cells(s.memo_table[size_t(i)]));
         grid.set_rows(std::move(rows));
-        const qint64 m3 = heap_in_use();
+        const qint64 m3 = heap_in_use() + store::kept_index_bytes();
         std::printf("%lld %lld %lld\n", (long long)(m1 - m0), (long long)(m2 - m1), (long long)(m3 - m2));
     }
     std::fflush(stdout);

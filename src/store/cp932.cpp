@@ -198,15 +198,10 @@ qsizetype widen_ascii(const uchar* in, qsizetype n, char16_t* out)
 
 } // namespace
 
-QString decode(const QByteArray& bytes)
+qsizetype decode_to(const char* bytes, qsizetype n, char16_t* dst)
 {
-    if (bytes.isEmpty())
-        return {};
     const decode_tables& t = tables();
-    QString out(bytes.size(), Qt::Uninitialized);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    const uchar* in = reinterpret_cast<const uchar*>(bytes.constData());
-    const qsizetype n = bytes.size();
+    const uchar* in = reinterpret_cast<const uchar*>(bytes);
     qsizetype used = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (t.ascii_plain) {
@@ -239,13 +234,21 @@ QString decode(const QByteArray& bytes)
         // A duplicate right after a raw byte stays raw too: written back in
         // its other form, its first byte could pair with the raw byte and
         // change the text on the next read.
-        if (written_otherwise(bytes.constData() + i + 1, size_t(n - i - 1))) {
+        if (written_otherwise(bytes + i + 1, size_t(n - i - 1))) {
             dst[used++] = char16_t(raw_byte_base + in[i + 1]);
             dst[used++] = char16_t(raw_byte_base + in[i + 2]);
             i += 2;
         }
     }
-    out.truncate(used);
+    return used;
+}
+
+QString decode(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    QString out(bytes.size(), Qt::Uninitialized);
+    out.truncate(decode_to(bytes.constData(), bytes.size(), reinterpret_cast<char16_t*>(out.data())));
     return out;
 }
 

@@ -237,15 +237,13 @@ result write_memo_text(const QString& path, const QString& text)
 index_read load_index(const QString& path, shared_state& s)
 {
     index_read r;
-    bytes_read b = read_bytes(path);
-    r.exists = b.exists;
-    if (!b.error.isEmpty()) {
-        r.error = b.error;
+    index_text text = read_index_text(path);
+    r.exists = text.exists;
+    if (!text.error.isEmpty()) {
+        r.error = text.error;
         return r;
     }
-    QString decoded = cp932::decode(b.bytes);
-    b.bytes.clear();
-    const qsizetype records = (count_lines(decoded) + 6) / 7;
+    const qsizetype records = (count_lines(text.units.get(), text.size) + 6) / 7;
     if (records > memo_capacity) {
         r.error = QStringLiteral("ファイル「%1」には%2件のメモがあり、上限の%3件を超えています。\n"
                                  "このファイルは変更せずに終了します。")
@@ -254,7 +252,7 @@ index_read load_index(const QString& path, shared_state& s)
                       .arg(memo_capacity);
         return r;
     }
-    take_index_text(std::move(decoded), records, s);
+    take_index_text(std::move(text), records, s);
     return r;
 }
 
