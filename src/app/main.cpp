@@ -56,6 +56,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     identity::apply();
     platform::install_fonts();
+    platform::install_japanese_texts();
 
     // The notebook's folder exists before the single-instance lock is
     // taken, since the lock is keyed on its real path.

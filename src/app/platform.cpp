@@ -3,16 +3,20 @@
 #include "desktop/desktop_apps.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFont>
-#include <QLockFile>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <QUrl>
 
-#include <memory>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -23,7 +27,7 @@ QStringList the_documents;
 int the_beeps = 0;
 bool the_open_answer = true;
 pointer the_pointer = pointer::arrow;
-std::unique_ptr<QLockFile> the_lock;
+int the_lock = -1;   // the notebook folder, held open and locked
 
 QString shown_title(const QString& title) { return title.isEmpty() ? program_name : title; }
 
@@ -94,6 +98,21 @@ void install_fonts()
     QFont::insertSubstitutions(QStringLiteral("MS Gothic"), gothic);
 }
 
+bool install_japanese_texts()
+{
+    static QTranslator* qt_texts = nullptr;
+    if (qt_texts)
+        return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    qt_texts = t;
+    return true;
+}
+
 void set_pointer(pointer p)
 {
     if (p == the_pointer)
@@ -109,31 +128,35 @@ void set_pointer(pointer p)
 
 pointer current_pointer() { return the_pointer; }
 
-QString single_instance_lock_path(const QString& app_dir)
-{
-    // The lock lives outside the program's folder, so that a refused start
-    // touches no file there.
-    const QByteArray key =
-        QCryptographicHash::hash(QDir(app_dir).canonicalPath().toUtf8(), QCryptographicHash::Sha1)
-            .toHex()
-            .left(16);
-    return QDir::tempPath() + QStringLiteral("/pelio-") + QString::fromLatin1(key) + QStringLiteral(".lock");
-}
-
 bool acquire_single_instance(const QString& app_dir)
 {
-    auto lock = std::make_unique<QLockFile>(single_instance_lock_path(app_dir));
-    lock->setStaleLockTime(0);   // only a live process keeps the lock
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError)
-            return false;
-        return true;   // no lock could be made at all: do not refuse the user
+    // The lock is the notebook folder's own: every start on that folder meets
+    // it whatever its environment, a refused start writes nothing, and the
+    // system drops it with the process, however that ends.
+    const int fd = ::open(QFile::encodeName(app_dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;   // the start itself reports a folder it cannot use
+    int held = -1;
+    do
+        held = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (held != 0 && errno == EINTR);
+    if (held != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        ::close(fd);
+        // A file system without locks must not keep the user from the notebook.
+        return !taken;
     }
-    the_lock = std::move(lock);
+    release_single_instance();
+    the_lock = fd;
     return true;
 }
 
-void release_single_instance() { the_lock.reset(); }
+void release_single_instance()
+{
+    if (the_lock >= 0)
+        ::close(the_lock);
+    the_lock = -1;
+}
 
 void answer_messages_with(responder r)
 {

@@ -25,14 +25,17 @@ bool open_document(const QString& path);
 void process_events();
 // Maps the design's font names onto the installed Japanese gothic font.
 void install_fonts();
+// Qt's own texts (the text boxes' context menu, standard buttons) in
+// Japanese, whatever the locale. False when the translation is not installed.
+bool install_japanese_texts();
 void set_pointer(pointer p);
 pointer current_pointer();
 
-// Holds the program's single-instance lock for the rest of the run. False when
-// another live instance holds it; a lock left by a dead process is taken over.
+// Holds the program's single-instance lock on the notebook folder app_dir for
+// the rest of the run. False when another live process holds it; a process
+// that has ended holds nothing.
 bool acquire_single_instance(const QString& app_dir);
 void release_single_instance();
-QString single_instance_lock_path(const QString& app_dir);
 
 // For tests: every message box is recorded and answered by the responder
 // instead of being shown.

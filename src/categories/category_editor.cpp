@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "app/platform.h"
+#include "app/text_boxes.h"
 #include "app/twips.h"
 #include "store/category_ops.h"
 #include "store/data_files.h"
@@ -64,7 +65,7 @@ void category_editor::build_controls()
     setFont(gothic_font(9.75));
     setFixedSize(twips::client_width_px(design_width), twips::client_height_px(design_height, false));
 
-    Text1 = new QLineEdit(this);
+    Text1 = new line_box(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("追加する分類"));
     twips::place(Text1, 120, 120, 2900, 360);

@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/picture.h"
 #include "app/platform.h"
+#include "app/text_boxes.h"
 #include "app/twips.h"
 #include "editor/f_title.h"
 #include "images/f_picture.h"
@@ -93,6 +94,7 @@ void F_kinyu::build_fields()
         auto* c = new QComboBox(this);
         c->setObjectName(QLatin1String(name));
         c->setEditable(true);
+        c->setLineEdit(new line_box(c));
         c->setInsertPolicy(QComboBox::NoInsert);
         // Names compare exactly; a completer would turn a typed new name into a
         // listed one that merely starts alike.
@@ -102,7 +104,7 @@ void F_kinyu::build_fields()
         return c;
     };
     auto line = [&](const char* name, QLabel* buddy) {
-        auto* t = new QLineEdit(this);
+        auto* t = new line_box(this);
         t->setObjectName(QLatin1String(name));
         t->setAccessibleName(buddy->text());
         buddy->setBuddy(t);
@@ -119,7 +121,7 @@ void F_kinyu::build_fields()
     Command3 = new QPushButton(QStringLiteral("今日"), this);
     Command3->setObjectName(QStringLiteral("Command3"));
     Label5 = label("Label5", QStringLiteral("画像の説明や旅行記などを自由に記入して下さい"));
-    Text3 = new QPlainTextEdit(this);
+    Text3 = new plain_text_box(this);
     Text3->setObjectName(QStringLiteral("Text3"));
     Text3->setAccessibleName(Label5->text());
     Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -173,8 +175,14 @@ void F_kinyu::connect_handlers()
                    {Text3, help_text},     {List1, help_list},     {Image1, help_image},
                    {Command6, help_down},  {Command7, help_up},    {Command4, help_remove},
                    {Command5, help_add},   {Command2, help_cancel}, {Command1, help_save}};
-    for (auto it = help_texts_.cbegin(); it != help_texts_.cend(); ++it)
-        it.key()->installEventFilter(this);
+    // A view takes its mouse moves on its viewport.
+    help_texts_.insert(Text3->viewport(), help_text);
+    help_texts_.insert(List1->viewport(), help_list);
+    for (auto it = help_texts_.cbegin(); it != help_texts_.cend(); ++it) {
+        auto* w = static_cast<QWidget*>(it.key());
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
     for (QComboBox* c : {Combo1, Combo2}) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
@@ -425,7 +433,9 @@ bool F_kinyu::eventFilter(QObject* watched, QEvent* event)
         List1_DblClick();
         return true;
     }
-    if (type == QEvent::Enter) {
+    // Every move, not only the arrival: another writer may have replaced the
+    // text while the pointer rested on the control.
+    if (type == QEvent::Enter || type == QEvent::MouseMove) {
         const auto it = help_texts_.constFind(watched);
         if (it != help_texts_.cend())
             help(it.value());

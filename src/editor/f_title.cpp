@@ -1,5 +1,6 @@
 #include "editor/f_title.h"
 
+#include "app/text_boxes.h"
 #include "app/twips.h"
 #include "app/window_kit.h"
 
@@ -20,7 +21,7 @@ F_title::F_title(QWidget* owner, const QString& title) : QDialog(owner)
     setFont(gothic_font(9.75));
     setFixedSize(twips::client_width_px(outer_w), twips::client_height_px(outer_h, false));
 
-    Text1 = new QLineEdit(this);
+    Text1 = new line_box(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("画像のタイトル"));
     Command1 = new QPushButton(QStringLiteral("変更"), this);

@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/picture.h"
 #include "app/platform.h"
+#include "app/text_boxes.h"
 #include "app/twips.h"
 #include "store/data_files.h"
 #include "store/gensun_geometry.h"
@@ -97,7 +98,7 @@ void F_gensun::build_controls()
     Image1->installEventFilter(this);
     picture_view->setWidget(Image1);
 
-    Text1 = new QPlainTextEdit(surface_);
+    Text1 = new plain_text_box(surface_);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("画像のタイトル"));
     Text1->setFont(gothic_font(9.75));

@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/picture.h"
 #include "app/platform.h"
+#include "app/text_boxes.h"
 #include "app/twips.h"
 #include "app/window_kit.h"
 #include "store/data_files.h"
@@ -89,7 +90,7 @@ void F_picture::build_title_and_buttons()
     Label1->adjustSize();
     twips::move(Label1, 60, 6300);
 
-    Text1 = new QLineEdit(this);
+    Text1 = new line_box(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(Label1->text());
     Text1->setFont(font);
@@ -365,12 +366,18 @@ void F_picture::tell(const QString& text) { platform::message(this, text, store:
 
 void F_picture::Command3_Click()
 {
+    // A chosen file without a picture name shows nothing (the preview may
+    // still be the previous picture's), so it is never what the user means:
+    // say so rather than ask about a deletion that will not happen.
+    const QString name = chosen_name();
+    if (!name.isEmpty() && !store::is_picture_name(name)) {
+        platform::message(this, QStringLiteral("「%1」は画像ファイルではないので削除しません。").arg(name),
+                          store::program_title);
+        return;
+    }
     if (platform::ask_yes_no(this, delete_question, store::program_title, false) != platform::answer::yes)
         return;
-    // A chosen file without a picture name shows nothing (the preview may
-    // still be the previous picture's), so it is never what the user means.
-    const QString name = chosen_name();
-    if (!store::is_picture_name(name))
+    if (name.isEmpty())
         return;
     switch (store::delete_picture_file(store::picker_run().picker_folder + name)) {
     case store::delete_outcome::refused:

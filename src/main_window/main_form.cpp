@@ -4,6 +4,7 @@
 #include "app/notebook_folder.h"
 #include "app/picture.h"
 #include "app/platform.h"
+#include "app/text_boxes.h"
 #include "app/twips.h"
 #include "app/window_kit.h"
 #include "categories/f_basyo.h"
@@ -101,6 +102,7 @@ QComboBox* new_filter(QWidget* parent, const char* name, QLabel* buddy)
     auto* c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
     c->setEditable(true);
+    c->setLineEdit(new line_box(c));
     c->setInsertPolicy(QComboBox::NoInsert);
     // The filter compares exactly what was typed; a completer would
     // silently extend it to a listed name.
@@ -175,7 +177,7 @@ void Main_form::build_filters()
 
 void Main_form::build_grid()
 {
-    Grid1 = new QTableView(surface);
+    Grid1 = new memo_grid_view(surface);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setAccessibleName(QStringLiteral("メモの一覧"));
     grid = new memo_grid_model(Grid1);
@@ -198,7 +200,7 @@ void Main_form::build_grid()
 
 void Main_form::build_view_pane()
 {
-    Text2 = new QPlainTextEdit(surface);
+    Text2 = new plain_text_box(surface);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setAccessibleName(QStringLiteral("メモ"));
     Text2->setFont(gothic_font(9.75));
@@ -225,7 +227,7 @@ void Main_form::build_view_pane()
 
 void Main_form::build_commands()
 {
-    Text1 = new QLineEdit(surface);
+    Text1 = new line_box(surface);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("ガイダンス"));
     Text1->setFont(gothic_font(9.75));

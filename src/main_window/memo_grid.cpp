@@ -1,5 +1,7 @@
 #include "memo_grid.h"
 
+#include <QScrollBar>
+
 memo_grid_model::memo_grid_model(QObject* parent) : QAbstractTableModel(parent) {}
 
 int memo_grid_model::rowCount(const QModelIndex& parent) const
@@ -89,4 +91,26 @@ QString memo_grid_model::cell(int r, int column) const
     if (r < 1 || r > int(rows_.size()) || column < 0 || column >= columns)
         return {};
     return rows_[size_t(r - 1)][size_t(column)];
+}
+
+void memo_grid_view::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // A click makes its cell current without scrolling and scrolls to it a
+    // moment later; only a move to another column by the keyboard scrolls
+    // sideways here.
+    sideways_ = previous.isValid() && current.column() != previous.column();
+    QTableView::currentChanged(current, previous);
+    sideways_ = false;
+}
+
+void memo_grid_view::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (sideways_) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    QScrollBar* across = horizontalScrollBar();
+    const int kept = across->value();
+    QTableView::scrollTo(index, hint);
+    across->setValue(kept);
 }

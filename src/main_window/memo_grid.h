@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
+#include <QTableView>
 #include <array>
 #include <vector>
 
@@ -37,4 +38,21 @@ public:
 private:
     std::vector<row> rows_;
     QStringList headers_;
+};
+
+// Grid1's view. The title column is wider than the grid, so the view's own
+// scroll to a clicked cell would move the grid sideways and hide the date
+// column. A click never scrolls it sideways; the keyboard does only when it
+// moves to another column, and the scroll bar as always.
+class memo_grid_view : public QTableView {
+    Q_OBJECT
+public:
+    explicit memo_grid_view(QWidget* parent = nullptr) : QTableView(parent) {}
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    bool sideways_ = false;
 };

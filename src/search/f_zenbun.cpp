@@ -1,6 +1,7 @@
 #include "search/f_zenbun.h"
 
 #include "app/platform.h"
+#include "app/text_boxes.h"
 #include "app/twips.h"
 #include "store/search.h"
 #include "store/state.h"
@@ -53,7 +54,7 @@ F_zenbun::F_zenbun(QWidget* owner, const shared_state& s, const help_line& help)
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->adjustSize();
     twips::move(Label2, 240, 780);
-    Text1 = new QLineEdit(this);
+    Text1 = new line_box(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(keyword_label);
     Label2->setBuddy(Text1);

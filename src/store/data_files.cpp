@@ -2,6 +2,7 @@
 
 #include "cp932.h"
 #include "index_table.h"
+#include "system_reason.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,12 +66,12 @@ bytes_read read_bytes(const QString& path)
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        r.error = cannot_read_message(path, f.errorString());
+        r.error = cannot_read_message(path, system_reason(f.errorString()));
         return r;
     }
     r.bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        r.error = cannot_read_message(path, f.errorString());
+        r.error = cannot_read_message(path, system_reason(f.errorString()));
     return r;
 }
 
@@ -139,7 +140,7 @@ result write_bytes(const QString& path, const QByteArray& bytes)
     QByteArray temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return result::failure(cannot_write(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return result::failure(cannot_write(path, system_reason(errno)));
     struct stat old_stat {};
     if (::stat(target.constData(), &old_stat) == 0)
         ::fchmod(fd, old_stat.st_mode & 07777);
@@ -167,7 +168,7 @@ result write_bytes(const QString& path, const QByteArray& bytes)
         error = errno;
     if (error != 0) {
         ::unlink(temp.constData());
-        return result::failure(cannot_write(path, QString::fromLocal8Bit(std::strerror(error))));
+        return result::failure(cannot_write(path, system_reason(error)));
     }
     return {};
 }
@@ -196,7 +197,7 @@ result remove_file(const QString& path)
         return {};
     QFile f(path);
     if (!f.remove())
-        return result::failure(cannot_delete_message(path, f.errorString()));
+        return result::failure(cannot_delete_message(path, system_reason(f.errorString())));
     return {};
 }
 
@@ -372,15 +373,21 @@ QStringList default_bunrui2()
             QStringLiteral("その他")};
 }
 
-QStringList welcome_text_lines()
+QStringList welcome_text_lines(const QString& folder)
 {
+    // The notebook may live anywhere (a folder given at start, the user's data
+    // folder), so the memo names the one it was written in; a path the code
+    // page cannot hold is not written half-replaced.
+    QString where = QDir::toNativeSeparators(QDir::cleanPath(folder));
+    if (!cp932::unmappable_chars(where).isEmpty())
+        where = QStringLiteral("メモ帳のフォルダ");
     return {QStringLiteral("この度は、【ペリオ】をご利用下さいまして"),
             QStringLiteral("まことにありがとうございます。"),
             QStringLiteral("ご質問等がございましたら、下記でお受け致しますので、"),
             QStringLiteral("宜しくお願い致します。"),
             QString(),
             QStringLiteral("お問い合わせ：メニューの「使い方」をご覧下さい。"),
-            QStringLiteral("データの保存先：このプログラムのフォルダ"),
+            QStringLiteral("データの保存先：") + where,
             QString(),
             QStringLiteral("【ペリオ】画像メモ帳")};
 }
@@ -396,7 +403,7 @@ result write_welcome_memo(shared_state& s)
     if (!r.ok)
         return r;
     return write_memo_text(memo_text_path(s.app_dir, s.last_memo_no),
-                           welcome_text_lines().join(QLatin1Char('\n')));
+                           welcome_text_lines(s.app_dir).join(QLatin1Char('\n')));
 }
 
 } // namespace store

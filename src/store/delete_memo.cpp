@@ -1,5 +1,7 @@
 #include "delete_memo.h"
 
+#include "system_reason.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -62,7 +64,7 @@ result delete_memo(shared_state& s, int k)
         if (exists(a.aside))
             QFile::remove(a.aside);   // left over from an interrupted deletion
         if (::link(QFile::encodeName(path).constData(), QFile::encodeName(a.aside).constData()) != 0) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            const QString why = system_reason(errno);
             put_back(moved);
             return result::failure(cannot_delete_message(path, why));
         }

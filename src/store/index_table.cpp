@@ -2,6 +2,7 @@
 
 #include "cp932.h"
 #include "data_files.h"
+#include "system_reason.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -88,7 +89,7 @@ QString read_all(int fd, char* to, size_t& n)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return QString::fromLocal8Bit(std::strerror(errno));
+            return system_reason(errno);
         if (got == 0)
             break;
         done += size_t(got);
@@ -113,7 +114,7 @@ index_text read_index_text(const QString& path)
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        r.error = cannot_read_message(path, f.errorString());
+        r.error = cannot_read_message(path, system_reason(f.errorString()));
         return r;
     }
     struct stat st {};
@@ -122,7 +123,7 @@ index_text read_index_text(const QString& path)
     size_t n = size_t(st.st_size);
     mapped bytes(n), units(n * sizeof(char16_t));
     if (!bytes.at || !units.at) {
-        r.error = cannot_read_message(path, QString::fromLocal8Bit(std::strerror(ENOMEM)));
+        r.error = cannot_read_message(path, system_reason(ENOMEM));
         return r;
     }
     r.error = read_all(f.handle(), static_cast<char*>(bytes.at), n);

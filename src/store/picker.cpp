@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStorageInfo>
 
 namespace store {
@@ -158,8 +157,8 @@ bool folder_can_be_opened(const QString& folder)
 
 QString general_date_time(const QDateTime& t)
 {
-    return QLocale::system().toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           t.time().toString(QStringLiteral("H:mm:ss"));
+    // Written as a Japanese desktop writes it, whatever the locale.
+    return t.toString(QStringLiteral("yyyy/MM/dd H:mm:ss"));
 }
 
 register_check check_register(const QString& title, const QString& folder, const QString& chosen_name, int listed,

@@ -49,7 +49,7 @@ QStringList folder_files(const QString& folder);
 QString nearest_existing_folder(const QString& folder);
 bool folder_can_be_opened(const QString& folder);
 
-// The platform's general date-and-time text.
+// The general date-and-time text of a Japanese desktop: 2023/04/05 2:07:08.
 QString general_date_time(const QDateTime& t);
 
 enum class register_refusal {

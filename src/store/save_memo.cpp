@@ -1,6 +1,7 @@
 #include "save_memo.h"
 
 #include "cp932.h"
+#include "system_reason.h"
 #include "memo_ops.h"
 
 #include <QFile>
@@ -47,7 +48,7 @@ public:
         if (info.exists() && !info.isDir()) {
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly))
-                return result::failure(cannot_read_message(path, f.errorString()));
+                return result::failure(cannot_read_message(path, system_reason(f.errorString())));
             b.existed = true;
             b.bytes = f.readAll();
         } else if (info.isDir()) {

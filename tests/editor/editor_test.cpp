@@ -12,6 +12,7 @@
 #include "store/save_memo.h"
 #include "store/state.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -150,6 +152,16 @@ QStringList combo_items(const QComboBox* c)
 void send_enter(QWidget* w, QPoint at = QPoint(1, 1))
 {
     QEnterEvent e(at, at, w->mapToGlobal(at));
+    QCoreApplication::sendEvent(w, &e);
+}
+
+// A move of the pointer resting over w, on w's viewport for a view.
+void move_over(QWidget* w, QPoint at = QPoint(2, 2))
+{
+    if (auto* view = qobject_cast<QAbstractScrollArea*>(w))
+        w = view->viewport();
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
 
@@ -538,8 +550,15 @@ void editor_test::help_texts_reach_the_main_help_line()
         const QPoint free_spot(twips::to_px(2000), twips::to_px(380));
         QVERIFY(!ed->childAt(free_spot));
         send_enter(w, free_spot);
+        nb.main->help(QStringLiteral("別の説明"));
+        move_over(w, free_spot);
     } else {
+        // The pointer comes to rest over the control; something else writes
+        // the help line (as Shift+Tab into a combo does); the next move over
+        // the control brings its text back.
         send_enter(w);
+        nb.main->help(QString());
+        move_over(w);
     }
     QCOMPARE(ui(nb.main).Text1->text(), text);
 }

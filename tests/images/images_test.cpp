@@ -534,20 +534,31 @@ private slots:
         QCOMPARE(platform::beeps(), 0);
     }
 
+    void delete_never_takes_a_file_that_is_not_a_picture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a text file") << "notes.txt";
+        QTest::newRow("a picture without a picture name") << "photo.Jpg";
+    }
+
+    // A click on such a file leaves a.bmp's preview up: 削除 must not then
+    // remove the file behind the picture the user is looking at, nor ask
+    // about a deletion that will not happen. It says why instead.
     void delete_never_takes_a_file_that_is_not_a_picture()
     {
-        // A click on notes.txt leaves a.bmp's preview up: 削除 must not then
-        // remove the text file behind the picture the user is looking at.
+        QFETCH(QString, name);
         auto editor = editor_with({});
         store::picker_run().picker_saved_folder = pictures + "/";
         auto picker = editor->new_picker(test_drives());
         click_file(*picker, "a.bmp");
-        click_file(*picker, "notes.txt");
+        click_file(*picker, name);
         QVERIFY(picker->preview_shown());
         const QStringList listed = texts_of(ui(picker).File1);
         picker->Command3_Click();
-        QCOMPARE(message_texts(), QStringList({"この画像ファイルを削除して良いですか?"}));
-        QVERIFY(QFile::exists(pictures + "/notes.txt"));
+        QCOMPARE(message_texts(), QStringList({"「" + name + "」は画像ファイルではないので削除しません。"}));
+        QVERIFY(!platform::shown_messages().first().question);
+        QCOMPARE(platform::shown_messages().first().title, store::program_title);
+        QVERIFY(QFile::exists(pictures + "/" + name));
         QVERIFY(QFile::exists(pictures + "/a.bmp"));
         QCOMPARE(texts_of(ui(picker).File1), listed);
     }

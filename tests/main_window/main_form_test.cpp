@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -99,6 +100,7 @@ private slots:
     void a_missing_first_picture_is_named_and_not_shown();
     void a_memo_without_image_list_shows_its_text_only();
     void memos_with_empty_fields_still_show_when_clicked();
+    void a_click_in_the_title_column_never_scrolls_sideways();
     void damaged_memo_files_are_reported_data();
     void damaged_memo_files_are_reported();
     void refusals_on_an_empty_grid_data();
@@ -469,6 +471,36 @@ void main_form_test::a_memo_without_image_list_shows_its_text_only()
 
 // A hand-made index may leave fields empty: every memo row still shows its
 // memo, whatever the table holds at the position of that row.
+// The title column is wider than the grid, so the view's own scroll to a
+// clicked cell would hide the date column.
+void main_form_test::a_click_in_the_title_column_never_scrolls_sideways()
+{
+    QTableView* grid = ui(form).Grid1;
+    QScrollBar* across = grid->horizontalScrollBar();
+    QVERIFY(across->maximum() > 0);
+    const QRect title = grid->visualRect(ui(form).grid->index(1, 3));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, title.topLeft() + QPoint(10, title.height() / 2));
+    QCOMPARE(form->current_row(), 2);
+    // The view scrolls to a clicked cell once a double-click is no longer possible.
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    QCOMPARE(across->value(), 0);
+
+    // The keyboard moves from memo to memo without going sideways either.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(form->current_row(), 3);
+    QCOMPARE(across->value(), 0);
+    // Moving to the next column by the keyboard scrolls to it.
+    QTest::keyClick(grid, Qt::Key_Right);
+    QVERIFY(across->value() > 0);
+    // The scroll bar still scrolls, and a later click keeps where it stands.
+    across->setValue(across->maximum() / 2);
+    const QRect date = grid->visualRect(ui(form).grid->index(0, 3));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(grid->viewport()->width() / 2, date.center().y()));
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    QCOMPARE(form->current_row(), 1);
+    QCOMPARE(across->value(), across->maximum() / 2);
+}
+
 void main_form_test::memos_with_empty_fields_still_show_when_clicked()
 {
     form.reset();

@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
+#include "store/cp932.h"
 #include "store/data_files.h"
 #include "store/state.h"
 
@@ -93,6 +94,7 @@ private slots:
         const QByteArray welcome = bytes(app + "memo/m0000001.txt");
         QVERIFY(welcome.startsWith(lines({"この度は、【ペリオ】をご利用下さいまして", "まことにありがとうございます。"})));
         QCOMPARE(welcome.count("\r\n"), 9);
+        QVERIFY(welcome.contains(cp932::encode("データの保存先：" + QDir::cleanPath(app)).bytes + "\r\n"));
         QVERIFY(!QFileInfo::exists(app + "memo/g0000001.txt"));
 
         // The settings written at first start: counter 0 and the centred design size.
@@ -283,17 +285,6 @@ private slots:
         QCOMPARE(platform::shown_messages().at(0).text, QStringLiteral("【ペリオ】はすでに起動されています。"));
         QCOMPARE(platform::shown_messages().at(0).title, QStringLiteral("ペリオ"));
         QVERIFY(!QFileInfo::exists(app + "pelio.ini"));
-    }
-
-    void a_lock_left_by_a_dead_process_does_not_block_the_start()
-    {
-        QDir().mkpath(app);
-        // A lock file whose owner is long gone.
-        put(platform::single_instance_lock_path(app),
-            "999999\npelio\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-        auto f = start();
-        QVERIFY(f);
-        QVERIFY(platform::shown_messages().isEmpty());
     }
 
     void a_notebook_too_large_is_refused_and_left_unchanged()

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -449,9 +450,25 @@ private slots:
         QCOMPARE(folder_bytes(app), before);
     }
 
+    // Each start has a temporary folder of its own, the first one where no
+    // file can be made at all: the lock is the notebook folder's, whatever
+    // the environment.
     void a_second_process_is_refused_while_the_first_runs()
     {
+        QTemporaryDir own_temp;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), own_temp.path() + QStringLiteral("/missing"));
+        const bool had_temp = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray our_temp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", own_temp.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&] {
+            if (had_temp)
+                qputenv("TMPDIR", our_temp);
+            else
+                qunsetenv("TMPDIR");
+        });
         QProcess holder;
+        holder.setProcessEnvironment(env);
         holder.start(QStringLiteral(LOCK_HOLDER_PATH), {app});
         QVERIFY(holder.waitForReadyRead(10000));
         QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
@@ -473,6 +490,7 @@ private slots:
 
         // And now this process holds it against another.
         QProcess third;
+        third.setProcessEnvironment(env);
         third.start(QStringLiteral(LOCK_HOLDER_PATH), {app});
         QVERIFY(third.waitForFinished(10000));
         QCOMPARE(third.exitCode(), 1);

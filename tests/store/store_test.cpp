@@ -3,14 +3,18 @@
 #include "store/data_files.h"
 #include "store/image_list.h"
 #include "store/memo_ops.h"
+#include "store/picker.h"
 #include "store/save_memo.h"
 #include "store/state.h"
+#include "store/system_reason.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 using testfiles::bytes;
@@ -581,6 +585,56 @@ private slots:
         QVERIFY(full.error.contains(QDir::toNativeSeparators(path)));
         QCOMPARE(bytes(path), old);
         QCOMPARE(QDir(app).entryList(QDir::Files), QStringList{store::index_file});
+    }
+
+    // What the user reads when a file operation fails: a Japanese reason,
+    // whether the system or Qt reported it, and whatever the locale.
+    void failure_reasons_are_japanese_data()
+    {
+        QTest::addColumn<int>("error_number");   // 0: the text is given
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        const QString missing = QStringLiteral("ファイルまたはフォルダがありません。");
+        const QString denied = QStringLiteral("アクセスが許可されていません。");
+        QTest::newRow("no such file") << ENOENT << QString() << missing;
+        QTest::newRow("permission denied") << EACCES << QString() << denied;
+        QTest::newRow("operation not permitted") << EPERM << QString() << denied;
+        QTest::newRow("read-only disk") << EROFS << QString() << "読み取り専用のディスクです。";
+        QTest::newRow("disk full") << ENOSPC << QString() << "ディスクの空き容量が足りません。";
+        QTest::newRow("Qt's text for no such file") << 0 << "No such file or directory" << missing;
+        QTest::newRow("Qt's text for permission denied") << 0 << "Permission denied" << denied;
+        QTest::newRow("Qt's text for a full disk") << 0 << "No space left on device"
+                                                   << "ディスクの空き容量が足りません。";
+        QTest::newRow("the system's text") << 0 << QString::fromLocal8Bit(std::strerror(EROFS))
+                                           << "読み取り専用のディスクです。";
+        QTest::newRow("a rare error keeps its detail")
+            << 0 << "Unknown error" << "システムのエラーです。（Unknown error）";
+    }
+    void failure_reasons_are_japanese()
+    {
+        QFETCH(int, error_number);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        QCOMPARE(error_number ? store::system_reason(error_number) : store::system_reason(text), reason);
+    }
+
+    void a_failed_write_names_its_reason_in_japanese()
+    {
+        put(app + QStringLiteral("plain.txt"), "x");
+        const store::result missing = store::write_line_file(app + QStringLiteral("none/a.dat"), {"a"});
+        QCOMPARE(missing.error.section(QLatin1Char('\n'), 1), QStringLiteral("ファイルまたはフォルダがありません。"));
+        const store::result through_a_file = store::write_line_file(app + QStringLiteral("plain.txt/a.dat"), {"a"});
+        QCOMPARE(through_a_file.error.section(QLatin1Char('\n'), 1),
+                 QStringLiteral("パスの途中にフォルダではないものがあります。"));
+    }
+
+    // A picture file's date in the picker's caption, whatever the locale.
+    void file_dates_are_written_the_japanese_way()
+    {
+        QCOMPARE(store::general_date_time(QDateTime(QDate(2023, 4, 5), QTime(2, 7, 8))),
+                 QStringLiteral("2023/04/05 2:07:08"));
+        QCOMPARE(store::general_date_time(QDateTime(QDate(2023, 12, 25), QTime(14, 30, 0))),
+                 QStringLiteral("2023/12/25 14:30:00"));
     }
 };
 
