@@ -15,6 +15,7 @@
 #include "store/cp932.h"
 #include "store/data_files.h"
 #include "store/geometry.h"
+#include "store/index_table.h"
 #include "store/memo_ops.h"
 #include "store/state.h"
 
@@ -46,6 +47,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
@@ -269,6 +271,94 @@ double peak_memory_mb(const QString& folder, const QString& picture_path)
     return double(kb) / 1024.0;
 }
 
+
+// Start-up as a user meets it: the program run as a process, from its exec
+// until the grid's rows were first painted (it prints their count and ends
+// without touching the notebook).
+double time_startup(const QString& program, const QString& folder, int* rows)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELIO_EXIT_AFTER_PAINT"), QStringLiteral("1"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, {folder});
+    if (!p.waitForReadyRead(120000))
+        fail(QStringLiteral("%1 printed nothing on %2").arg(program, folder));
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (!p.waitForFinished(30000))
+        fail(QStringLiteral("%1 did not end after its first paint").arg(program));
+    const QByteArray line = p.readAllStandardOutput().trimmed();
+    if (!line.startsWith("painted "))
+        fail(QStringLiteral("%1 did not report its first paint").arg(program));
+    *rows = line.mid(8).toInt();
+    return ms;
+}
+
+// Bytes the allocator hands out at this moment, small and mapped blocks alike.
+qint64 heap_in_use()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+// What the memo table and Grid1's rows hold in a fresh process: the record
+// array before anything is read, the texts read from the index, the grid's
+// rows listing every memo. Printed as three byte counts.
+int table_memory_child(const QString& folder)
+{
+    cp932::decode(QByteArrayLiteral("\x82\xa0"));   // the decoder's tables are not the table's
+    const qint64 m0 = heap_in_use();
+    reset_shared();
+    const qint64 m1 = heap_in_use();
+    shared_state& s = shared();
+    if (!store::load_index(folder + store::index_file, s).error.isEmpty())
+        fail(QStringLiteral("cannot read the index file"));
+    // The decoded texts are mapped memory of their own, outside the allocator.
+    const qint64 m2 = heap_in_use() + store::kept_index_bytes();
+    {
+        memo_grid_model grid;
+        std::vector<memo_grid_model::row> rows;
+        rows.reserve(size_t(s.memo_total));
+        for (int i = 1; i <= s.memo_total; ++i)
+            rows.push_back(store::row_cells(s.memo_table[size_t(i)]));
+        grid.set_rows(std::move(rows));
+        const qint64 m3 = heap_in_use() + store::kept_index_bytes();
+        std::printf("%lld %lld %lld\n", (long long)(m1 - m0), (long long)(m2 - m1), (long long)(m3 - m2));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+struct table_memory {
+    double records_mb = 0, texts_mb = 0, grid_mb = 0;
+};
+
+table_memory measure_table_memory(const QString& folder)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--table-memory-child"), folder});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        fail(QStringLiteral("table memory child failed: %1").arg(QString::fromLocal8Bit(p.readAllStandardError())));
+    const QStringList n = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    if (n.size() != 3)
+        fail(QStringLiteral("table memory child printed no sizes"));
+    const double mb = 1024.0 * 1024.0;
+    return {n.at(0).toDouble() / mb, n.at(1).toDouble() / mb, n.at(2).toDouble() / mb};
+}
+
+// The program beside this benchmark in the build tree, or the one named.
+QString program_path(const QString& given)
+{
+    if (!given.isEmpty())
+        return given;
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../pelio/pelio"));
+}
+
 // A scratch program folder holding the first `memos` memos of the notebook, its
 // settings and categories, and an empty memo folder.
 void make_save_folder(const QString& from, const QString& to, int memos)
@@ -422,6 +512,7 @@ struct options {
     QString folder;
     int runs = 5;
     int memory_runs = 3;
+    QString program;   // the program whose start-up is timed
 };
 
 } // namespace
@@ -438,6 +529,8 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args.at(1) == QLatin1String("--memory-child"))
         return memory_child(args.at(2), args.size() > 3 ? args.at(3) : QString());
+    if (args.size() >= 3 && args.at(1) == QLatin1String("--table-memory-child"))
+        return table_memory_child(args.at(2));
 
     options o;
     for (int i = 1; i < args.size(); ++i) {
@@ -446,17 +539,19 @@ int main(int argc, char* argv[])
             o.runs = args.at(++i).toInt(&ok);
         else if (args.at(i) == QLatin1String("--memory-runs") && i + 1 < args.size())
             o.memory_runs = args.at(++i).toInt(&ok);
+        else if (args.at(i) == QLatin1String("--program") && i + 1 < args.size())
+            o.program = args.at(++i);
         else if (o.folder.isEmpty() && !args.at(i).startsWith(QLatin1String("--")))
             o.folder = args.at(i);
         else
             ok = false;
         if (!ok || o.runs < 1 || o.memory_runs < 1) {
-            std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N]\n");
+            std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N] [--program PATH]\n");
             return 2;
         }
     }
     if (o.folder.isEmpty()) {
-        std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N]\n");
+        std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N] [--program PATH]\n");
         return 2;
     }
     const QString app_dir = QDir(o.folder).absolutePath() + QLatin1Char('/');
@@ -466,29 +561,54 @@ int main(int argc, char* argv[])
 
     std::vector<figure> figures;
 
-    // 1. Start-up, against reading and decoding the index file alone.
+    // 1. Start-up of the program as a process, from its exec to the grid's
+    // rows painted, against the same program on an empty notebook plus
+    // iconv decoding the index file.
     figure startup;
     int memos = 0;
+    const double index_mb = double(QFileInfo(index_path).size()) / (1024.0 * 1024.0);
     {
-        startup.baseline = QStringLiteral("reading the index file");
-        startup.goal_ratio = 3;
-        for (int run = 0; run < o.runs; ++run) {
-            reset_shared();
-            startup.base.push_back(time_ms([&] {
-                if (!store::load_index(index_path, shared()).error.isEmpty())
-                    fail(QStringLiteral("cannot read the index file"));
-            }));
-            memos = shared().memo_total;
-            std::unique_ptr<Main_form> form;
-            startup.values.push_back(time_ms([&] { form = start_main_form(app_dir); }));
-            if (shared().shown_rows != memos)
-                fail(QStringLiteral("the grid does not list every memo"));
-            end_main_form(form);
+        startup.baseline = QStringLiteral("empty notebook + iconv -f CP932 of the index");
+        startup.goal_ratio = 1.25;
+        const QString program = program_path(o.program);
+        const QString iconv = QStandardPaths::findExecutable(QStringLiteral("iconv"));
+        QTemporaryDir empty;
+        const QString empty_dir = QDir(empty.path()).absolutePath() + QLatin1Char('/');
+        if (!QFileInfo(program).isExecutable())
+            startup.note = QStringLiteral("program not found");
+        else if (iconv.isEmpty())
+            startup.note = QStringLiteral("iconv missing");
+        int rows = 0;
+        if (startup.note.isEmpty())
+            time_startup(program, empty_dir, &rows);   // the first run writes the new notebook
+        for (int run = 0; run < o.runs && startup.note.isEmpty(); ++run) {
+            startup.values.push_back(time_startup(program, app_dir, &memos));
+            const double bare = time_startup(program, empty_dir, &rows);
+            startup.base.push_back(bare + time_process(iconv, {QStringLiteral("-f"), QStringLiteral("CP932"),
+                                                               QStringLiteral("-t"), QStringLiteral("UTF-8"), index_path}));
         }
-        startup.name = QStringLiteral("Start-up, %1 memos").arg(memos);
-        expect_no_messages("start-up");
+        startup.name = QStringLiteral("Start-up, exec to %1 rows painted").arg(memos);
     }
     figures.push_back(startup);
+
+    // 1b. The memo table and the grid's rows in memory, against the index file's size.
+    {
+        const table_memory m = measure_table_memory(app_dir);
+        figure table;
+        table.name = QStringLiteral("Memo table (records %1 MB + texts %2 MB)")
+                         .arg(m.records_mb, 0, 'f', 1)
+                         .arg(m.texts_mb, 0, 'f', 1);
+        table.unit = QStringLiteral("MB");
+        table.baseline = QStringLiteral("the index file");
+        table.values = {m.records_mb + m.texts_mb};
+        table.base = {index_mb};
+        figure both = table;
+        both.name = QStringLiteral("Memo table and grid (grid rows %1 MB)").arg(m.grid_mb, 0, 'f', 1);
+        both.values = {m.records_mb + m.texts_mb + m.grid_mb};
+        both.goal_ratio = 2;
+        figures.push_back(table);
+        figures.push_back(both);
+    }
 
     auto form = start_main_form(app_dir);
     shared_state& s = shared();
@@ -589,7 +709,7 @@ int main(int argc, char* argv[])
     // 3. Saving a new newest memo in 29998 memos, against the index rewrite alone.
     {
         figure save;
-        save.goal_ratio = 1.5;
+        save.goal_ratio = 1.2;
         QTemporaryDir scratch;
         const QString save_dir = QDir(scratch.path()).absolutePath() + QLatin1Char('/');
         make_save_folder(app_dir, save_dir, memo_save_limit - 1);
@@ -636,7 +756,7 @@ int main(int argc, char* argv[])
         save.baseline = QStringLiteral("rewriting the index file");
         expect_no_messages("the save");
         end_main_form(save_form);
-        figures.insert(figures.begin() + 2, save);
+        figures.insert(figures.begin() + 4, save);
     }
 
     // 7. The scan for missing pictures through the notebook's path map, against
@@ -694,19 +814,25 @@ int main(int argc, char* argv[])
     for (const figure& f : trash_figures(app_dir, o.runs))
         figures.push_back(f);
 
-    // 6. Peak resident memory of a fresh program with the notebook and a picture,
-    // beside one with a new, empty notebook.
+    // 6. Peak resident memory of a fresh program with the notebook, without and
+    // with a picture, beside one with a new, empty notebook.
     {
-        figure mem;
+        figure bare;
+        bare.name = QStringLiteral("Peak memory, %1 memos, no picture").arg(memos);
+        bare.baseline = QStringLiteral("new empty notebook, no picture");
+        bare.unit = QStringLiteral("MB");
+        bare.goal_absolute = 50;
+        figure mem = bare;
         mem.name = QStringLiteral("Peak memory, %1 memos and the picture shown").arg(memos);
-        mem.baseline = QStringLiteral("new empty notebook, no picture");
-        mem.unit = QStringLiteral("MB");
         mem.goal_absolute = 120;
         QTemporaryDir empty;
         for (int run = 0; run < o.memory_runs; ++run) {
+            bare.values.push_back(peak_memory_mb(app_dir, QString()));
             mem.values.push_back(peak_memory_mb(app_dir, big));
-            mem.base.push_back(peak_memory_mb(empty.path(), QString()));
+            bare.base.push_back(peak_memory_mb(empty.path(), QString()));
         }
+        mem.base = bare.base;
+        figures.push_back(bare);
         figures.push_back(mem);
     }
 

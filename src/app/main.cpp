@@ -5,14 +5,49 @@
 #include "store/data_files.h"
 #include "store/notebook_folder.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 const QString usage = QStringLiteral("起動方法：pelio [メモ帳のフォルダ]\n"
                                      "フォルダを一つだけ指定してください。");
 const QString cannot_create = QStringLiteral("フォルダ「%1」を作成できませんでした。");
+
+// With PELIO_EXIT_AFTER_PAINT set (the benchmark's start-up figure), the
+// program prints the grid's row count once its rows have first been painted
+// and ends at once, leaving every file of the notebook as it was.
+class paint_probe : public QObject {
+public:
+    explicit paint_probe(QAbstractItemView* grid) : QObject(grid), grid_(grid) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] {
+                std::printf("painted %d\n", grid_->model()->rowCount());
+                std::fflush(stdout);
+                ::_exit(0);
+            });
+        return false;
+    }
+
+private:
+    QAbstractItemView* grid_;
+};
+
+void watch_first_paint(QWidget& form)
+{
+    if (qEnvironmentVariableIsEmpty("PELIO_EXIT_AFTER_PAINT"))
+        return;
+    if (auto* grid = form.findChild<QAbstractItemView*>(QStringLiteral("Grid1")))
+        grid->viewport()->installEventFilter(new paint_probe(grid));
+}
 
 } // namespace
 
@@ -40,6 +75,7 @@ int main(int argc, char* argv[])
         return 0;
     termination::close_on_signals(&form);
     QObject::connect(&form, &Main_form::program_ended, &app, &QApplication::quit, Qt::QueuedConnection);
+    watch_first_paint(form);
     form.show();
     return app.exec();
 }

@@ -81,6 +81,8 @@ void memo_grid_model::set_rows(std::vector<row>&& rows)
 {
     beginResetModel();
     rows_ = std::move(rows);
+    // A filtered refill reserves room for every memo; the rest goes back.
+    rows_.shrink_to_fit();
     endResetModel();
 }
 

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <iconv.h>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace cp932 {
 namespace {
@@ -101,6 +104,7 @@ struct decode_tables {
     char16_t singles[256];
     std::vector<char16_t> pairs;   // 256 per lead byte; 0 when the pair is invalid
     int lead_index[256];
+    bool ascii_plain = true;       // bytes below 0x80 are the same units
 
     // Decodes one short sequence; the units made and whether the converter
     // stopped for want of more bytes.
@@ -133,6 +137,8 @@ struct decode_tables {
             } else {
                 kinds[b] = raw;
             }
+            if (b < 0x80 && (kinds[b] != single || singles[b] != char16_t(b)))
+                ascii_plain = false;
         }
         pairs.assign(size_t(leads) * 256, 0);
         for (int b = 0; b < 256; ++b) {
@@ -182,19 +188,44 @@ bool written_otherwise(const char* p, size_t left)
     return sizeof back - out_left != 2 || back[0] != p[0] || back[1] != p[1];
 }
 
+// Copies the leading run of bytes below 0x80 as units, sixteen at a time, and
+// returns how many it took (a multiple of sixteen): most of an index file is
+// dates, times and numbers.
+qsizetype widen_ascii(const uchar* in, qsizetype n, char16_t* out)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(v) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#else
+    (void)in;
+    (void)n;
+    (void)out;
+#endif
+    return i;
+}
+
 } // namespace
 
-QString decode(const QByteArray& bytes)
+qsizetype decode_to(const char* bytes, qsizetype n, char16_t* dst)
 {
-    if (bytes.isEmpty())
-        return {};
     const decode_tables& t = tables();
-    QString out(bytes.size(), Qt::Uninitialized);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    const uchar* in = reinterpret_cast<const uchar*>(bytes.constData());
-    const qsizetype n = bytes.size();
+    const uchar* in = reinterpret_cast<const uchar*>(bytes);
     qsizetype used = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        if (t.ascii_plain) {
+            const qsizetype run = widen_ascii(in + i, n - i, dst + used);
+            i += run;
+            used += run;
+            if (i >= n)
+                break;
+        }
         const uchar b = in[i];
         switch (t.kinds[b]) {
         case decode_tables::single:
@@ -218,13 +249,21 @@ QString decode(const QByteArray& bytes)
         // A duplicate right after a raw byte stays raw too: written back in
         // its other form, its first byte could pair with the raw byte and
         // change the text on the next read.
-        if (written_otherwise(bytes.constData() + i + 1, size_t(n - i - 1))) {
+        if (written_otherwise(bytes + i + 1, size_t(n - i - 1))) {
             dst[used++] = char16_t(raw_byte_base + in[i + 1]);
             dst[used++] = char16_t(raw_byte_base + in[i + 2]);
             i += 2;
         }
     }
-    out.truncate(used);
+    return used;
+}
+
+QString decode(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    QString out(bytes.size(), Qt::Uninitialized);
+    out.truncate(decode_to(bytes.constData(), bytes.size(), reinterpret_cast<char16_t*>(out.data())));
     return out;
 }
 

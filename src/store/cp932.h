@@ -15,6 +15,8 @@ struct encoded {
 
 encoded encode(const QString& text);
 QString decode(const QByteArray& bytes);
+// Decodes n bytes into dst, which holds n units at least; returns the units made.
+qsizetype decode_to(const char* bytes, qsizetype n, char16_t* dst);
 inline QString unmappable_chars(const QString& text) { return encode(text).unmappable; }
 
 } // namespace cp932

@@ -2,6 +2,7 @@
 
 #include "cp932.h"
 #include "memo_files.h"
+#include "index_table.h"
 #include "system_reason.h"
 #include "file_guard.h"
 
@@ -259,13 +260,13 @@ result write_memo_text(const QString& path, const QString& text)
 index_read load_index(const QString& path, shared_state& s)
 {
     index_read r;
-    lines_read l = read_data_file(path);
-    r.exists = l.exists;
-    if (!l.error.isEmpty()) {
-        r.error = l.error;
+    index_text text = read_index_text(path);
+    r.exists = text.exists;
+    if (!text.error.isEmpty()) {
+        r.error = text.error;
         return r;
     }
-    const qsizetype records = (l.lines.size() + 6) / 7;
+    const qsizetype records = (count_lines(text.units.get(), text.size) + 6) / 7;
     if (records > memo_capacity) {
         r.error = QStringLiteral("ファイル「%1」には%2件のメモがあり、上限の%3件を超えています。\n"
                                  "このファイルは変更せずに終了します。")
@@ -274,29 +275,7 @@ index_read load_index(const QString& path, shared_state& s)
                       .arg(memo_capacity);
         return r;
     }
-    s.memo_total = 0;
-    const double last = s.last_memo_no.numeric();
-    double highest = last;
-    for (qsizetype n = 1; n <= records; ++n) {
-        // A last record cut short by hand keeps the lines it has.
-        auto field = [&](int k) {
-            const qsizetype i = (n - 1) * 7 + k;
-            return i < l.lines.size() ? l.lines.at(i) : QString();
-        };
-        memo_rec& m = s.memo_table[size_t(n)];
-        m.date = field(0);
-        m.bunrui1 = field(1);
-        m.bunrui2 = field(2);
-        m.title = field(3);
-        m.memo_no = vvalue::from_text(field(4));
-        if (m.memo_no.numeric() > highest) {
-            highest = m.memo_no.numeric();
-            s.last_memo_no = m.memo_no;
-        }
-        m.created = field(5);
-        m.updated = field(6);
-        s.memo_total = int(n);
-    }
+    take_index_text(std::move(text), records, s);
     return r;
 }
 

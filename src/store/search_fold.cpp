@@ -912,7 +912,7 @@ bool folded_text_contains(const unit_finder& finder, const QString& folded_keywo
     const size_t n = size_t(text.size());
     scratch.set_size(0);
     scratch.reserve_more(n * t.units_per_byte * 2 + 8);
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     char16_t* w = scratch.data();
     for (size_t i = 0; i < n; ++i) {
         const char16_t e = t.unit_entries[p[i]];

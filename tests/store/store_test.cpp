@@ -244,6 +244,83 @@ private slots:
             QCOMPARE(shared().memo_table[size_t(memos)].date, ls.at((memos - 1) * 7));
     }
 
+    // Each record's seven fields, joined by "|", in table order.
+    static QStringList table_fields(const shared_state& s)
+    {
+        QStringList out;
+        for (int i = 1; i <= s.memo_total; ++i) {
+            const memo_rec& m = s.memo_table[size_t(i)];
+            out << QStringList{m.date, m.bunrui1, m.bunrui2, m.title, m.memo_no.file_form(), m.created, m.updated}
+                       .join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    void index_fields_by_line_end_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("records");
+        QTest::newRow("CR LF, LF and a lone CR; no end after the last line")
+            << QByteArray("d\r\n\x95\xaa\n\r\xc3\xb2\xc4\xd9\r 5 \r\nc\r\nu")
+            << QStringList{"d|分||ﾃｲﾄﾙ| 5 |c|u"};
+        QTest::newRow("empty lines stay empty fields")
+            << QByteArray("\r\n\r\n\r\n\r\n 1 \r\n\r\n\r\n") << QStringList{"|||| 1 ||"};
+        QTest::newRow("a byte outside the code page before a line end")
+            << QByteArray("d\x81\r\na\r\nb\r\nt\r\n 2 \r\nc\r\nu\r\n")
+            << QStringList{QStringLiteral("d\uF781|a|b|t| 2 |c|u")};
+        QTest::newRow("a record cut short clears what the table held there")
+            << QByteArray("d\r\na\r\nb\r\nt\r\n 1 \r\nc\r\nu\r\nd2\r\na2\r\n")
+            << QStringList{"d|a|b|t| 1 |c|u", "d2|a2|||||"};
+    }
+    void index_fields_by_line_end()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, records);
+        // The table first holds longer records, as after an earlier read.
+        QStringList full;
+        for (int i = 0; i < 3 * 7; ++i)
+            full << (i % 7 == 4 ? QStringLiteral(" 9 ") : QStringLiteral("old%1").arg(i));
+        put(app + store::index_file, lines(full));
+        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+
+        put(app + store::index_file, file);
+        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+        QCOMPARE(table_fields(shared()), records);
+        // Written back, a whole record is the file it was read from.
+        if (file.endsWith("u\r\n") && records.size() == 1) {
+            QVERIFY(store::save_index(shared()).ok);
+            QCOMPARE(bytes(app + store::index_file), file);
+        }
+    }
+
+    // The texts of the table point into the text read from the file; copies
+    // of them (grid rows, a search, an undo snapshot) must stay readable after
+    // the table is read again or the program's values start afresh.
+    void texts_read_from_the_index_outlive_a_reread_and_a_reset()
+    {
+        QStringList ls;
+        for (int no : {1, 2})
+            ls << "2001/02/03" << "分類" << "場所" << QStringLiteral("題名%1").arg(no) << QStringLiteral(" %1 ").arg(no)
+               << "2001/02/03 04:05:06" << "2001/02/03 04:05:07";
+        put(app + store::index_file, lines(ls));
+        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+        const auto row = store::row_cells(shared().memo_table[2]);
+        const std::vector<memo_rec> snapshot(shared().memo_table.begin() + 1, shared().memo_table.begin() + 3);
+        shared().memo_table[1].title = QStringLiteral("新しい題名");
+        QCOMPARE(shared().memo_table[2].title, QStringLiteral("題名2"));
+
+        put(app + store::index_file, lines({"x", "y", "z", "w", " 7 ", "c", "u"}));
+        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+        reset_shared();
+        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+
+        QCOMPARE(row[3], QStringLiteral("題名2"));
+        QCOMPARE(row[4], QStringLiteral(" 2 "));
+        QCOMPARE(snapshot[0].title, QStringLiteral("題名1"));
+        QCOMPARE(snapshot[1].updated, QStringLiteral("2001/02/03 04:05:07"));
+        QCOMPARE(shared().memo_table[1].title, QStringLiteral("w"));
+    }
+
     void the_counter_is_raised_to_the_highest_memo_number()
     {
         shared_state& s = shared();

@@ -382,6 +382,12 @@ private slots:
         for (char& c : noise)
             c = char((x = x * 1103515245u + 12345u) >> 24);
         QCOMPARE(cp932::decode(noise), reference_decode(noise));
+        // Mostly ASCII, as an index is, with other bytes at every offset of the
+        // sixteen-byte runs that are copied whole.
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            if (i % 23 != 0 && i % 37 != 1)
+                noise[i] = char(noise[i] & 0x7f);
+        QCOMPARE(cp932::decode(noise), reference_decode(noise));
         const QString text = QStringLiteral("ﾍﾟﾝｷﾞﾝ、ペンギン、ＡＢＣ abc ①㈱髙");
         QCOMPARE(cp932::decode(cp932::encode(text).bytes), text);
     }
@@ -413,11 +419,11 @@ private slots:
         QStringList names;
         for (const QString& r : rows)
             names << r.section(QLatin1Char('|'), 1, 1).trimmed();
-        QCOMPARE(names.size(), 14);   // header, rule and twelve figures
-        for (const char* figure : {"Start-up, 20 memos", "Grid refill", "Save of a new newest memo, 20 memos",
-                                   "Picture", "Restore of 10 memos from the trash, 20 memos", "Daily backup",
-                                   "Missing-picture scan, 20 memos",
-                                   "Peak memory, 20 memos"})
+        QCOMPARE(names.size(), 17);   // header, rule and fifteen figures
+        for (const char* figure : {"Start-up, exec to 20 rows painted", "Memo table (", "Memo table and grid",
+                                   "Grid refill", "Save of a new newest memo, 20 memos", "Picture",
+                                   "Restore of 10 memos from the trash, 20 memos", "Daily backup",
+                                   "Missing-picture scan, 20 memos", "Peak memory, 20 memos, no picture", "Peak memory, 20 memos and"})
             QVERIFY2(!names.filter(QString::fromUtf8(figure)).isEmpty(), figure);
         // The keywords drawn from the notebook, each against grep.
         for (const QStringList& k : keywords_of(app))
