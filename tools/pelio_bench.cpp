@@ -8,6 +8,7 @@
 // index and category files.
 
 #include "app/platform.h"
+#include "bench_pictures.h"
 #include "app/twips.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
@@ -283,6 +284,8 @@ int main(int argc, char* argv[])
     platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
 
     const QStringList args = app.arguments();
+    if (args.size() >= 4 && args.at(1) == QLatin1String(bench_pictures::memory_child_option))
+        return bench_pictures::memory_child(args.at(2), args.at(3) == QLatin1String("natural"));
     if (args.size() >= 3 && args.at(1) == QLatin1String("--memory-child"))
         return memory_child(args.at(2), args.size() > 3 ? args.at(3) : QString());
 
@@ -481,6 +484,20 @@ int main(int argc, char* argv[])
         expect_no_messages("the save");
         end_main_form(save_form);
         figures.insert(figures.begin() + 2, save);
+    }
+
+    // 7. Camera photos through the picture engine: decode-level figures.
+    for (const bench_pictures::row& r : bench_pictures::measure(app_dir, o.runs, o.memory_runs)) {
+        figure f;
+        f.name = r.name;
+        f.baseline = r.baseline;
+        f.unit = r.unit;
+        f.values = r.values;
+        f.base = r.base;
+        f.goal_ratio = r.goal_ratio;
+        f.goal_absolute = r.goal_absolute;
+        f.note = r.note;
+        figures.push_back(f);
     }
 
     // 6. Peak resident memory of a fresh program with the notebook and a picture,

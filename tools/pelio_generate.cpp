@@ -1,11 +1,12 @@
 // Writes a program folder holding a large notebook in the program's own data
 // formats, for the benchmark and for trying the program at scale.
 //
-//   pelio_generate FOLDER [--memos N] [--seed S] [--small-pictures]
+//   pelio_generate FOLDER [--memos N] [--seed S] [--small-pictures] [--camera-photos]
 //
 // The same seed gives the same notebook. Pictures come from a small shared pool
 // under FOLDER/pictures; a few image list entries point to files that are gone.
 
+#include "camera_photos.h"
 #include "store/data_files.h"
 #include "store/memo_ops.h"
 #include "store/state.h"
@@ -226,6 +227,7 @@ struct options {
     int memos = 30000;
     std::uint64_t seed = 1;
     bool small_pictures = false;
+    bool camera_photos = false;
 };
 
 bool parse(const QStringList& args, options& o)
@@ -239,6 +241,8 @@ bool parse(const QStringList& args, options& o)
             o.seed = args.at(++i).toULongLong(&ok);
         else if (a == QLatin1String("--small-pictures"))
             o.small_pictures = true;
+        else if (a == QLatin1String("--camera-photos"))
+            o.camera_photos = true;
         else if (!a.startsWith(QLatin1String("--")) && o.folder.isEmpty())
             o.folder = a;
         else
@@ -263,7 +267,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     options o;
     if (!parse(app.arguments(), o)) {
-        std::fprintf(stderr, "usage: pelio_generate FOLDER [--memos N (0..%d)] [--seed S] [--small-pictures]\n",
+        std::fprintf(stderr, "usage: pelio_generate FOLDER [--memos N (0..%d)] [--seed S] [--small-pictures] [--camera-photos]\n",
                      memo_capacity);
         return 2;
     }
@@ -285,6 +289,18 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "cannot write %s\n", qPrintable(QDir::toNativeSeparators(path)));
             return 1;
         }
+    }
+
+    // Camera-like photos (pictures/camera) join the pool when asked for.
+    if (o.camera_photos) {
+        QString why;
+        const QStringList photos =
+            camera_photos::write_all(picture_dir + QStringLiteral("camera"), o.seed, o.small_pictures ? 20 : 1, &why);
+        if (photos.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+            return 1;
+        }
+        pool += photos;
     }
 
     reset_shared();

@@ -219,26 +219,4 @@ void place_rows(QImage& shown, const unsigned char* rows, size_t row_stride, int
     }
 }
 
-QImage oriented(const QImage& stored, int orientation)
-{
-    if (orientation < 2 || orientation > 8 || stored.isNull())
-        return stored;
-    QImage src = stored;
-    int bpp = src.depth() / 8;
-    if (src.depth() % 8 != 0 || bpp < 1 || bpp == 5 || bpp == 6 || bpp == 7 || bpp > 8) {
-        src = src.convertToFormat(QImage::Format_RGB32);
-        bpp = 4;
-    }
-    QImage out(oriented_size(src.size(), orientation), src.format());
-    if (out.isNull())
-        return {};
-    out.setColorTable(src.colorTable());
-    for (int y = 0; y < src.height(); y += 16) {
-        const int n = std::min(16, src.height() - y);
-        place_rows(out, src.constScanLine(y), size_t(src.bytesPerLine()), y, n, src.width(), src.height(), bpp,
-                   orientation);
-    }
-    return out;
-}
-
 } // namespace pictures::exif

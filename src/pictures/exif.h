@@ -26,9 +26,6 @@ inline QSize oriented_size(QSize stored, int orientation)
     return swaps_sides(orientation) ? stored.transposed() : stored;
 }
 
-// The picture as it is to be shown, from the picture as stored.
-QImage oriented(const QImage& stored, int orientation);
-
 // Writes `rows` stored rows, starting at stored row `y0` of a stored picture of
 // `stored_width` × `stored_height`, into `shown` (already of the oriented size
 // and of the same bytes per pixel). Lets a decoder orient strip by strip

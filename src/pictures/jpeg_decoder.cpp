@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <jpeglib.h>
@@ -243,6 +244,42 @@ void source_skip(j_decompress_ptr c, long count)
 
 enum class pixels { rgb32, rgb888 };
 
+struct mapping {
+    void* base;
+    size_t length;
+};
+
+void unmap(void* info)
+{
+    auto* m = static_cast<mapping*>(info);
+    ::munmap(m->base, m->length);
+    delete m;
+}
+
+// A picture of many megabytes gets memory of its own, in huge pages where the
+// system has them: writing it then costs a few page faults instead of one
+// every 4 KB, and freeing it hands the memory straight back to the system.
+QImage new_image(QSize size, QImage::Format format)
+{
+    const int bpp = QImage::toPixelFormat(format).bitsPerPixel() / 8;
+    const qsizetype line = (qsizetype(size.width()) * bpp + 3) & ~qsizetype(3);
+    const size_t bytes = size_t(line) * size_t(size.height());
+    constexpr size_t huge = size_t(2) << 20;
+    if (bytes < 2 * huge)
+        return QImage(size, format);
+    const size_t length = (bytes + huge - 1) / huge * huge + huge;
+    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return {};
+    auto* start = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(base) + huge - 1) & ~(huge - 1));
+    ::madvise(start, bytes, MADV_HUGEPAGE);
+    auto* m = new mapping{base, length};
+    QImage image(start, size.width(), size.height(), line, format, unmap, m);
+    if (image.isNull())
+        unmap(m);
+    return image;
+}
+
 // One libjpeg decompressor with its guarded calls. Nothing with a destructor
 // lives inside a guarded call, so a jump out of libjpeg skips no destructor.
 class decompressor {
@@ -349,13 +386,15 @@ public:
         if (!guarded([&] { jpeg_start_decompress(&cinfo_); }))
             return {};
 
-        QImage image(exif::oriented_size(out, orientation), image_format);
+        QImage image = new_image(exif::oriented_size(out, orientation), image_format);
         if (image.isNull()) {
             out_of_memory_ = true;
             return {};
         }
         const bool direct = (orientation < 2 || orientation > 8) && !cmyk;
-        const int strip_rows = 16;
+        // A turned picture is written a strip at a time; a tall strip puts
+        // long runs into each shown row, which the memory system rewards.
+        const int strip_rows = direct ? 16 : 128;
         const size_t out_row = size_t(out.width()) * size_t(cinfo_.output_components);
         std::vector<unsigned char> strip;
         std::vector<unsigned char> converted;
@@ -363,14 +402,24 @@ public:
             strip.resize(out_row * strip_rows);
         if (cmyk)
             converted.resize(size_t(out.width()) * size_t(bpp) * strip_rows);
-        JSAMPROW rows[strip_rows];
+        std::vector<JSAMPROW> rows(size_t(strip_rows), nullptr);
         while (cinfo_.output_scanline < cinfo_.output_height) {
             const int y0 = int(cinfo_.output_scanline);
             const int want = std::min(strip_rows, out.height() - y0);
             for (int i = 0; i < want; ++i)
-                rows[i] = direct ? image.scanLine(y0 + i) : strip.data() + size_t(i) * out_row;
-            JDIMENSION got = 0;
-            if (!guarded([&] { got = jpeg_read_scanlines(&cinfo_, rows, JDIMENSION(want)); }))
+                rows[size_t(i)] = direct ? image.scanLine(y0 + i) : strip.data() + size_t(i) * out_row;
+            // libjpeg hands out at most one block row a call.
+            int got = 0;
+            JSAMPROW* const first = rows.data();
+            const bool read_ok = guarded([&] {
+                while (got < want) {
+                    const JDIMENSION n = jpeg_read_scanlines(&cinfo_, first + got, JDIMENSION(want - got));
+                    if (n == 0)
+                        break;
+                    got += int(n);
+                }
+            });
+            if (!read_ok)
                 return {};
             if (got == 0)
                 break;
@@ -648,9 +697,16 @@ decoded decode_jpeg(int fd, const QString& path, const target& where, decode_pro
     const pixels format = where.is_natural() ? pixels::rgb888 : pixels::rgb32;
     picture result{QImage(), natural, shown, false};
 
+    const bool large = std::int64_t(stored.width()) * stored.height() > preview_worth_pixels;
     if (progressive && eighth) {
-        // The whole picture from its DC scans: a fraction of the file's data.
+        // The whole picture from its DC scans: a fraction of the file's data,
+        // still a pass over every block, so the thumbnail shows meanwhile.
         main.reset();
+        if (large && !exif.thumbnail.isEmpty()) {
+            const QImage quick = thumbnail_preview(exif.thumbnail, stored, orientation, progress);
+            if (!quick.isNull() && !progress.cancelled())
+                progress.preview(picture{fit_down(quick, shown), natural, shown, true});
+        }
         const QByteArray stream = dc_stream(fd, &progress);
         if (progress.cancelled()) {
             out.error = {failure::cancelled, path, QString()};
@@ -672,7 +728,7 @@ decoded decode_jpeg(int fd, const QString& path, const target& where, decode_pro
             out.error = main->error(path);
             return out;
         }
-    } else if (std::int64_t(stored.width()) * stored.height() > preview_worth_pixels) {
+    } else if (large) {
         QImage quick;
         if (!exif.thumbnail.isEmpty())
             quick = thumbnail_preview(exif.thumbnail, stored, orientation, progress);

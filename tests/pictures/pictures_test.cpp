@@ -200,8 +200,9 @@ void pictures_test::orientation_applies_to_preview_and_final_data()
         QTest::addRow("progressive, thumbnail, %d", o) << o << true << true << 700.0 << true;
         QTest::addRow("progressive, DC preview, %d", o) << o << true << false << 0.0 << true;
         QTest::addRow("baseline, thumbnail, %d", o) << o << false << true << 700.0 << true;
-        // At an eighth the DC scans are the final picture.
-        QTest::addRow("progressive, DC final, %d", o) << o << true << true << 200.0 << false;
+        // At an eighth the DC scans are the final picture; without a
+        // thumbnail nothing comes before it.
+        QTest::addRow("progressive, DC final, %d", o) << o << true << false << 200.0 << false;
     }
 }
 
