@@ -472,6 +472,57 @@ private:
         // Beyond this libjpeg asks for a backing store, which it has none of,
         // and fails cleanly instead of taking all the memory.
         cinfo_.mem->max_memory_to_use = long(max_picture_bytes);
+        cinfo_.client_data = this;
+        request_barray_ = cinfo_.mem->request_virt_barray;
+        realize_arrays_ = cinfo_.mem->realize_virt_arrays;
+        cinfo_.mem->request_virt_barray = on_request_barray;
+        cinfo_.mem->realize_virt_arrays = on_realize_arrays;
+    }
+
+    // A progressive picture keeps every DCT coefficient in memory (72 MB for
+    // 24 megapixels), which libjpeg zeroes before use; in 4 KB pages that is
+    // tens of thousands of page faults, half the time of a DC-only decode.
+    // The arrays are noted when libjpeg asks for them and advised into huge
+    // pages once they exist, before they are zeroed.
+    static jvirt_barray_ptr on_request_barray(j_common_ptr c, int pool, boolean pre_zero, JDIMENSION blocks_per_row,
+                                              JDIMENSION rows, JDIMENSION max_access)
+    {
+        auto* self = static_cast<decompressor*>(c->client_data);
+        const jvirt_barray_ptr array = self->request_barray_(c, pool, pre_zero, blocks_per_row, rows, max_access);
+        if (self->barray_count_ < max_barrays)
+            self->barrays_[self->barray_count_++] = {array, blocks_per_row, rows};
+        return array;
+    }
+
+    static void on_realize_arrays(j_common_ptr c)
+    {
+        auto* self = static_cast<decompressor*>(c->client_data);
+        self->realize_arrays_(c);
+        // libjpeg's array record starts with its row pointers, its height and
+        // its width, as it has since the first libjpeg; the noted sizes must
+        // match before anything is advised.
+        struct array_head {
+            JBLOCKARRAY rows;
+            JDIMENSION rows_in_array;
+            JDIMENSION blocks_per_row;
+        };
+        constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+        for (int i = 0; i < self->barray_count_; ++i) {
+            const noted_barray& n = self->barrays_[i];
+            const auto* head = reinterpret_cast<const array_head*>(n.array);
+            if (!head || head->rows_in_array != n.rows || head->blocks_per_row != n.blocks_per_row || !head->rows ||
+                n.rows == 0)
+                continue;
+            const std::uintptr_t row_bytes = std::uintptr_t(n.blocks_per_row) * sizeof(JBLOCK);
+            const auto first = reinterpret_cast<std::uintptr_t>(head->rows[0]);
+            const auto last = reinterpret_cast<std::uintptr_t>(head->rows[n.rows - 1]);
+            if (last != first + (n.rows - 1) * row_bytes)
+                continue;
+            const std::uintptr_t begin = (first + huge - 1) & ~(huge - 1);
+            const std::uintptr_t end = (first + n.rows * row_bytes) & ~(huge - 1);
+            if (end > begin)
+                ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        }
     }
 
     // Photoshop writes CMYK inverted and says so with an Adobe marker.
@@ -506,7 +557,18 @@ private:
         }
     }
 
+    struct noted_barray {
+        jvirt_barray_ptr array;
+        JDIMENSION blocks_per_row;
+        JDIMENSION rows;
+    };
+    static constexpr int max_barrays = 10;
+
     jpeg_decompress_struct cinfo_{};
+    noted_barray barrays_[max_barrays] = {};
+    int barray_count_ = 0;
+    jvirt_barray_ptr (*request_barray_)(j_common_ptr, int, boolean, JDIMENSION, JDIMENSION, JDIMENSION) = nullptr;
+    void (*realize_arrays_)(j_common_ptr) = nullptr;
     error_state err_;
     jpeg_progress_mgr progress_{};
     std::unique_ptr<fd_source> source_;
