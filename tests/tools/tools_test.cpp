@@ -7,6 +7,7 @@
 #include "store/state.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
@@ -293,7 +294,13 @@ private slots:
     {
         QTemporaryDir dir;
         const QString app = app_dir_of(dir);
-        QCOMPARE(generate(app, 20, 11).exit_code, 0);
+        // Small camera photos, so that the picture engine's figures run quickly.
+        QCOMPARE(run(QStringLiteral(PELIO_GENERATE), {app, QStringLiteral("--memos"), QStringLiteral("20"),
+                                                      QStringLiteral("--seed"), QStringLiteral("11"),
+                                                      QStringLiteral("--small-pictures"),
+                                                      QStringLiteral("--camera-photos")})
+                     .exit_code,
+                 0);
         const QByteArray index = testfiles::bytes(app + store::index_file);
         const QByteArray settings = testfiles::bytes(app + store::settings_file);
         const QStringList memo_files = QDir(app + store::memo_folder).entryList(QDir::Files);
@@ -306,15 +313,52 @@ private slots:
         QStringList names;
         for (const QString& r : rows)
             names << r.section(QLatin1Char('|'), 1, 1).trimmed();
-        QCOMPARE(names.size(), 9);   // header, rule and seven figures
+        QCOMPARE(names.size(), 9 + 16);   // header, rule, seven figures and eight for each camera photo
         for (const char* figure : {"Start-up, 20 memos", "Grid refill", "Save of a new newest memo, 20 memos",
                                    "Full-text search 「ペンギン」", "Full-text search 「シーラカンス」",
-                                   "Picture", "Peak memory, 20 memos"})
+                                   "Picture", "Peak memory, 20 memos",
+                                   "24 MP progressive (4:2:0, q95, orientation 6, thumbnail): first picture, fitted",
+                                   "24 MP baseline (4:2:0, q95, orientation 6, thumbnail): final picture, fitted"})
             QVERIFY2(!names.filter(QString::fromUtf8(figure)).isEmpty(), figure);
+        QVERIFY2(!b.out.contains(QStringLiteral("decode failed")), qPrintable(b.out));
 
         QCOMPARE(testfiles::bytes(app + store::index_file), index);
         QCOMPARE(testfiles::bytes(app + store::settings_file), settings);
         QCOMPARE(QDir(app + store::memo_folder).entryList(QDir::Files), memo_files);
+    }
+
+    // What the picture engine is measured on: the kinds of JPEG cameras and
+    // photo tools write.
+    void camera_photos_cover_what_cameras_write()
+    {
+        QTemporaryDir dir;
+        const QString app = app_dir_of(dir);
+        QCOMPARE(run(QStringLiteral(PELIO_GENERATE), {app, QStringLiteral("--memos"), QStringLiteral("0"),
+                                                      QStringLiteral("--small-pictures"),
+                                                      QStringLiteral("--camera-photos")})
+                     .exit_code,
+                 0);
+        const QDir photos(app + QStringLiteral("pictures/camera"));
+        QSet<int> turns;
+        int progressive = 0, with_thumbnail = 0, files = 0;
+        for (const QString& name : photos.entryList(QDir::Files)) {
+            const QByteArray bytes = testfiles::bytes(photos.filePath(name));
+            QImageReader reader(photos.filePath(name));
+            QVERIFY2(reader.canRead(), qPrintable(name));
+            turns.insert(int(reader.transformation()));
+            progressive += bytes.contains("\xFF\xC2") ? 1 : 0;
+            // A second SOI inside the EXIF block is its thumbnail.
+            with_thumbnail += bytes.indexOf("\xFF\xD8", 2) > 0 && bytes.indexOf("\xFF\xD8", 2) < 65536 ? 1 : 0;
+            ++files;
+        }
+        QCOMPARE(files, 8);
+        QVERIFY(progressive >= 3 && progressive <= 5);
+        QVERIFY(with_thumbnail >= 6);
+        // Orientations 1, 3, 6 and 8.
+        QCOMPARE(turns, (QSet<int>{int(QImageIOHandler::TransformationNone),
+                                   int(QImageIOHandler::TransformationRotate180),
+                                   int(QImageIOHandler::TransformationRotate90),
+                                   int(QImageIOHandler::TransformationRotate270)}));
     }
 
     void the_benchmark_refuses_a_folder_without_a_notebook()
