@@ -334,6 +334,11 @@ void pictures_test::bad_files_fail_with_their_kind_and_path_data()
     huge[sof + 6] = char(0xE8);
     huge[sof + 7] = char(0xFD);
     huge[sof + 8] = char(0xE8);
+    // A progressive file whose last scan comes again and again: each scan is
+    // a pass over the whole picture.
+    const int last_scan = jpeg.lastIndexOf("\xFF\xDA");
+    const QByteArray scans = jpeg.left(jpeg.size() - 2) +
+                             jpeg.mid(last_scan, jpeg.size() - 2 - last_scan).repeated(1100) + "\xFF\xD9";
     QTest::newRow("missing") << "gone.jpg" << QByteArray() << false << int(failure::missing);
     QTest::newRow("text") << "note.jpg" << QByteArray("just some text\r\n") << false << int(failure::not_a_picture);
     QTest::newRow("empty") << "empty.jpg" << QByteArray("") << false << int(failure::not_a_picture);
@@ -342,6 +347,7 @@ void pictures_test::bad_files_fail_with_their_kind_and_path_data()
     QTest::newRow("cut before the frame") << "cut.jpg" << jpeg.left(100) << false << int(failure::damaged);
     QTest::newRow("huge, natural size") << "huge1.jpg" << huge << true << int(failure::too_large);
     QTest::newRow("huge progressive, fitted") << "huge2.jpg" << huge << false << int(failure::too_large);
+    QTest::newRow("1100 scans") << "scans.jpg" << scans << true << int(failure::damaged);
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
@@ -369,6 +375,8 @@ void pictures_test::bad_files_fail_with_their_kind_and_path()
     if (!d.ok()) {
         QCOMPARE(d.error.path, file);
         QVERIFY(!reason(d.error.kind).isEmpty());
+        if (name == QLatin1String("scans.jpg"))
+            QVERIFY2(d.error.detail.contains(QLatin1String("scans")), qPrintable(d.error.detail));
     }
 }
 
