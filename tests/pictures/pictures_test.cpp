@@ -342,7 +342,7 @@ void pictures_test::bad_files_fail_with_their_kind_and_path_data()
     QTest::newRow("missing") << "gone.jpg" << QByteArray() << false << int(failure::missing);
     QTest::newRow("text") << "note.jpg" << QByteArray("just some text\r\n") << false << int(failure::not_a_picture);
     QTest::newRow("empty") << "empty.jpg" << QByteArray("") << false << int(failure::not_a_picture);
-    QTest::newRow("JPEG header then garbage") << "garbage.jpg" << QByteArray("\xFF\xD8\xFF\xE0\x00\x02garbage", 15)
+    QTest::newRow("JPEG header then garbage") << "garbage.jpg" << QByteArray("\xFF\xD8\xFF\xE0\x00\x02garbage", 13)
                                               << false << int(failure::damaged);
     QTest::newRow("cut before the frame") << "cut.jpg" << jpeg.left(100) << false << int(failure::damaged);
     QTest::newRow("huge, natural size") << "huge1.jpg" << huge << true << int(failure::too_large);
