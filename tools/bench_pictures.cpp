@@ -109,7 +109,7 @@ row make_row(const QString& name, const QString& baseline)
     return r;
 }
 
-QString describe(const camera_photos::spec& s)
+QString describe(const camera_photos::photo_kind& s)
 {
     return QStringLiteral("%1 MP %2 (%3, q%4, orientation %5%6)")
         .arg(qRound(double(s.width) * s.height / 1e6))
@@ -147,7 +147,7 @@ std::vector<row> measure(const QString& app_dir, int runs, int memory_runs)
     // The generator's photos when it wrote them (--camera-photos), else made here.
     static QTemporaryDir scratch;
     QString folder = app_dir + QStringLiteral("pictures/camera");
-    for (const camera_photos::spec* s : {&camera_photos::bench_progressive(), &camera_photos::bench_baseline()}) {
+    for (const camera_photos::photo_kind* s : {&camera_photos::bench_progressive(), &camera_photos::bench_baseline()}) {
         QString path = QDir(folder).filePath(s->name);
         if (!QFile::exists(path)) {
             QString why;

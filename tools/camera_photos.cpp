@@ -120,9 +120,9 @@ QImage stored_for(const QImage& upright, int orientation)
 
 } // namespace
 
-const std::vector<spec>& all()
+const std::vector<photo_kind>& all()
 {
-    static const std::vector<spec> photos = {
+    static const std::vector<photo_kind> photos = {
         {QStringLiteral("CAM24_P420_O6.JPG"), 6000, 4000, true, true, 6, true, 95},
         {QStringLiteral("CAM24_B420_O6.JPG"), 6000, 4000, false, true, 6, true, 95},
         {QStringLiteral("CAM12_P444_O3.JPG"), 4000, 3000, true, false, 3, true, 92},
@@ -135,10 +135,10 @@ const std::vector<spec>& all()
     return photos;
 }
 
-const spec& bench_progressive() { return all()[0]; }
-const spec& bench_baseline() { return all()[1]; }
+const photo_kind& bench_progressive() { return all()[0]; }
+const photo_kind& bench_baseline() { return all()[1]; }
 
-bool write(const QString& folder, const spec& s, std::uint64_t seed, int divide, QString* error)
+bool write(const QString& folder, const photo_kind& s, std::uint64_t seed, int divide, QString* error)
 {
     random_source rnd{seed ^ qHash(s.name)};
     const int d = std::max(1, divide);
@@ -166,7 +166,7 @@ QStringList write_all(const QString& folder, std::uint64_t seed, int divide, QSt
 {
     QDir().mkpath(folder);
     QStringList written;
-    for (const spec& s : all()) {
+    for (const photo_kind& s : all()) {
         if (!write(folder, s, seed, divide, error))
             return {};
         written.append(QDir(folder).filePath(s.name));
