@@ -5,6 +5,7 @@
 #include "fuzz_file.h"
 #include "store/cp932.h"
 #include "store/data_files.h"
+#include "store/image_list.h"
 
 namespace fuzz {
 
@@ -47,14 +48,13 @@ inline void check_settings(const uint8_t* data, size_t size)
 
 inline void check_image_list(const uint8_t* data, size_t size)
 {
-    static shared_state s;
-    s.image_count = 0;
     const QString path = fuzz::input_file(QStringLiteral("g0000001.txt"), data, size);
-    const store::image_list_read r = store::read_image_list(path, s);
-    FUZZ_CHECK(s.image_count >= 0 && s.image_count <= image_capacity);
+    const store::image_list_read r = store::read_image_list(path);
+    const qsizetype pictures = qsizetype(r.pictures.size());
+    FUZZ_CHECK(pictures <= image_capacity);
     const qsizetype lines = store::read_line_file(path).lines.size();
     // Pictures beyond the capacity are counted, never silently lost.
-    FUZZ_CHECK(s.image_count + r.dropped == (lines + 1) / 2);
+    FUZZ_CHECK(pictures + r.dropped == (lines + 1) / 2);
     FUZZ_CHECK(r.damaged == (lines % 2 != 0 || r.dropped > 0));
 }
 

@@ -331,7 +331,7 @@ int main(int argc, char* argv[])
             memos = shared().memo_total;
             std::unique_ptr<Main_form> form;
             startup.values.push_back(time_ms([&] { form = start_main_form(app_dir); }));
-            if (form->grid->rows() != memos)
+            if (shared().shown_rows != memos)
                 fail(QStringLiteral("the grid does not list every memo"));
             end_main_form(form);
         }
@@ -348,7 +348,7 @@ int main(int argc, char* argv[])
         figure refill;
         const QString name = s.bunrui1_count > 0 ? s.bunrui1_list[1] : QString();
         refill.baseline = QStringLiteral("the filter test alone");
-        form->Combo1->setEditText(name);
+        form->findChild<QComboBox*>(QStringLiteral("Combo1"))->setEditText(name);
         int passing = 0;
         for (int run = 0; run < o.runs; ++run) {
             refill.base.push_back(time_ms([&] {
@@ -361,7 +361,7 @@ int main(int argc, char* argv[])
         if (s.shown_rows != passing)
             fail(QStringLiteral("the filtered grid lists %1 rows, not %2").arg(s.shown_rows).arg(passing));
         refill.name = QStringLiteral("Grid refill under 分類１ 「%1」 (%2 rows)").arg(name).arg(passing);
-        form->Combo1->setEditText(QString());
+        form->findChild<QComboBox*>(QStringLiteral("Combo1"))->setEditText(QString());
         form->grid_refill();
         figures.push_back(refill);
     }
@@ -391,10 +391,10 @@ int main(int argc, char* argv[])
                     search.base.push_back(
                         time_process(grep, {QStringLiteral("-rilF"), QStringLiteral("-f"), pattern_file, memo_dir}));
                 // The search window itself, as 全文検索開始 runs it.
-                F_zenbun window(form.get());
-                window.Form_Load();
-                window.Text1->setText(keyword);
-                search.values.push_back(time_ms([&] { window.Command1_Click(); }));
+                auto window = form->new_search();
+                window->Form_Load();
+                window->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(keyword);
+                search.values.push_back(time_ms([&] { window->Command1_Click(); }));
                 hits = s.shown_rows;
             }
             search.name = QStringLiteral("Full-text search 「%1」 (%2 hits)").arg(keyword).arg(hits);
@@ -419,7 +419,7 @@ int main(int argc, char* argv[])
             form->clear_picture();
             pic.values.push_back(time_ms([&] {
                 form->show_picture(big);
-                form->Image1->repaint();
+                form->findChild<QLabel*>(QStringLiteral("Image1"))->repaint();
             }));
             if (!form->picture_shown())
                 fail(QStringLiteral("the picture was not shown"));
@@ -448,8 +448,7 @@ int main(int argc, char* argv[])
         auto restore = [&] {
             std::copy(snapshot.begin(), snapshot.end(), t.memo_table.begin());
             t.memo_total = total;
-            t.edit_mode = QStringLiteral("sinki");
-            t.image_count = 0;
+            t.edit_mode = edit_mode::sinki;
         };
         const QString today = store::date_text(store::now());
         const QString b1 = t.bunrui1_count > 0 ? t.bunrui1_list[1] : QStringLiteral("雑メモ");

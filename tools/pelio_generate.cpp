@@ -8,6 +8,7 @@
 
 #include "camera_photos.h"
 #include "store/data_files.h"
+#include "store/image_list.h"
 #include "store/memo_ops.h"
 #include "store/state.h"
 
@@ -354,18 +355,17 @@ int main(int argc, char* argv[])
                                    : m.created;
 
         QString text = memo_text(rnd);
-        std::vector<QString> files(image_capacity + 1);
-        QStringList titles;
+        store::image_list pictures_of_memo;
         const int count = rnd.chance(35) ? 0 : rnd.between(1, 20);
         for (int p = 1; p <= count; ++p) {
+            QString file;
             if (rnd.per_mille(20)) {
-                files[size_t(p)] = picture_dir + QStringLiteral("old/DSC%1.JPG").arg(rnd.between(1, 9999), 5, 10,
-                                                                                      QLatin1Char('0'));
+                file = picture_dir + QStringLiteral("old/DSC%1.JPG").arg(rnd.between(1, 9999), 5, 10, QLatin1Char('0'));
                 ++missing;
             } else {
-                files[size_t(p)] = pool.at(rnd.below(int(pool.size())));
+                file = pool.at(rnd.below(int(pool.size())));
             }
-            titles.append(rnd.chance(15) ? QString() : fill(rnd.pick(picture_title_patterns), rnd));
+            pictures_of_memo.push_back({file, rnd.chance(15) ? QString() : fill(rnd.pick(picture_title_patterns), rnd)});
         }
 
         // One memo in a hundred holds the rare keyword, in one of its three places.
@@ -375,7 +375,7 @@ int main(int argc, char* argv[])
             if (where == 0 || (where == 1 && count == 0))
                 m.title += QStringLiteral("と") + rare_keyword;
             else if (where == 1)
-                titles[rnd.below(count)] += rare_keyword;
+                pictures_of_memo[size_t(rnd.below(count))].title += rare_keyword;
             else
                 text += QStringLiteral("\n水族館の") + rare_keyword + QStringLiteral("がかわいかった。");
         }
@@ -386,7 +386,7 @@ int main(int argc, char* argv[])
             ++texts;
         }
         if (count > 0) {
-            if (!check(store::write_image_list(store::image_list_path(app_dir, m.memo_no), files, titles, count)))
+            if (!check(store::write_image_list(store::image_list_path(app_dir, m.memo_no), pictures_of_memo)))
                 return 1;
             ++lists;
             pictures += count;

@@ -1,16 +1,43 @@
 #include "app/platform.h"
+#include "desktop/identity.h"
+#include "desktop/termination.h"
 #include "main_window/main_form.h"
+#include "store/data_files.h"
+#include "store/notebook_folder.h"
 
 #include <QApplication>
+#include <QDir>
+
+namespace {
+
+const QString usage = QStringLiteral("起動方法：pelio [メモ帳のフォルダ]\n"
+                                     "フォルダを一つだけ指定してください。");
+const QString cannot_create = QStringLiteral("フォルダ「%1」を作成できませんでした。");
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(platform::program_name);
+    identity::apply();
     platform::install_fonts();
-    Main_form form;
+
+    // The notebook's folder exists before the single-instance lock is
+    // taken, since the lock is keyed on its real path.
+    const store::notebook_choice notebook = store::choose_notebook_folder(store::this_start_place());
+    if (notebook.usage_error) {
+        platform::message(nullptr, usage);
+        return 2;
+    }
+    if (!QDir().mkpath(notebook.folder)) {
+        platform::message(nullptr, cannot_create.arg(store::native(notebook.folder)));
+        return 1;
+    }
+
+    Main_form form(notebook.folder);
     if (!form.Form_Load())
         return 0;
+    termination::close_on_signals(&form);
     QObject::connect(&form, &Main_form::program_ended, &app, &QApplication::quit, Qt::QueuedConnection);
     form.show();
     return app.exec();

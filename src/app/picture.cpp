@@ -1,6 +1,10 @@
 #include "picture.h"
 
+#include "app/twips.h"
+
 #include <QImageReader>
+
+#include <algorithm>
 
 namespace picture {
 namespace {
@@ -62,6 +66,25 @@ loaded load(const QString& path, QSize shown_size)
     } else if (!out.natural.isValid()) {
         out.natural = out.image.size();
     }
+    return out;
+}
+
+fitted load_fitted(const QString& path, double area_width, double area_height)
+{
+    fitted out;
+    const QSize natural = natural_size(path, &out.error);
+    if (natural.isEmpty())
+        return out;
+    out.size = geometry::fit_rule(twips::from_px(natural.width()), twips::from_px(natural.height()), area_width,
+                                  area_height);
+    // A long thin strip fits to less than a pixel across; it still shows.
+    const QSize shown(std::max(1, twips::to_px(out.size.width)), std::max(1, twips::to_px(out.size.height)));
+    const loaded p = load(path, shown);
+    if (!p.ok()) {
+        out.error = p.error;
+        return out;
+    }
+    out.image = p.image.size() == shown ? p.image : p.image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return out;
 }
 

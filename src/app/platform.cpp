@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "desktop/desktop_apps.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -19,6 +21,7 @@ responder the_responder;
 QList<shown_message> the_messages;
 QStringList the_documents;
 int the_beeps = 0;
+bool the_open_answer = true;
 pointer the_pointer = pointer::arrow;
 std::unique_ptr<QLockFile> the_lock;
 
@@ -72,8 +75,12 @@ bool open_document(const QString& path)
 {
     if (the_responder) {
         the_documents.append(path);
-        return true;
+        return the_open_answer;
     }
+    // xdg-open "succeeds" once it has started, whether or not it then finds
+    // an application; so the association is looked up first.
+    if (!desktop_apps::can_open(path))
+        return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
@@ -134,7 +141,10 @@ void answer_messages_with(responder r)
     the_messages.clear();
     the_documents.clear();
     the_beeps = 0;
+    the_open_answer = true;
 }
+
+void answer_open_with(bool opened) { the_open_answer = opened; }
 
 QStringList& opened_documents() { return the_documents; }
 QList<shown_message>& shown_messages() { return the_messages; }

@@ -19,7 +19,8 @@ void message(QWidget* parent, const QString& text, const QString& title = QStrin
 // Yes and No; default_yes chooses the default button.
 answer ask_yes_no(QWidget* parent, const QString& text, const QString& title, bool default_yes);
 void beep();
-// Hands a document to the desktop's "open"; returns at once.
+// Hands a document to the desktop's "open"; returns at once. False when the
+// desktop has no application for it or cannot start one.
 bool open_document(const QString& path);
 void process_events();
 // Maps the design's font names onto the installed Japanese gothic font.
@@ -43,8 +44,10 @@ struct shown_message {
 };
 using responder = std::function<answer(const shown_message&)>;
 void answer_messages_with(responder r);
-// Documents handed to open_document while a responder is installed.
+// Documents handed to open_document while a responder is installed, and
+// what open_document then reports (true until told otherwise).
 QStringList& opened_documents();
+void answer_open_with(bool opened);
 QList<shown_message>& shown_messages();
 int beeps();
 

@@ -1,13 +1,12 @@
 #include "categories/category_editor.h"
 
+#include "app/messages.h"
 #include "app/platform.h"
 #include "app/twips.h"
-#include "main_window/main_form.h"
 #include "store/category_ops.h"
 #include "store/data_files.h"
 #include "store/state.h"
 
-#include <QComboBox>
 #include <QEnterEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -15,14 +14,11 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSignalBlocker>
 
 namespace {
 
 const QString no_row_up = QStringLiteral("上に移動する項目を選んでください");
-const QString at_top = QStringLiteral("これより上には移動できません");
 const QString no_row_down = QStringLiteral("下に移動する項目を選んでください");
-const QString at_bottom = QStringLiteral("これより下には移動できません");
 const QString no_row_delete = QStringLiteral("削除する項目を選んでください");
 const QString delete_question_end = QStringLiteral("』を本当に削除して良いですか?");
 const QString nothing_to_add = QStringLiteral("追加する分類を入力してください。");
@@ -52,12 +48,12 @@ constexpr double button_height = 450;
 
 } // namespace
 
-category_editor::category_editor(Main_form* owner, const category_editor_config& config)
-    : QDialog(owner), main_(owner), config_(config)
+category_editor::category_editor(QWidget* owner, shared_state& s, const category_editor_config& config,
+                                 const help_line& help)
+    : QDialog(owner), s_(s), config_(config), help_(help)
 {
-    setObjectName(QLatin1String(config_.object_name));
     // A fixed dialog frame with a title and no control box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    set_up_dialog(this, config_.object_name, config_.background);
     setModal(true);
     build_controls();
     Form_Load();
@@ -65,30 +61,14 @@ category_editor::category_editor(Main_form* owner, const category_editor_config&
 
 void category_editor::build_controls()
 {
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
-    font.setPointSizeF(9.75);
-    setFont(font);
-    {
-        QPalette p = palette();
-        p.setColor(QPalette::Window, config_.background);
-        setPalette(p);
-        setAutoFillBackground(true);
-    }
+    setFont(gothic_font(9.75));
     setFixedSize(twips::client_width_px(design_width), twips::client_height_px(design_height, false));
 
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("追加する分類"));
     twips::place(Text1, 120, 120, 2900, 360);
-
-    auto button = [&](const char* name, const QString& caption, double top) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        twips::place(b, button_left, top, button_width, button_height);
-        return b;
-    };
-    Command6 = button("Command6", QStringLiteral("分類追加"), 75);
+    Command6 = add_button("Command6", QStringLiteral("分類追加"), 75);
 
     Line1 = new QFrame(this);
     Line1->setObjectName(QStringLiteral("Line1"));
@@ -110,11 +90,26 @@ void category_editor::build_controls()
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     twips::place(List1, 120, 750, 2900, 3570);
 
-    Command1 = button("Command1", QStringLiteral("↑一つ上に"), 750);
-    Command2 = button("Command2", QStringLiteral("↓一つ下に"), 1290);
-    Command3 = button("Command3", QStringLiteral("分類削除"), 1830);
-    Command5 = button("Command5", QStringLiteral("メモ削除"), 2370);
-    Command4 = button("Command4", QStringLiteral("終了"), 3870);
+    place_buttons();
+    connect_help();
+}
+
+QPushButton* category_editor::add_button(const char* name, const QString& caption, double top)
+{
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    twips::place(b, button_left, top, button_width, button_height);
+    return b;
+}
+
+void category_editor::place_buttons()
+{
+    Command1 = add_button("Command1", QStringLiteral("↑一つ上に"), 750);
+    Command2 = add_button("Command2", QStringLiteral("↓一つ下に"), 1290);
+    Command3 = add_button("Command3", QStringLiteral("分類削除"), 1830);
+    Command5 = add_button("Command5", QStringLiteral("メモ削除"), 2370);
+    Command4 = add_button("Command4", QStringLiteral("終了"), 3870);
 
     connect(Command1, &QPushButton::clicked, this, &category_editor::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &category_editor::Command2_Click);
@@ -122,6 +117,18 @@ void category_editor::build_controls()
     connect(Command4, &QPushButton::clicked, this, &category_editor::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &category_editor::Command5_Click);
     connect(Command6, &QPushButton::clicked, this, &category_editor::Command6_Click);
+
+    setTabOrder(Text1, Command6);
+    setTabOrder(Command6, List1);
+    setTabOrder(List1, Command1);
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Command5);
+    setTabOrder(Command5, Command4);
+}
+
+void category_editor::connect_help()
+{
     // Enter in the entry field adds the name, as the button beside it does.
     Text1->installEventFilter(this);
 
@@ -133,14 +140,6 @@ void category_editor::build_controls()
     add_help(Command3, help_delete);
     add_help(Command4, help_quit);
     add_help(Command5, help_memo_delete);
-
-    setTabOrder(Text1, Command6);
-    setTabOrder(Command6, List1);
-    setTabOrder(List1, Command1);
-    setTabOrder(Command1, Command2);
-    setTabOrder(Command2, Command3);
-    setTabOrder(Command3, Command5);
-    setTabOrder(Command5, Command4);
 }
 
 void category_editor::add_help(QWidget* w, const QString& text)
@@ -161,8 +160,8 @@ bool category_editor::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
         const auto it = help_texts_.constFind(watched);
-        if (it != help_texts_.constEnd() && main_)
-            main_->help(*it);
+        if (it != help_texts_.constEnd() && help_)
+            help_(*it);
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -171,20 +170,19 @@ bool category_editor::event(QEvent* e)
 {
     // The window's own text, only where no control lies under the mouse: a
     // control passes its unused mouse moves on to the window.
-    if (main_ && (e->type() == QEvent::MouseMove || e->type() == QEvent::Enter)) {
+    if (help_ && (e->type() == QEvent::MouseMove || e->type() == QEvent::Enter)) {
         const QPointF pos = e->type() == QEvent::MouseMove ? static_cast<QMouseEvent*>(e)->position()
                                                            : static_cast<QEnterEvent*>(e)->position();
         if (!childAt(pos.toPoint()))
-            main_->help(help_window);
+            help_(help_window);
     }
     return QDialog::event(e);
 }
 
 void category_editor::Form_Load()
 {
-    if (main_) {
-        twips::centre_over(this, main_);
-    }
+    if (parentWidget())
+        twips::centre_over(this, parentWidget());
     setWindowTitle(config_.caption);
     rebuild_list();
     Text1->clear();
@@ -199,7 +197,7 @@ int category_editor::selected_row() const
 void category_editor::rebuild_list()
 {
     List1->clear();
-    List1->addItems(store::category_names(shared(), config_.level));
+    List1->addItems(store::category_names(s_, config_.level));
     List1->setCurrentRow(-1);
 }
 
@@ -213,11 +211,11 @@ void category_editor::Command1_Click()
         return;
     }
     if (row == 0) {
-        tell(at_top);
+        tell(messages::cannot_go_up);
         return;
     }
     const int s = row + 1;
-    store::swap_categories(shared(), config_.level, s - 1);
+    store::swap_categories(s_, config_.level, s - 1);
     rebuild_list();
     List1->setCurrentRow(s - 2);
 }
@@ -230,11 +228,11 @@ void category_editor::Command2_Click()
         return;
     }
     const int s = row + 1;
-    if (s >= store::category_count(shared(), config_.level)) {
-        tell(at_bottom);
+    if (s >= store::category_count(s_, config_.level)) {
+        tell(messages::cannot_go_down);
         return;
     }
-    store::swap_categories(shared(), config_.level, s);
+    store::swap_categories(s_, config_.level, s);
     rebuild_list();
     List1->setCurrentRow(s);
 }
@@ -247,30 +245,21 @@ void category_editor::Command3_Click()
         return;
     }
     const int s = row + 1;
-    const QString name = store::category_list(shared(), config_.level)[size_t(s)];
+    const QString name = store::category_list(s_, config_.level)[size_t(s)];
     const platform::answer a = platform::ask_yes_no(
         this, config_.delete_question_start + name + delete_question_end, store::program_title, true);
     if (a != platform::answer::yes)
         return;
-    store::remove_category(shared(), config_.level, s);
+    store::remove_category(s_, config_.level, s);
     rebuild_list();
 }
 
 void category_editor::Command4_Click()
 {
-    const shared_state& s = shared();
-    const store::result r = store::save_category(s, config_.level);
+    const store::result r = store::save_category(s_, config_.level);
     if (!r.ok)
         tell(r.error);
-    if (main_) {
-        QComboBox* combo = config_.level == 2 ? main_->Combo2 : main_->Combo1;
-        // Refilling the list is no choice of the user's: the grid stays as it is.
-        const QSignalBlocker quiet(combo);
-        combo->clear();
-        combo->addItems(store::category_names(s, config_.level));
-        combo->setCurrentIndex(-1);
-        combo->setEditText(QString());
-    }
+    emit list_closed(config_.level);
     QDialog::accept();
 }
 
@@ -288,38 +277,29 @@ void category_editor::Command5_Click()
     if (platform::ask_yes_no(this, question, store::program_title, true) != platform::answer::yes)
         return;
 
-    shared_state& s = shared();
     const int pos = row + 1;
-    const QString name = store::category_list(s, config_.level)[size_t(pos)];
-    const store::category_memo_deletion d = store::delete_memos_of_category(s, config_.level, name);
+    const QString name = store::category_list(s_, config_.level)[size_t(pos)];
+    const store::category_memo_deletion d = store::delete_memos_of_category(s_, config_.level, name);
     if (!d.index.ok) {
         // Nothing was deleted: the table, the index file and the memo files are as before.
         tell(d.index.error + QStringLiteral("\nメモは削除されていません。"));
         return;
     }
-    if (main_) {
-        main_->list_all_memos();
-        const QSignalBlocker quiet1(main_->Combo1);
-        const QSignalBlocker quiet2(main_->Combo2);
-        main_->Combo1->setEditText(QString());
-        main_->Combo2->setEditText(QString());
-        main_->empty_view_pane();
-    }
-    store::remove_category(s, config_.level, pos);
+    emit memos_deleted();
+    store::remove_category(s_, config_.level, pos);
     rebuild_list();
-    const store::result category = store::save_category(s, config_.level);
+    const store::result category = store::save_category(s_, config_.level);
     if (!d.file_errors.isEmpty())
         tell(d.file_errors.join(QLatin1Char('\n')));
     if (!category.ok)
         tell(category.error);
-    if (main_)
-        main_->set_caption();
+    emit memo_count_changed();
     QDialog::done(QDialog::Accepted);
 }
 
 void category_editor::Command6_Click()
 {
-    shared_state& s = shared();
+    shared_state& s = s_;
     const QString t = Text1->text();
     const store::add_check check = store::check_new_category(s, config_.level, t);
     switch (check.refusal) {

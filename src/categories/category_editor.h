@@ -1,10 +1,12 @@
 #pragma once
+#include "app/window_kit.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QHash>
 #include <QString>
 
-class Main_form;
+struct shared_state;
 class QFrame;
 class QLineEdit;
 class QListWidget;
@@ -23,12 +25,13 @@ struct category_editor_config {
     QString memo_delete_question;
 };
 
-// The category list editor: add, move, remove a name, delete every memo of a
-// name, and hand the list to the main window's filter combo when closed.
+// The category list editor: add, move, remove a name and delete every memo of
+// a name. It tells its owner what changed; the owner refreshes its own filters,
+// grid and caption.
 class category_editor : public QDialog {
     Q_OBJECT
 public:
-    category_editor(Main_form* owner, const category_editor_config& config);
+    category_editor(QWidget* owner, shared_state& s, const category_editor_config& config, const help_line& help);
 
     void Form_Load();
     void Command1_Click();   // ↑一つ上に
@@ -41,6 +44,34 @@ public:
     // List1's selected row, 0-based; -1 when none is selected.
     int selected_row() const;
 
+    // Esc and a close request from the window system run 終了.
+    void reject() override;
+
+signals:
+    // 終了: the list is written; its filter combo offers the list's names again.
+    void list_closed(int level);
+    // メモ削除: the memos of a name are gone; every memo is to be listed, both
+    // filters and the view pane emptied.
+    void memos_deleted();
+    // The number of memos changed: the caption is set again.
+    void memo_count_changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* e) override;
+
+private:
+    void build_controls();
+    QPushButton* add_button(const char* name, const QString& caption, double top);
+    void place_buttons();
+    void connect_help();
+    void rebuild_list();
+    void tell(const QString& text);
+    void add_help(QWidget* w, const QString& text);
+
+    shared_state& s_;
+    category_editor_config config_;
+    help_line help_;
     QLineEdit* Text1 = nullptr;
     QPushButton* Command6 = nullptr;
     QFrame* Line1 = nullptr;
@@ -50,21 +81,5 @@ public:
     QPushButton* Command3 = nullptr;
     QPushButton* Command5 = nullptr;
     QPushButton* Command4 = nullptr;
-
-    // Esc and a close request from the window system run 終了.
-    void reject() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* e) override;
-
-private:
-    void build_controls();
-    void rebuild_list();
-    void tell(const QString& text);
-    void add_help(QWidget* w, const QString& text);
-
-    Main_form* main_ = nullptr;
-    category_editor_config config_;
     QHash<QObject*, QString> help_texts_;
 };

@@ -1,5 +1,7 @@
 #include "categories/f_basyo.h"
 
+#include "store/save_memo.h"
+
 namespace {
 
 category_editor_config basyo_config()
@@ -10,11 +12,14 @@ category_editor_config basyo_config()
             QColor(0xC0, 0xFF, 0xC0),
             QStringLiteral("分類１『"),
             QStringLiteral("分類１『"),
-            QStringLiteral("これ以上分類１を登録できません。"),
-            QStringLiteral("分類１の数が限界(1000)を越えます"),
+            store::too_many_bunrui1,
+            store::too_many_bunrui1_title,
             QStringLiteral("選択した分類１の全部のメモを本当に削除して良いですか?")};
 }
 
 } // namespace
 
-F_basyo::F_basyo(Main_form* owner) : category_editor(owner, basyo_config()) {}
+F_basyo::F_basyo(QWidget* owner, shared_state& s, const help_line& help)
+    : category_editor(owner, s, basyo_config(), help)
+{
+}

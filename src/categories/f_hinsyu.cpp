@@ -1,5 +1,7 @@
 #include "categories/f_hinsyu.h"
 
+#include "store/save_memo.h"
+
 namespace {
 
 category_editor_config hinsyu_config()
@@ -10,11 +12,14 @@ category_editor_config hinsyu_config()
             QColor(0xC0, 0xFF, 0xFF),
             QStringLiteral("分類『"),
             QStringLiteral("分類２『"),
-            QStringLiteral("これ以上分類２を登録できません。"),
-            QStringLiteral("分類２の数が限界(1000)を越えます"),
+            store::too_many_bunrui2,
+            store::too_many_bunrui2_title,
             QStringLiteral("選択した分類２の全部のメモを本当に削除して良いですか?")};
 }
 
 } // namespace
 
-F_hinsyu::F_hinsyu(Main_form* owner) : category_editor(owner, hinsyu_config()) {}
+F_hinsyu::F_hinsyu(QWidget* owner, shared_state& s, const help_line& help)
+    : category_editor(owner, s, hinsyu_config(), help)
+{
+}

@@ -1,16 +1,16 @@
 #include "editor/f_kinyu.h"
 
+#include "app/messages.h"
 #include "app/picture.h"
 #include "app/platform.h"
 #include "app/twips.h"
 #include "editor/f_title.h"
 #include "images/f_picture.h"
-#include "main_window/main_form.h"
+#include "store/category_ops.h"
 #include "store/data_files.h"
 #include "store/editor_layout.h"
-#include "store/memo_ops.h"
+#include "store/memo_display.h"
 #include "store/save_memo.h"
-#include "store/state.h"
 
 #include <QComboBox>
 #include <QEnterEvent>
@@ -24,8 +24,6 @@
 #include <QPushButton>
 
 namespace {
-
-const QString gothic = QStringLiteral("ＭＳ ゴシック");
 
 const QString help_window = QStringLiteral("メモの登録・訂正の画面です。");
 const QString help_bunrui1 = QStringLiteral("分類１を選択または入力して下さい。");
@@ -43,20 +41,9 @@ const QString help_add = QStringLiteral("新しい画像を追加します。");
 const QString help_cancel = QStringLiteral("メモの登録・訂正を中止してメイン画面に戻ります。");
 const QString help_save = QStringLiteral("現在の内容でメモを登録します。");
 
-const QString missing_suffix = QStringLiteral("がありません。");
 const QString choose_for_down = QStringLiteral("下に移動する画像を選んでください");
-const QString last_cannot_go_down = QStringLiteral("これより下には移動できません");
 const QString choose_for_up = QStringLiteral("上に移動する画像を選んでください");
-const QString first_cannot_go_up = QStringLiteral("これより上には移動できません");
 const QString choose_for_remove = QStringLiteral("削除する画像を選んでください");
-
-QString unreadable_picture(const QString& path, const QString& why)
-{
-    QString text = QStringLiteral("%1を画像として読み込めません。").arg(path);
-    if (!why.isEmpty())
-        text += QStringLiteral("\n(") + why + QLatin1Char(')');
-    return text;
-}
 
 // Pictures past the list's capacity are not taken; a save writes the list
 // without them, so the user is told before touching anything.
@@ -69,60 +56,38 @@ QString too_many_pictures(const QString& path, int dropped)
         .arg(dropped);
 }
 
-bool is_enter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
-bool is_enter_or_tab(int key) { return is_enter(key) || key == Qt::Key_Tab; }
-
-// Adds a name to one of the main window's filter combos without changing its
-// text: an empty combo would otherwise take its first entry as the filter.
-void append_keeping_text(QComboBox* c, const QString& name)
+QString remove_question(const QString& title)
 {
-    const QString text = c->currentText();
-    const int index = c->currentIndex();
-    const bool blocked = c->blockSignals(true);
-    c->addItem(name);
-    if (c->currentIndex() != index)
-        c->setCurrentIndex(index);
-    if (c->currentText() != text)
-        c->setEditText(text);
-    c->blockSignals(blocked);
+    return QStringLiteral("『") + title + QStringLiteral("』を削除してもいいですか？");
 }
+
+bool is_enter_or_tab(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab; }
 
 } // namespace
 
-F_kinyu::F_kinyu(Main_form* main) : QDialog(main), main_(main)
+F_kinyu::F_kinyu(QWidget* owner, shared_state& s, const editor_opening& opening, const help_line& help)
+    : QDialog(owner), s_(s), mode_(s.edit_mode), edit_row_(opening.edit_row), help_(help)
 {
-    setObjectName(QStringLiteral("F_kinyu"));
     // No control box: the editor closes through 登録 or 中止 only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(128, 255, 128));
-    setPalette(p);
-    setAutoFillBackground(true);
-    QFont f(gothic);
-    f.setPointSizeF(9.75);
-    setFont(f);
+    set_up_dialog(this, "F_kinyu", QColor(128, 255, 128));
+    setFont(gothic_font(9.75));
     setMouseTracking(true);
     setMinimumSize(twips::client_width_px(geometry::editor_min_width),
                    twips::client_height_px(geometry::editor_min_height, false));
-    build_controls();
-    Form_Load();
+    build_fields();
+    build_picture_column();
+    set_tab_order();
+    connect_handlers();
+    Form_Load(opening);
 }
 
-void F_kinyu::build_controls()
+void F_kinyu::build_fields()
 {
     auto label = [&](const char* name, const QString& caption) {
         auto* l = new QLabel(caption, this);
         l->setObjectName(QLatin1String(name));
         l->adjustSize();
         return l;
-    };
-    auto button = [&](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        // No default button: Enter in the picture list would otherwise press
-        // the first button of the window (今日) and overwrite the date.
-        b->setAutoDefault(false);
-        return b;
     };
     auto combo = [&](const char* name, QLabel* buddy) {
         auto* c = new QComboBox(this);
@@ -143,7 +108,6 @@ void F_kinyu::build_controls()
         buddy->setBuddy(t);
         return t;
     };
-
     Label1 = label("Label1", QStringLiteral("分類1"));
     Combo1 = combo("Combo1", Label1);
     Label3 = label("Label3", QStringLiteral("分類2"));
@@ -152,17 +116,27 @@ void F_kinyu::build_controls()
     Text2 = line("Text2", Label6);
     Label2 = label("Label2", QStringLiteral("年/月/日"));
     Text1 = line("Text1", Label2);
-    Command3 = button("Command3", QStringLiteral("今日"));
+    Command3 = new QPushButton(QStringLiteral("今日"), this);
+    Command3->setObjectName(QStringLiteral("Command3"));
     Label5 = label("Label5", QStringLiteral("画像の説明や旅行記などを自由に記入して下さい"));
     Text3 = new QPlainTextEdit(this);
     Text3->setObjectName(QStringLiteral("Text3"));
     Text3->setAccessibleName(Label5->text());
     Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text3->setTabChangesFocus(true);
+}
+
+void F_kinyu::build_picture_column()
+{
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setAccessibleName(QStringLiteral("画像の一覧"));
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
     Command6 = button("Command6", QStringLiteral("↓一つ下"));
     Command7 = button("Command7", QStringLiteral("↑一つ上"));
     Command4 = button("Command4", QStringLiteral("画像削除"));
@@ -174,31 +148,26 @@ void F_kinyu::build_controls()
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label4 = new QLabel(this);
     Label4->setObjectName(QStringLiteral("Label4"));
-    {
-        QFont bold(gothic);
-        bold.setPointSizeF(9);
-        bold.setBold(true);
-        Label4->setFont(bold);
-        QPalette lp = Label4->palette();
-        lp.setColor(QPalette::WindowText, QColor(0, 0, 255));
-        Label4->setPalette(lp);
-    }
+    Label4->setFont(gothic_font(9, true));
+    set_text_colour(Label4, QColor(0, 0, 255));
     Command2 = button("Command2", QStringLiteral("中止"));
     Command1 = button("Command1", QStringLiteral("登録"));
+    // No default button: Enter in the picture list would otherwise press the
+    // first button of the window (今日) and overwrite the date.
+    for (QPushButton* b : findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+        b->setAutoDefault(false);
+}
 
-    setTabOrder(Combo1, Combo2);
-    setTabOrder(Combo2, Text2);
-    setTabOrder(Text2, Text1);
-    setTabOrder(Text1, Command3);
-    setTabOrder(Command3, Text3);
-    setTabOrder(Text3, List1);
-    setTabOrder(List1, Command6);
-    setTabOrder(Command6, Command7);
-    setTabOrder(Command7, Command4);
-    setTabOrder(Command4, Command5);
-    setTabOrder(Command5, Command2);
-    setTabOrder(Command2, Command1);
+void F_kinyu::set_tab_order()
+{
+    const QList<QWidget*> order = {Combo1, Combo2, Text2, Text1, Command3, Text3, List1,
+                                   Command6, Command7, Command4, Command5, Command2, Command1};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+}
 
+void F_kinyu::connect_handlers()
+{
     help_texts_ = {{Label1, help_bunrui1}, {Label3, help_bunrui2}, {Label2, help_date},
                    {Text1, help_date},     {Command3, help_today}, {Text2, help_title},
                    {Text3, help_text},     {List1, help_list},     {Image1, help_image},
@@ -227,71 +196,27 @@ void F_kinyu::build_controls()
     connect(List1, &QListWidget::itemDoubleClicked, this, &F_kinyu::List1_DblClick);
 }
 
-void F_kinyu::Form_Load()
+void F_kinyu::Form_Load(const editor_opening& opening)
 {
-    shared_state& s = shared();
     setWindowTitle(store::program_title);
-    if (main_) {
-        resize(twips::client_width_px(main_->outer_width()),
-               twips::client_height_px(main_->outer_height() - geometry::editor_height_gap, false));
-        move(main_->pos());   // a window's position is its frame's
+    if (opening.outer_width > 0) {
+        resize(twips::client_width_px(opening.outer_width),
+               twips::client_height_px(opening.outer_height - geometry::editor_height_gap, false));
+        move(opening.position);   // a window's position is its frame's
     }
     place_controls();
 
-    const QString mode = s.edit_mode;
-    bool teisei = mode == QLatin1String("teisei");
-    if (teisei) {
-        edit_row_ = store::find_memo(s, main_ ? main_->current_memo_no() : QString());
-        if (edit_row_ < 1) {
-            platform::message(this, store::memo_not_found, store::program_title);
-            teisei = false;
-        }
+    if (mode_ == edit_mode::teisei && (edit_row_ < 1 || edit_row_ > s_.memo_total)) {
+        platform::message(this, store::memo_not_found, store::program_title);
+        edit_row_ = 0;
     }
-
-    if (mode == QLatin1String("sinki")) {
-        Text1->setText(store::date_text(store::now()));
-        fill_combo(Combo1, 1);
-        fill_combo(Combo2, 2);
-        Text2->clear();
-        Label4->clear();
-        Text3->clear();
-        s.image_count = 0;
-        List1->clear();
-        clear_picture();
-    } else if (teisei) {
-        const memo_rec& m = s.memo_table[size_t(edit_row_)];
-        Text1->setText(m.date);
-        fill_combo(Combo1, 1);
-        Combo1->setEditText(m.bunrui1);
-        fill_combo(Combo2, 2);
-        Combo2->setEditText(m.bunrui2);
-        Text2->setText(m.title);
-
-        const store::text_read text = store::read_memo_text(store::memo_text_path(s.app_dir, m.memo_no));
-        if (!text.error.isEmpty())
-            platform::message(this, text.error, store::program_title);
-        Text3->setPlainText(text.text);
-
-        List1->clear();
-        const QString list_path = store::image_list_path(s.app_dir, m.memo_no);
-        const store::image_list_read list = store::read_image_list(list_path, s);
-        if (!list.exists || !list.error.isEmpty())
-            s.image_count = 0;
-        if (!list.error.isEmpty())
-            platform::message(this, list.error, store::program_title);
-        else if (list.dropped > 0)
-            platform::message(this, too_many_pictures(list_path, list.dropped), store::program_title);
-        refill_list();
-        if (s.image_count > 0) {
-            show_picture(s.image_files[1]);
-            Label4->setText(s.image_files[1]);
-        } else {
-            clear_picture();
-            Label4->clear();
-        }
+    if (mode_ == edit_mode::sinki) {
+        open_new_memo();
+    } else if (mode_ == edit_mode::teisei && edit_row_ > 0) {
+        open_correction();
     } else {
-        // Nothing to edit: keep the list and the shared image list in step.
-        s.image_count = 0;
+        // Nothing to edit: the list and the pictures stay in step.
+        pictures_.clear();
         List1->clear();
         clear_picture();
     }
@@ -299,26 +224,66 @@ void F_kinyu::Form_Load()
     help(QString());
 }
 
-void F_kinyu::fill_combo(QComboBox* combo, int which)
+void F_kinyu::open_new_memo()
 {
-    const shared_state& s = shared();
-    const std::vector<QString>& list = which == 1 ? s.bunrui1_list : s.bunrui2_list;
-    const int count = which == 1 ? s.bunrui1_count : s.bunrui2_count;
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names.append(list[size_t(i)]);
-    combo->clear();
-    combo->addItems(names);
-    combo->setCurrentIndex(-1);
-    combo->setEditText(QString());
+    Text1->setText(store::date_text(store::now()));
+    refill_combo(Combo1, store::category_names(s_, 1));
+    refill_combo(Combo2, store::category_names(s_, 2));
+    Text2->clear();
+    Label4->clear();
+    Text3->clear();
+    pictures_.clear();
+    List1->clear();
+    clear_picture();
+}
+
+void F_kinyu::open_correction()
+{
+    const memo_rec& m = s_.memo_table[size_t(edit_row_)];
+    Text1->setText(m.date);
+    refill_combo(Combo1, store::category_names(s_, 1));
+    Combo1->setEditText(m.bunrui1);
+    refill_combo(Combo2, store::category_names(s_, 2));
+    Combo2->setEditText(m.bunrui2);
+    Text2->setText(m.title);
+
+    const store::memo_display memo = store::load_memo_for_display(s_.app_dir, m.memo_no);
+    if (!memo.text_error.isEmpty())
+        platform::message(this, memo.text_error, store::program_title);
+    Text3->setPlainText(memo.text);
+
+    List1->clear();
+    pictures_ = memo.pictures;
+    if (!memo.list_error.isEmpty())
+        platform::message(this, memo.list_error, store::program_title);
+    else if (memo.list_dropped > 0)
+        platform::message(this, too_many_pictures(memo.list_path, memo.list_dropped), store::program_title);
+    refill_list();
+    show_first_picture();
+}
+
+// Picture 1 by the fit rule and its path in Label4, also when its file is missing.
+void F_kinyu::show_first_picture()
+{
+    if (pictures_.empty()) {
+        clear_picture();
+        Label4->clear();
+        return;
+    }
+    show_picture(pictures_.front().path);
+    Label4->setText(pictures_.front().path);
 }
 
 void F_kinyu::refill_list()
 {
-    const shared_state& s = shared();
     List1->clear();
-    for (int i = 1; i <= s.image_count; ++i)
-        List1->addItem(s.image_titles[size_t(i)]);
+    List1->addItems(store::picture_titles(pictures_));
+}
+
+void F_kinyu::add_picture(const store::picture_entry& picture)
+{
+    if (store::add_picture(pictures_, picture))
+        List1->addItem(picture.title);
 }
 
 double F_kinyu::outer_width() const { return twips::outer_width(width()); }
@@ -358,13 +323,8 @@ void F_kinyu::place_controls()
 
 void F_kinyu::keyPressEvent(QKeyEvent* e)
 {
-    if (is_enter(e->key())) {
-        // Enter presses the button that has the focus, and nothing else.
-        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled())
-            b->click();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!enter_presses_focused_button(this, e))
+        QDialog::keyPressEvent(e);
 }
 
 void F_kinyu::resizeEvent(QResizeEvent* e)
@@ -385,37 +345,24 @@ void F_kinyu::clear_picture()
 void F_kinyu::show_picture(const QString& path)
 {
     if (!QFileInfo(path).isFile()) {
-        platform::message(this, path + missing_suffix);
+        platform::message(this, messages::picture_missing(path));
         clear_picture();
         return;
     }
-    shared().shown_picture_path = path;
+    shown_path_ = path;
     const double W = outer_width(), H = outer_height();
-    const geometry::editor_layout l = geometry::layout_editor(W, H);
-    QString why;
-    const QSize natural = picture::natural_size(path, &why);
-    if (natural.isEmpty()) {
-        platform::message(this, unreadable_picture(path, why), store::program_title);
-        clear_picture();
-        return;
-    }
-    const geometry::fitted f =
-        geometry::fit_rule(twips::from_px(natural.width()), twips::from_px(natural.height()),
-                           geometry::editor_picture_area_width(W), geometry::editor_picture_area_height(H));
-    QRect box = twips::rect(l.Image1.left, l.Image1.top, f.width, f.height);
-    // A long thin strip fits to less than a pixel across; it still shows.
-    box.setSize(box.size().expandedTo(QSize(1, 1)));
-    const picture::loaded p = picture::load(path, box.size());
+    const picture::fitted p = picture::load_fitted(path, geometry::editor_picture_area_width(W),
+                                                   geometry::editor_picture_area_height(H));
     if (!p.ok()) {
-        platform::message(this, unreadable_picture(path, p.error), store::program_title);
+        platform::message(this, messages::picture_unreadable(path, p.error), store::program_title);
         clear_picture();
         return;
     }
-    // The border takes one pixel on each side.
-    Image1->setGeometry(box.x(), box.y(), box.width() + 2, box.height() + 2);
-    Image1->setPixmap(QPixmap::fromImage(
-        p.image.size() == box.size() ? p.image
-                                     : p.image.scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    // The box keeps its corner; its border takes one pixel on each side.
+    const geometry::editor_layout l = geometry::layout_editor(W, H);
+    Image1->setGeometry(twips::to_px(l.Image1.left), twips::to_px(l.Image1.top), p.image.width() + 2,
+                        p.image.height() + 2);
+    Image1->setPixmap(QPixmap::fromImage(p.image));
     Label4->raise();
 }
 
@@ -425,7 +372,7 @@ void F_kinyu::refit_picture()
         return;
     // The picker can delete a picture file while the editor shows it; a
     // resize then empties the box without a message in the middle of the drag.
-    const QString path = shared().shown_picture_path;
+    const QString path = shown_path_;
     if (QFileInfo(path).isFile() && !picture::natural_size(path).isEmpty())
         show_picture(path);
     else
@@ -434,8 +381,8 @@ void F_kinyu::refit_picture()
 
 void F_kinyu::help(const QString& text)
 {
-    if (main_)
-        main_->help(text);
+    if (help_)
+        help_(text);
 }
 
 bool F_kinyu::eventFilter(QObject* watched, QEvent* event)
@@ -494,11 +441,10 @@ int F_kinyu::selected_entry() const
 
 void F_kinyu::List1_Click()
 {
-    const shared_state& s = shared();
     const int k = selected_entry();
-    if (k < 0 || k + 1 > s.image_count)
+    if (k < 0 || size_t(k) >= pictures_.size())
         return;
-    const QString path = s.image_files[size_t(k + 1)];
+    const QString path = pictures_[size_t(k)].path;
     show_picture(path);
     if (QFileInfo(path).isFile()) {
         Label4->setText(path);
@@ -509,10 +455,12 @@ void F_kinyu::List1_Click()
 void F_kinyu::List1_DblClick()
 {
     const int k = selected_entry();
-    if (k < 0 || k + 1 > shared().image_count)
+    if (k < 0 || size_t(k) >= pictures_.size())
         return;
-    F_title dlg(this, k);
+    F_title dlg(this, pictures_[size_t(k)].title);
     dlg.exec();
+    if (dlg.new_title() && store::retitle_picture(pictures_, k, *dlg.new_title()))
+        List1->item(k)->setText(*dlg.new_title());
 }
 
 void F_kinyu::Command3_Click()
@@ -523,70 +471,55 @@ void F_kinyu::Command3_Click()
 
 void F_kinyu::Command4_Click()
 {
-    shared_state& s = shared();
     const int k = selected_entry();
-    if (k < 0 || k + 1 > s.image_count) {
+    if (k < 0 || size_t(k) >= pictures_.size()) {
         platform::message(this, choose_for_remove, store::program_title);
         return;
     }
-    const QString question =
-        QStringLiteral("『") + List1->item(k)->text() + QStringLiteral("』を削除してもいいですか？");
-    if (platform::ask_yes_no(this, question, QString(), false) != platform::answer::yes)
+    if (platform::ask_yes_no(this, remove_question(List1->item(k)->text()), QString(), false) != platform::answer::yes)
         return;
-    s.image_count -= 1;
-    for (int i = k + 1; i <= s.image_count; ++i) {
-        s.image_files[size_t(i)] = s.image_files[size_t(i + 1)];
-        s.image_titles[size_t(i)] = s.image_titles[size_t(i + 1)];
-    }
+    store::remove_picture(pictures_, k);
     refill_list();
-    if (s.image_count <= 0) {
-        clear_picture();
-        Label4->clear();
-        return;
-    }
-    show_picture(s.image_files[1]);
-    Label4->setText(s.image_files[1]);
-    Label4->adjustSize();
+    show_first_picture();
+    if (!pictures_.empty())
+        Label4->adjustSize();
 }
 
-void F_kinyu::Command5_Click()
+std::unique_ptr<F_picture> F_kinyu::new_picker(std::vector<store::drive> drives)
 {
-    F_picture dlg(this);
-    dlg.exec();
+    auto picker = std::make_unique<F_picture>(this, int(pictures_.size()), std::move(drives));
+    connect(picker.get(), &F_picture::registered, this, &F_kinyu::add_picture);
+    return picker;
 }
+
+void F_kinyu::Command5_Click() { new_picker(store::list_drives())->exec(); }
 
 void F_kinyu::Command6_Click()
 {
-    shared_state& s = shared();
     const int k = selected_entry();
     if (k < 0) {
         platform::message(this, choose_for_down, store::program_title);
         return;
     }
-    if (k + 1 >= s.image_count) {
-        platform::message(this, last_cannot_go_down, store::program_title);
+    if (!store::move_picture_down(pictures_, k)) {
+        platform::message(this, messages::cannot_go_down, store::program_title);
         return;
     }
-    std::swap(s.image_files[size_t(k + 1)], s.image_files[size_t(k + 2)]);
-    std::swap(s.image_titles[size_t(k + 1)], s.image_titles[size_t(k + 2)]);
     refill_list();
     List1->setCurrentRow(k + 1);
 }
 
 void F_kinyu::Command7_Click()
 {
-    shared_state& s = shared();
     const int k = selected_entry();
     if (k < 0) {
         platform::message(this, choose_for_up, store::program_title);
         return;
     }
-    if (k == 0) {
-        platform::message(this, first_cannot_go_up, store::program_title);
+    if (!store::move_picture_up(pictures_, k)) {
+        platform::message(this, messages::cannot_go_up, store::program_title);
         return;
     }
-    std::swap(s.image_files[size_t(k)], s.image_files[size_t(k + 1)]);
-    std::swap(s.image_titles[size_t(k)], s.image_titles[size_t(k + 1)]);
     refill_list();
     List1->setCurrentRow(k - 1);
 }
@@ -600,25 +533,23 @@ void F_kinyu::Command1_Click()
     f.bunrui2 = Combo2->currentText();
     f.title = Text2->text();
     f.text = Text3->toPlainText();
-    for (int i = 0; i < List1->count(); ++i)
-        f.picture_titles.append(List1->item(i)->text());
+    // The titles are written as the list shows them.
+    f.pictures = pictures_;
+    for (int i = 0; i < List1->count() && size_t(i) < f.pictures.size(); ++i)
+        f.pictures[size_t(i)].title = List1->item(i)->text();
 
-    const store::save_result r = store::save_memo(shared(), f, edit_row_);
+    const store::save_result r = store::save_memo(s_, f, edit_row_);
     if (!r.ok) {
         platform::message(this, r.message, r.title);
         Command1->setEnabled(true);
         return;
     }
-    const shared_state& s = shared();
-    if (main_) {
-        if (r.bunrui1_added)
-            append_keeping_text(main_->Combo1, s.bunrui1_list[size_t(s.bunrui1_count)]);
-        if (r.bunrui2_added)
-            append_keeping_text(main_->Combo2, s.bunrui2_list[size_t(s.bunrui2_count)]);
-        main_->grid_refill();
-        main_->empty_view_pane();
-        main_->set_caption();
-    }
+    editor_outcome done;
+    if (r.bunrui1_added)
+        done.bunrui1_added = s_.bunrui1_list[size_t(s_.bunrui1_count)];
+    if (r.bunrui2_added)
+        done.bunrui2_added = s_.bunrui2_list[size_t(s_.bunrui2_count)];
+    emit memo_saved(done);
     Command1->setEnabled(true);
     accept();
 }

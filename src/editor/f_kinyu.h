@@ -1,9 +1,19 @@
 #pragma once
+#include "app/window_kit.h"
+#include "store/image_list.h"
+#include "store/picker.h"
+#include "store/state.h"
+
 #include <QDialog>
 #include <QHash>
+#include <QPoint>
 #include <QString>
 
-class Main_form;
+#include <memory>
+#include <optional>
+#include <vector>
+
+class F_picture;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -11,12 +21,27 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
-// The memo editor: registers a new memo ("sinki") or corrects the memo of the
-// main grid's current row ("teisei"), as the shared edit_mode says.
+// What the editor opens on, besides the state's edit_mode.
+struct editor_opening {
+    int edit_row = 0;           // teisei: memo_table position of the memo; 0 when it was not found
+    QPoint position;            // the main window's place, which the editor covers
+    double outer_width = 0;     // the main window's outer size in twips
+    double outer_height = 0;
+};
+
+// What a save changed beyond the memo itself.
+struct editor_outcome {
+    std::optional<QString> bunrui1_added;   // a new name at the end of bunrui1_list
+    std::optional<QString> bunrui2_added;
+};
+
+// The memo editor: registers a new memo (s.edit_mode sinki) or corrects the
+// memo at edit_row (teisei). It works on its own copy of the memo's pictures
+// and hands them to the save; 中止 leaves nothing behind.
 class F_kinyu : public QDialog {
     Q_OBJECT
 public:
-    explicit F_kinyu(Main_form* main);
+    F_kinyu(QWidget* owner, shared_state& s, const editor_opening& opening, const help_line& help);
 
     // Handlers, named as in the design.
     void Command1_Click();   // 登録
@@ -29,17 +54,60 @@ public:
     void List1_Click();
     void List1_DblClick();
 
+    // The picker as 画像追加 opens it, its registrations appended here.
+    std::unique_ptr<F_picture> new_picker(std::vector<store::drive> drives);
+    // A picture registered in the picker: appended to the pictures and the list.
+    void add_picture(const store::picture_entry& picture);
+    // The memo's pictures as the editor holds them.
+    const store::image_list& pictures() const { return pictures_; }
+
     // Shows picture path p in Image1 by the editor's fit rule.
     void show_picture(const QString& path);
     bool picture_shown() const;
+    // The path of the picture the editor showed last; a resize shows it again.
+    const QString& shown_picture_path() const { return shown_path_; }
     // The selected entry of List1, or -1.
     int selected_entry() const;
     int edit_row() const { return edit_row_; }
-    Main_form* main_window() const { return main_; }
 
     // The window's outer size in twips (no menu bar).
     double outer_width() const;
     double outer_height() const;
+
+signals:
+    // 登録 stored the memo; emitted before the editor closes.
+    void memo_saved(const editor_outcome& outcome);
+
+public slots:
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void build_fields();
+    void build_picture_column();
+    void set_tab_order();
+    void connect_handlers();
+    void Form_Load(const editor_opening& opening);
+    void open_new_memo();
+    void open_correction();
+    void place_controls();
+    void refill_list();
+    void show_first_picture();
+    void clear_picture();
+    void help(const QString& text);
+    void refit_picture();
+
+    shared_state& s_;
+    edit_mode mode_;
+    int edit_row_ = 0;
+    help_line help_;
+    store::image_list pictures_;
+    QString shown_path_;
+    QHash<QObject*, QString> help_texts_;
 
     QLabel* Label1 = nullptr;
     QComboBox* Combo1 = nullptr;
@@ -61,26 +129,4 @@ public:
     QLabel* Label4 = nullptr;          // path of the picture shown
     QPushButton* Command2 = nullptr;   // 中止
     QPushButton* Command1 = nullptr;   // 登録
-
-public slots:
-    void reject() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-
-private:
-    void build_controls();
-    void Form_Load();
-    void place_controls();
-    void fill_combo(QComboBox* combo, int which);
-    void refill_list();
-    void clear_picture();
-    void help(const QString& text);
-    void refit_picture();
-
-    Main_form* main_ = nullptr;
-    int edit_row_ = 0;
-    QHash<QObject*, QString> help_texts_;
 };

@@ -1,11 +1,9 @@
 #include "editor/f_title.h"
 
 #include "app/twips.h"
-#include "editor/f_kinyu.h"
-#include "store/state.h"
+#include "app/window_kit.h"
 
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -15,18 +13,11 @@ constexpr double outer_h = 1155;
 
 } // namespace
 
-F_title::F_title(F_kinyu* owner, int entry) : QDialog(owner), owner_(owner), entry_(entry)
+F_title::F_title(QWidget* owner, const QString& title) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("F_title"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    set_up_dialog(this, "F_title", QColor(255, 192, 255), Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("画像のタイトルを変更します。"));
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 192, 255));
-    setPalette(p);
-    setAutoFillBackground(true);
-    QFont f(QStringLiteral("ＭＳ ゴシック"));
-    f.setPointSizeF(9.75);
-    setFont(f);
+    setFont(gothic_font(9.75));
     setFixedSize(twips::client_width_px(outer_w), twips::client_height_px(outer_h, false));
 
     Text1 = new QLineEdit(this);
@@ -43,32 +34,22 @@ F_title::F_title(F_kinyu* owner, int entry) : QDialog(owner), owner_(owner), ent
 
     connect(Command1, &QPushButton::clicked, this, &F_title::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &F_title::Command2_Click);
-    Form_Load();
+    Form_Load(title);
 }
 
-void F_title::Form_Load()
+void F_title::Form_Load(const QString& title)
 {
-    if (!owner_)
-        return;
-    if (entry_ < 0)
-        entry_ = owner_->selected_entry();
-    twips::centre_over(this, owner_);
-    const shared_state& s = shared();
-    if (entry_ >= 0 && entry_ + 1 <= s.image_count)
-        Text1->setText(s.image_titles[size_t(entry_ + 1)]);
+    if (parentWidget())
+        twips::centre_over(this, parentWidget());
+    Text1->setText(title);
     Text1->selectAll();
 }
 
 void F_title::Command1_Click()
 {
-    shared_state& s = shared();
-    const QString title = Text1->text();
-    // An empty title is never stored; a title for no picture neither.
-    if (!title.isEmpty() && owner_ && entry_ >= 0 && entry_ + 1 <= s.image_count &&
-        entry_ < owner_->List1->count()) {
-        s.image_titles[size_t(entry_ + 1)] = title;
-        owner_->List1->item(entry_)->setText(title);
-    }
+    // An empty title is never stored.
+    if (!Text1->text().isEmpty())
+        new_title_ = Text1->text();
     accept();
 }
 

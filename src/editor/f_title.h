@@ -1,30 +1,34 @@
 #pragma once
 #include <QDialog>
+#include <QString>
 
-class F_kinyu;
+#include <optional>
+
 class QLineEdit;
 class QPushButton;
 
-// Changes the title of one picture of the editor's image list.
+// Changes the title of one picture of the editor's list. The editor reads
+// new_title() once the dialog has closed and changes its own list.
 class F_title : public QDialog {
     Q_OBJECT
 public:
-    // entry: List1's entry (0-based); -1 takes the editor's selected entry.
-    explicit F_title(F_kinyu* owner, int entry = -1);
+    // Centred over owner, showing the picture's present title.
+    F_title(QWidget* owner, const QString& title);
 
     void Command1_Click();   // 変更
     void Command2_Click();   // 中止, also Esc
 
-    QLineEdit* Text1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
+    // The title 変更 took: set only for a text that is not empty.
+    const std::optional<QString>& new_title() const { return new_title_; }
 
 public slots:
     void reject() override;
 
 private:
-    void Form_Load();
+    void Form_Load(const QString& title);
 
-    F_kinyu* owner_ = nullptr;
-    int entry_ = -1;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    std::optional<QString> new_title_;
 };

@@ -1,9 +1,9 @@
 #include "images/f_gensun.h"
 
+#include "app/messages.h"
 #include "app/picture.h"
 #include "app/platform.h"
 #include "app/twips.h"
-#include "main_window/main_form.h"
 #include "store/data_files.h"
 #include "store/gensun_geometry.h"
 #include "store/state.h"
@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -30,57 +29,55 @@ const QString caption_suffix = QStringLiteral("　（画像をクリックする
 const QString viewing_help = QStringLiteral("画像を原寸表示しています。(画像をクリックすると閉じます)");
 const QString no_next = QStringLiteral("次の画像はありません");
 const QString no_previous = QStringLiteral("前の画像はありません");
-const QString missing = QStringLiteral("がありません。");
 const QString unreadable = QStringLiteral("は画像ファイルとして読み込めません。");
 
 bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 } // namespace
 
-F_gensun::F_gensun(Main_form* owner) : QDialog(owner), main_(owner)
+F_gensun::F_gensun(QWidget* owner, shared_state& s, viewer_opening opening, const help_line& help)
+    : QDialog(owner), s_(s), opening_(std::move(opening)), help_(help)
 {
-    setObjectName(QStringLiteral("F_gensun"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    set_up_dialog(this, "F_gensun", Qt::white);
+    build_menu();
     build_controls();
     Form_Load();
 
     // Opening on the picture the main window shows.
-    const shared_state& s = shared();
-    if (!show_picture(s.shown_picture_path)) {
+    if (!show_picture(s_.shown_picture_path)) {
         Image1->clear();
         size_for(QSize(0, 0));
     }
-    if (main_)
-        move(main_->pos());
+    if (parentWidget())
+        move(parentWidget()->pos());
     keep_on_screen();
-    setWindowTitle((main_ ? main_->Label3->text() : s.shown_picture_path) + caption_suffix);
-    const int n = s.shown_picture_no;
-    Text1->setPlainText(n >= 1 && n <= image_capacity ? s.image_titles[size_t(n)] : QString());
+    setWindowTitle(opening_.path_label + caption_suffix);
+    const int n = s_.shown_picture_no;
+    const store::image_list& pictures = opening_.pictures;
+    Text1->setPlainText(n >= 1 && size_t(n) <= pictures.size() ? pictures[size_t(n - 1)].title : QString());
 }
 
-void F_gensun::build_controls()
+void F_gensun::build_menu()
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
-    setAutoFillBackground(true);
-
     menu_bar = new QMenuBar(this);
     menu_bar->setObjectName(QStringLiteral("gensun_menu_bar"));
     // The four entries must fit the narrowest window (5200 twips) on one line:
     // at the desktop's usual 9 points 閉じる slips behind an overflow arrow.
-    QFont menu_font(QStringLiteral("ＭＳ ゴシック"));
-    menu_font.setPointSizeF(8.5);
-    menu_bar->setFont(menu_font);
-    gensun_menyu_mae = menu_bar->addAction(QStringLiteral("前の画像(&P)"));
-    gensun_menyu_mae->setObjectName(QStringLiteral("gensun_menyu_mae"));
-    gensun_menu_tugi = menu_bar->addAction(QStringLiteral("次の画像(&N)"));
-    gensun_menu_tugi->setObjectName(QStringLiteral("gensun_menu_tugi"));
-    gensun_menu_file = menu_bar->addAction(QStringLiteral("ファイル名確認(&F)"));
-    gensun_menu_file->setObjectName(QStringLiteral("gensun_menu_file"));
-    gensun_menu_tojiru = menu_bar->addAction(QStringLiteral("閉じる(&C)"));
-    gensun_menu_tojiru->setObjectName(QStringLiteral("gensun_menu_tojiru"));
+    menu_bar->setFont(gothic_font(8.5));
+    auto entry = [this](const char* name, const QString& text, void (F_gensun::*handler)()) {
+        QAction* a = menu_bar->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    gensun_menyu_mae = entry("gensun_menyu_mae", QStringLiteral("前の画像(&P)"), &F_gensun::Command2_Click);
+    gensun_menu_tugi = entry("gensun_menu_tugi", QStringLiteral("次の画像(&N)"), &F_gensun::Command3_Click);
+    gensun_menu_file = entry("gensun_menu_file", QStringLiteral("ファイル名確認(&F)"), &F_gensun::gensun_menu_file_Click);
+    gensun_menu_tojiru = entry("gensun_menu_tojiru", QStringLiteral("閉じる(&C)"), &F_gensun::Command1_Click);
+}
 
+void F_gensun::build_controls()
+{
     surface_ = new QWidget(this);
     surface_->setObjectName(QStringLiteral("F_gensun_surface"));
 
@@ -89,7 +86,7 @@ void F_gensun::build_controls()
     picture_view->setFrameShape(QFrame::NoFrame);
     picture_view->setWidgetResizable(false);
     picture_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picture_view->viewport()->setPalette(p);
+    picture_view->viewport()->setPalette(palette());
     picture_view->viewport()->setAutoFillBackground(true);
 
     Image1 = new QLabel;
@@ -100,45 +97,35 @@ void F_gensun::build_controls()
     Image1->installEventFilter(this);
     picture_view->setWidget(Image1);
 
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
-    font.setPointSizeF(9.75);
-
     Text1 = new QPlainTextEdit(surface_);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("画像のタイトル"));
-    Text1->setFont(font);
+    Text1->setFont(gothic_font(9.75));
     Text1->setReadOnly(true);
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    auto button = [&](const char* name, const QString& caption) {
+    auto button = [&](const char* name, const QString& caption, void (F_gensun::*handler)()) {
         auto* b = new QPushButton(caption, surface_);
         b->setObjectName(QLatin1String(name));
-        b->setFont(font);
+        b->setFont(gothic_font(9.75));
         b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, handler);
         return b;
     };
-    Command2 = button("Command2", QStringLiteral("前"));
-    Command3 = button("Command3", QStringLiteral("次"));
-    Command1 = button("Command1", QStringLiteral("閉じる"));
+    Command2 = button("Command2", QStringLiteral("前"), &F_gensun::Command2_Click);
+    Command3 = button("Command3", QStringLiteral("次"), &F_gensun::Command3_Click);
+    Command1 = button("Command1", QStringLiteral("閉じる"), &F_gensun::Command1_Click);
     Command1->setFocusPolicy(Qt::NoFocus);
-
-    connect(Command1, &QPushButton::clicked, this, &F_gensun::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &F_gensun::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &F_gensun::Command3_Click);
-    connect(gensun_menyu_mae, &QAction::triggered, this, &F_gensun::Command2_Click);
-    connect(gensun_menu_tugi, &QAction::triggered, this, &F_gensun::Command3_Click);
-    connect(gensun_menu_file, &QAction::triggered, this, &F_gensun::gensun_menu_file_Click);
-    connect(gensun_menu_tojiru, &QAction::triggered, this, &F_gensun::Command1_Click);
 }
 
 void F_gensun::Form_Load()
 {
     // The cancel button answers Esc from outside the window, never seen.
     twips::place(Command1, -1000, -1000, 495, 555);
-    if (main_)
-        main_->help(viewing_help);
+    if (help_)
+        help_(viewing_help);
 }
 
 double F_gensun::outer_width() const { return twips::outer_width(surface_->width()); }
@@ -155,9 +142,14 @@ bool F_gensun::show_picture(const QString& path)
     return true;
 }
 
+const QScreen* F_gensun::screen_of_owner() const
+{
+    return parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+}
+
 void F_gensun::keep_on_screen()
 {
-    const QScreen* screen = main_ ? main_->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = screen_of_owner();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
@@ -184,7 +176,7 @@ void F_gensun::size_for(QSize natural_px)
 {
     natural_ = natural_px;
     double max_w = 1e9, max_h = 1e9;
-    if (const QScreen* screen = main_ ? main_->screen() : QGuiApplication::primaryScreen()) {
+    if (const QScreen* screen = screen_of_owner()) {
         // The frame the platform draws counts towards the screen space the window takes.
         const QMargins frame = frameGeometry().size() == size()
                                    ? QMargins()
@@ -221,24 +213,24 @@ void F_gensun::size_for(QSize natural_px)
 
 void F_gensun::step(int direction)
 {
-    shared_state& s = shared();
-    if (direction > 0 && s.shown_picture_no >= s.image_count) {
+    const store::image_list& pictures = opening_.pictures;
+    if (direction > 0 && size_t(s_.shown_picture_no) >= pictures.size()) {
         platform::message(this, no_next, store::program_title);
         return;
     }
-    if (direction < 0 && s.shown_picture_no <= 1) {
+    if (direction < 0 && s_.shown_picture_no <= 1) {
         platform::message(this, no_previous, store::program_title);
         return;
     }
-    const int n = s.shown_picture_no + direction;
-    if (n < 1 || n > image_capacity)
+    const int n = s_.shown_picture_no + direction;
+    if (n < 1 || size_t(n) > pictures.size())
         return;
-    s.shown_picture_no = n;
-    s.shown_picture_path = s.image_files[size_t(n)];
-    const QString& path = s.shown_picture_path;
+    s_.shown_picture_no = n;
+    s_.shown_picture_path = pictures[size_t(n - 1)].path;
+    const QString& path = s_.shown_picture_path;
 
     if (!file_exists(path) || !show_picture(path)) {
-        platform::message(this, path + (file_exists(path) ? unreadable : missing));
+        platform::message(this, file_exists(path) ? path + unreadable : messages::picture_missing(path));
         Image1->clear();
         Text1->clear();
         return;
@@ -248,31 +240,20 @@ void F_gensun::step(int direction)
     // The window keeps its place unless the new size would push its buttons off the screen.
     keep_on_screen();
     setWindowTitle(path + caption_suffix);
-    const QListWidgetItem* entry = main_ ? main_->List1->item(n - 1) : nullptr;
-    Text1->setPlainText(entry ? entry->text() : s.image_titles[size_t(n)]);
+    // The title as the main window's image list box shows it.
+    const QStringList& listed = opening_.listed_titles;
+    Text1->setPlainText(n - 1 < listed.size() ? listed.at(n - 1) : pictures[size_t(n - 1)].title);
 }
 
 void F_gensun::Command3_Click() { step(+1); }
 
 void F_gensun::Command2_Click() { step(-1); }
 
-void F_gensun::gensun_menu_file_Click()
-{
-    platform::message(this, shared().shown_picture_path, store::program_title);
-}
+void F_gensun::gensun_menu_file_Click() { platform::message(this, s_.shown_picture_path, store::program_title); }
 
 void F_gensun::Command1_Click()
 {
-    const QString& path = shared().shown_picture_path;
-    if (main_) {
-        if (file_exists(path)) {
-            main_->show_picture(path);
-            main_->Label3->setText(path);
-            main_->Label3->adjustSize();
-        } else {
-            main_->clear_picture();
-        }
-    }
+    emit closed_on(s_.shown_picture_path);
     QDialog::accept();
 }
 
@@ -282,21 +263,15 @@ void F_gensun::Image1_Click() { QDialog::reject(); }
 
 void F_gensun::keyPressEvent(QKeyEvent* e)
 {
-    // The buttons are no default buttons (Enter in a text box must press
-    // nothing), so Enter on a button with the focus presses that button.
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled())
-            b->click();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!enter_presses_focused_button(this, e))
+        QDialog::keyPressEvent(e);
 }
 
 bool F_gensun::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Image1) {
-        if (event->type() == QEvent::MouseMove && main_) {
-            main_->help(viewing_help);
+        if (event->type() == QEvent::MouseMove && help_) {
+            help_(viewing_help);
         } else if (event->type() == QEvent::MouseButtonRelease &&
                    static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
                    Image1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {

@@ -1,22 +1,35 @@
 #pragma once
-#include <QDialog>
+#include "app/window_kit.h"
+#include "store/image_list.h"
 
-class Main_form;
+#include <QDialog>
+#include <QStringList>
+
+struct shared_state;
 class QAction;
 class QKeyEvent;
 class QLabel;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QScreen;
 class QScrollArea;
 
+// What the viewer opens on: the memo the main window's view pane shows.
+struct viewer_opening {
+    store::image_list pictures;   // the view pane's pictures
+    QStringList listed_titles;    // the titles its image list box shows
+    QString path_label;           // the text of its path label
+};
+
 // The full-size viewer: one picture of the memo shown in the main window at
-// its natural size, stepping through the memo's pictures.
+// its natural size, stepping through the memo's pictures. It steps
+// shown_picture_no and shown_picture_path of the state it is given.
 class F_gensun : public QDialog {
     Q_OBJECT
 public:
-    // Opens on shared().shown_picture_path, sized and placed over the main window.
-    explicit F_gensun(Main_form* owner);
+    // Opens on s.shown_picture_path, sized and placed over owner.
+    F_gensun(QWidget* owner, shared_state& s, viewer_opening opening, const help_line& help);
 
     void Form_Load();
     void Command1_Click();   // Esc: close, showing the last picture in the main window
@@ -25,22 +38,14 @@ public:
     void Image1_Click();
     void gensun_menu_file_Click();
 
-    QScrollArea* picture_view = nullptr;   // holds Image1; it scrolls only for a picture larger than the screen
-    QLabel* Image1 = nullptr;
-    QPlainTextEdit* Text1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QMenuBar* menu_bar = nullptr;
-    QAction* gensun_menyu_mae = nullptr;
-    QAction* gensun_menu_tugi = nullptr;
-    QAction* gensun_menu_file = nullptr;
-    QAction* gensun_menu_tojiru = nullptr;
-
     // Outer size in twips, as the design measures windows.
     double outer_width() const;
     double outer_height() const;
-    QWidget* surface() const { return surface_; }
+
+signals:
+    // 閉じる or Esc: the owner shows the picture at path in its picture area,
+    // or none when the file is gone.
+    void closed_on(const QString& path);
 
 public slots:
     void reject() override;   // Esc presses Command1
@@ -52,6 +57,7 @@ protected:
 
 private:
     void build_controls();
+    void build_menu();
     // Loads a picture at its natural size and sizes the window for it; false
     // when the file cannot be read as a picture.
     bool show_picture(const QString& path);
@@ -59,8 +65,22 @@ private:
     // Moves the window as little as needed to lie on the screen.
     void keep_on_screen();
     void step(int direction);
+    const QScreen* screen_of_owner() const;
 
-    Main_form* main_ = nullptr;
+    shared_state& s_;
+    viewer_opening opening_;
+    help_line help_;
     QWidget* surface_ = nullptr;
+    QScrollArea* picture_view = nullptr;   // holds Image1; it scrolls only for a picture larger than the screen
+    QLabel* Image1 = nullptr;
+    QPlainTextEdit* Text1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QMenuBar* menu_bar = nullptr;
+    QAction* gensun_menyu_mae = nullptr;
+    QAction* gensun_menu_tugi = nullptr;
+    QAction* gensun_menu_file = nullptr;
+    QAction* gensun_menu_tojiru = nullptr;
     QSize natural_;   // of the picture the window was last sized for
 };

@@ -1,10 +1,10 @@
 #include "images/f_picture.h"
 
+#include "app/messages.h"
 #include "app/picture.h"
 #include "app/platform.h"
 #include "app/twips.h"
-#include "editor/f_kinyu.h"
-#include "store/cp932.h"
+#include "app/window_kit.h"
 #include "store/data_files.h"
 #include "store/gensun_geometry.h"
 #include "store/picture_names.h"
@@ -34,7 +34,6 @@ const QString list_full = QStringLiteral("1つのメモに登録できる画像�
 const QString not_a_picture = QStringLiteral("「%1」は画像ファイルとして読み込めません。");
 const QString delete_question = QStringLiteral("この画像ファイルを削除して良いですか?");
 const QString cannot_delete = QStringLiteral("ファイルを削除できません。");
-const QString file_missing = QStringLiteral("がありません。");
 const QString line_break_in_path = QStringLiteral("画像のファイル名に改行が含まれているため、登録できません。");
 
 constexpr double preview_left = 2640;
@@ -43,26 +42,19 @@ constexpr double client_height = 7320;
 
 } // namespace
 
-F_picture::F_picture(F_kinyu* owner, std::vector<store::drive> drives)
-    : QDialog(owner), editor_(owner), drives_(std::move(drives))
+F_picture::F_picture(QWidget* owner, int pictures_listed, std::vector<store::drive> drives)
+    : QDialog(owner), drives_(std::move(drives)), listed_(pictures_listed)
 {
-    setObjectName(QStringLiteral("F_picture"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    build_controls();
+    set_up_dialog(this, "F_picture", QColor(255, 255, 128));
+    setFixedSize(twips::to_px(client_width), twips::to_px(client_height));
+    build_lists();
+    build_title_and_buttons();
+    connect_handlers();
     Form_Load();
 }
 
-void F_picture::build_controls()
+void F_picture::build_lists()
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 128));
-    setPalette(p);
-    setAutoFillBackground(true);
-    setFixedSize(twips::to_px(client_width), twips::to_px(client_height));
-
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
-    font.setPointSizeF(9.75);
-
     Drive1 = new QComboBox(this);
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->setAccessibleName(QStringLiteral("ドライブ"));
@@ -86,7 +78,11 @@ void F_picture::build_controls()
     Image1->setFrameShape(QFrame::Box);
     Image1->setLineWidth(1);
     Image1->hide();
+}
 
+void F_picture::build_title_and_buttons()
+{
+    const QFont font = gothic_font(9.75);
     Label1 = new QLabel(QStringLiteral("画像のﾀｲﾄﾙ"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(font);
@@ -119,7 +115,10 @@ void F_picture::build_controls()
     setTabOrder(Text1, Command2);
     setTabOrder(Command2, Command1);
     setTabOrder(Command1, Command3);
+}
 
+void F_picture::connect_handlers()
+{
     // The drive list starts at the drive of the process's current folder.
     Drive1->setCurrentIndex(std::max(0, store::drive_of(QDir::currentPath(), drives_)));
 
@@ -145,8 +144,8 @@ void F_picture::Form_Load()
 {
     store::picker_values& run = store::picker_run();
     setWindowTitle(opening_caption);
-    if (editor_)
-        move(editor_->pos());
+    if (parentWidget())
+        move(parentWidget()->pos());
     previous_drive = Drive1->currentIndex();
     if (run.picker_saved_drive && *run.picker_saved_drive >= 0 && *run.picker_saved_drive < Drive1->count())
         Drive1->setCurrentIndex(*run.picker_saved_drive);
@@ -226,14 +225,8 @@ void F_picture::fill_folder_list()
 
 void F_picture::keyPressEvent(QKeyEvent* e)
 {
-    // The buttons are no default buttons (Enter in a text box must press
-    // nothing), so Enter on a button with the focus presses that button.
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled())
-            b->click();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!enter_presses_focused_button(this, e))
+        QDialog::keyPressEvent(e);
 }
 
 bool F_picture::eventFilter(QObject* watched, QEvent* event)
@@ -297,35 +290,22 @@ bool F_picture::gone(const QString& path)
     // Removed by another program since the list was read: say so and list the
     // folder again once the list's own signal has finished.
     clear_preview();
-    platform::message(this, QDir::toNativeSeparators(path) + file_missing, store::program_title);
+    platform::message(this, messages::picture_missing(QDir::toNativeSeparators(path)), store::program_title);
     QMetaObject::invokeMethod(this, [this] { read_file_list(); }, Qt::QueuedConnection);
     return true;
 }
 
 void F_picture::show_preview(const QString& path)
 {
-    const QSize natural = picture::natural_size(path);
-    if (!natural.isValid()) {
-        clear_preview();
-        return;
-    }
-    const geometry::fitted f =
-        geometry::fit_rule(twips::from_px(natural.width()), twips::from_px(natural.height()),
-                           geometry::picker_preview_width, geometry::picker_preview_height);
-    QRect box = twips::rect(preview_left, 0, f.width, f.height);
-    // A long thin strip fits to less than a pixel across; it still shows.
-    box.setSize(box.size().expandedTo(QSize(1, 1)));
-    const picture::loaded p = picture::load(path, box.size());
+    const picture::fitted p =
+        picture::load_fitted(path, geometry::picker_preview_width, geometry::picker_preview_height);
     if (!p.ok()) {
         clear_preview();
         return;
     }
     const int frame = Image1->frameWidth();
-    Image1->setGeometry(box.x(), box.y(), box.width() + 2 * frame, box.height() + 2 * frame);
-    Image1->setPixmap(QPixmap::fromImage(p.image.size() == box.size()
-                                             ? p.image
-                                             : p.image.scaled(box.size(), Qt::IgnoreAspectRatio,
-                                                              Qt::SmoothTransformation)));
+    Image1->setGeometry(twips::to_px(preview_left), 0, p.image.width() + 2 * frame, p.image.height() + 2 * frame);
+    Image1->setPixmap(QPixmap::fromImage(p.image));
     Image1->show();
 }
 
@@ -343,11 +323,14 @@ void F_picture::reject() { Command1_Click(); }
 
 void F_picture::Command2_Click()
 {
-    QListWidget* list = editor_ ? editor_->List1 : nullptr;
     const QString title = Text1->text();
-    const QString name = chosen_name();
-    const int listed = list ? list->count() : shared().image_count;
-    switch (store::check_register(title, name, listed)) {
+    const QString folder = store::picker_run().picker_folder;
+    const QString path = folder + chosen_name();
+    const store::register_check check = store::check_register(
+        title, folder, chosen_name(), listed_, [](const QString& p) { return picture::natural_size(p).isValid(); });
+    switch (check.refusal) {
+    case store::register_refusal::none:
+        break;
     case store::register_refusal::no_title:
         platform::message(this, no_title);
         Text1->setFocus();
@@ -356,43 +339,29 @@ void F_picture::Command2_Click()
         platform::message(this, no_picture);
         return;
     case store::register_refusal::list_full:
-        platform::message(this, list_full, store::program_title);
+        return tell(list_full);
+    case store::register_refusal::missing:
+        gone(path);
         return;
-    case store::register_refusal::none:
-        break;
-    }
-    const QString path = store::picker_run().picker_folder + name;
-    if (gone(path))
-        return;
-    // A file that only carries a picture's name would leave an empty picture in the memo.
-    if (!picture::natural_size(path).isValid()) {
-        platform::message(this, not_a_picture.arg(QDir::toNativeSeparators(path)), store::program_title);
-        return;
-    }
-    // The image list keeps one path a line: a line break in it would shift
-    // every later picture of the memo by one line.
-    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
-        platform::message(this, line_break_in_path, store::program_title);
-        return;
-    }
-    // The memo's files are code page 932: a path or title it cannot hold would
-    // keep the memo from being saved.
-    if (const QString bad = cp932::unmappable_chars(path); !bad.isEmpty()) {
-        platform::message(this, store::unmappable_message(QStringLiteral("画像のファイル名"), bad), store::program_title);
-        return;
-    }
-    if (const QString bad = cp932::unmappable_chars(title); !bad.isEmpty()) {
-        platform::message(this, store::unmappable_message(QStringLiteral("画像のタイトル"), bad), store::program_title);
+    case store::register_refusal::not_a_picture:
+        return tell(not_a_picture.arg(QDir::toNativeSeparators(path)));
+    case store::register_refusal::line_break:
+        return tell(line_break_in_path);
+    case store::register_refusal::unmappable_path:
+        return tell(store::unmappable_message(QStringLiteral("画像のファイル名"), check.unmappable));
+    case store::register_refusal::unmappable_title:
+        tell(store::unmappable_message(QStringLiteral("画像のタイトル"), check.unmappable));
         Text1->setFocus();
         return;
     }
-    if (list)
-        list->addItem(title);
-    store::store_registered(shared(), list ? list->count() : listed + 1, path, title);
+    ++listed_;
+    emit registered({path, title});
     clear_preview();
     Text1->clear();
     File1->setFocus();
 }
+
+void F_picture::tell(const QString& text) { platform::message(this, text, store::program_title); }
 
 void F_picture::Command3_Click()
 {

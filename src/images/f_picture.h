@@ -1,11 +1,11 @@
 #pragma once
+#include "store/image_list.h"
 #include "store/picker.h"
 
 #include <QDialog>
 
 #include <vector>
 
-class F_kinyu;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -15,12 +15,13 @@ class QListWidgetItem;
 class QPushButton;
 
 // The picture picker: walks the drives and folders, previews a picture and
-// registers it, with its title, at the end of the editor's image list.
+// registers it, with its title, for the end of the editor's picture list.
 class F_picture : public QDialog {
     Q_OBJECT
 public:
-    // drives: the drive list to offer; the machine's own by default.
-    explicit F_picture(F_kinyu* owner, std::vector<store::drive> drives = store::list_drives());
+    // pictures_listed: how many pictures the editor holds already, for the
+    // list's capacity. drives: the drive list to offer; the machine's own by default.
+    F_picture(QWidget* owner, int pictures_listed, std::vector<store::drive> drives = store::list_drives());
 
     void Form_Load();
     void Drive1_Change();
@@ -40,6 +41,27 @@ public:
     bool preview_shown() const;
     const std::vector<store::drive>& drives() const { return drives_; }
 
+signals:
+    // 登録: a picture the editor appends to its list, the window staying open.
+    void registered(const store::picture_entry& picture);
+
+public slots:
+    void reject() override;   // Esc presses 中止
+
+private:
+    void build_lists();
+    void build_title_and_buttons();
+    void connect_handlers();
+    void fill_folder_list();
+    void read_file_list();
+    void show_preview(const QString& path);
+    bool gone(const QString& path);   // true, after telling the user, when path is no file
+    void clear_preview();
+    void tell(const QString& text);   // a message titled with the program's title
+    void Dir1_activated(QListWidgetItem* item);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
     QComboBox* Drive1 = nullptr;
     QListWidget* Dir1 = nullptr;
     QListWidget* File1 = nullptr;
@@ -49,23 +71,8 @@ public:
     QPushButton* Command3 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
-
-public slots:
-    void reject() override;   // Esc presses 中止
-
-private:
-    void build_controls();
-    void fill_folder_list();
-    void read_file_list();
-    void show_preview(const QString& path);
-    bool gone(const QString& path);   // true, after telling the user, when path is no file
-    void clear_preview();
-    void Dir1_activated(QListWidgetItem* item);
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* e) override;
-
-    F_kinyu* editor_ = nullptr;
     std::vector<store::drive> drives_;
+    int listed_ = 0;
     QString dir_path_;
     int previous_drive = -1;
     const QListWidgetItem* chosen_at_press_ = nullptr;   // File1's chosen file when the mouse went down

@@ -1,25 +1,29 @@
 #include "main_form.h"
 
+#include "app/messages.h"
+#include "app/notebook_folder.h"
 #include "app/picture.h"
-#include "categories/f_basyo.h"
-#include "categories/f_hinsyu.h"
-#include "editor/f_kinyu.h"
-#include "images/f_gensun.h"
-#include "search/f_sakujo.h"
-#include "search/f_zenbun.h"
 #include "app/platform.h"
 #include "app/twips.h"
+#include "app/window_kit.h"
+#include "categories/f_basyo.h"
+#include "categories/f_hinsyu.h"
+#include "desktop/f_tukaikata.h"
+#include "editor/f_kinyu.h"
+#include "images/f_gensun.h"
 #include "main_window/memo_grid.h"
+#include "search/f_sakujo.h"
+#include "search/f_zenbun.h"
+#include "store/category_ops.h"
 #include "store/data_files.h"
-#include "store/geometry.h"
+#include "store/memo_display.h"
 #include "store/memo_ops.h"
+#include "store/notebook_folder.h"
 #include "store/state.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -42,14 +46,10 @@ const QStringList grid_headers = {QStringLiteral("年/月/日"), QStringLiteral(
                                   QStringLiteral("分類２"), QStringLiteral("タイトル"), QString()};
 const double grid_column_widths[] = {1100, 1200, 1200, 1000, 1};
 
-const QString gothic = QStringLiteral("ＭＳ ゴシック");
-
-const QString missing_picture_suffix = QStringLiteral("がありません。");
 const QString no_memo_to_delete = QStringLiteral("削除する項目が選択されていません。");
 const QString no_memo_to_correct = QStringLiteral("訂正する項目が選択されていません。");
 const QString registering = QStringLiteral("登録画面を起動中です。少々お待ち下さい。");
 const QString correcting = QStringLiteral("訂正画面を起動中です。少々お待ち下さい。");
-const QString manual_file = QStringLiteral("manual.wri");
 const QString no_manual = QStringLiteral("MANUAL.WRIファイルが無いので、使い方を表示できません。");
 
 const QString help_reset = QStringLiteral("分類１・分類２の選択を解除します。");
@@ -65,30 +65,6 @@ const QString help_help_line = QStringLiteral("【ペリオ】の機能・使用
 const QString help_memo_text = QStringLiteral("上のリストで選択した項目のメモを表示するエリアです。");
 const QString help_splitter = QStringLiteral("マウスでドラッグして表示エリアのサイズを変更できます。");
 
-// The shared values behind the view pane. An editor closed with 中止 leaves
-// its own pictures there; the view pane still lists the memo it showed, so
-// its titles and a refit after a resize would open the editor's pictures.
-struct view_pane_values {
-    int image_count;
-    std::vector<QString> image_files;
-    std::vector<QString> image_titles;
-    int shown_picture_no;
-    QString shown_picture_path;
-
-    static view_pane_values take(const shared_state& s)
-    {
-        return {s.image_count, s.image_files, s.image_titles, s.shown_picture_no, s.shown_picture_path};
-    }
-    void put_back(shared_state& s) const
-    {
-        s.image_count = image_count;
-        s.image_files = image_files;
-        s.image_titles = image_titles;
-        s.shown_picture_no = shown_picture_no;
-        s.shown_picture_path = shown_picture_path;
-    }
-};
-
 // Damaged files in the memo folder: what the user is told instead of nothing.
 QString damaged_image_list(const QString& path)
 {
@@ -102,47 +78,80 @@ QString too_many_pictures(const QString& path, int dropped)
         .arg(image_capacity)
         .arg(dropped);
 }
-QString unreadable_picture(const QString& path, const QString& why)
+QLabel* new_label(QWidget* parent, const char* name, const QString& caption)
 {
-    QString text = QStringLiteral("%1を画像として読み込めません。").arg(path);
-    if (!why.isEmpty())
-        text += QStringLiteral("\n(") + why + QLatin1Char(')');
-    return text;
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setFont(gothic_font(9.75));
+    l->adjustSize();
+    return l;
 }
 
-QFont gothic_font(double points, bool bold = false)
+QPushButton* new_button(QWidget* parent, const char* name, const QString& caption, bool gothic_caption)
 {
-    QFont f(gothic);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    if (gothic_caption)
+        b->setFont(gothic_font(9.75));
+    return b;
 }
 
-void fill_background(QWidget* w, const QColor& c)
+QComboBox* new_filter(QWidget* parent, const char* name, QLabel* buddy)
 {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    // The filter compares exactly what was typed; a completer would
+    // silently extend it to a listed name.
+    c->setCompleter(nullptr);
+    c->setFont(gothic_font(9.75));
+    c->setAccessibleName(buddy->text());
+    buddy->setBuddy(c);
+    return c;
 }
 
-QString program_folder()
+// Adds a name to a filter combo without changing its text: an empty combo
+// would otherwise take its first entry as the filter.
+void append_keeping_text(QComboBox* c, const QString& name)
 {
-    QString dir = QCoreApplication::applicationDirPath();
-    return dir;
+    const QString text = c->currentText();
+    const int index = c->currentIndex();
+    const QSignalBlocker quiet(c);
+    c->addItem(name);
+    if (c->currentIndex() != index)
+        c->setCurrentIndex(index);
+    if (c->currentText() != text)
+        c->setEditText(text);
 }
+
+bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 } // namespace
 
-Main_form::Main_form(const QString& app_dir)
+Main_form::Main_form(const QString& app_dir) : app_dir_(notebook_folder(app_dir))
 {
     setObjectName(QStringLiteral("Main_form"));
-    shared().app_dir = QDir::fromNativeSeparators(app_dir.isEmpty() ? program_folder() : app_dir);
-    if (!shared().app_dir.endsWith(QLatin1Char('/')))
-        shared().app_dir += QLatin1Char('/');
-    build_controls();
+    surface = new QWidget(this);
+    surface->setObjectName(QStringLiteral("Main_form_surface"));
+    {
+        QPalette p = surface->palette();
+        p.setColor(QPalette::Window, QColor(0, 255, 255));
+        surface->setPalette(p);
+        surface->setAutoFillBackground(true);
+    }
+    setCentralWidget(surface);
+    surface->setMouseTracking(true);
+    surface->installEventFilter(this);
+    surface->setMinimumSize(twips::client_width_px(geometry::main_min_width),
+                            twips::client_height_px(geometry::main_min_height, true));
+    build_filters();
+    build_grid();
+    build_view_pane();
+    build_commands();
     build_menus();
     connect_handlers();
+    connect_help_texts();
     place_controls();
 }
 
@@ -155,52 +164,17 @@ Main_form::~Main_form()
         QObject::disconnect(child, nullptr, this, nullptr);
 }
 
-void Main_form::build_controls()
+void Main_form::build_filters()
 {
-    surface = new QWidget(this);
-    surface->setObjectName(QStringLiteral("Main_form_surface"));
-    fill_background(surface, QColor(0, 255, 255));
-    setCentralWidget(surface);
-    surface->setMouseTracking(true);
-    surface->installEventFilter(this);
-    surface->setMinimumSize(twips::client_width_px(geometry::main_min_width),
-                            twips::client_height_px(geometry::main_min_height, true));
+    Label1 = new_label(surface, "Label1", QStringLiteral("分類１"));
+    Combo1 = new_filter(surface, "Combo1", Label1);
+    Label2 = new_label(surface, "Label2", QStringLiteral("分類２"));
+    Combo2 = new_filter(surface, "Combo2", Label2);
+    Command2 = new_button(surface, "Command2", QStringLiteral("リセット"), false);
+}
 
-    const QFont font = gothic_font(9.75);
-    auto label = [&](const char* name, const QString& caption) {
-        auto* l = new QLabel(caption, surface);
-        l->setObjectName(QLatin1String(name));
-        l->setFont(font);
-        l->adjustSize();
-        return l;
-    };
-    auto button = [&](const char* name, const QString& caption, bool gothic_caption) {
-        auto* b = new QPushButton(caption, surface);
-        b->setObjectName(QLatin1String(name));
-        if (gothic_caption)
-            b->setFont(font);
-        return b;
-    };
-    auto combo = [&](const char* name, QLabel* buddy) {
-        auto* c = new QComboBox(surface);
-        c->setObjectName(QLatin1String(name));
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        // The filter compares exactly what was typed; a completer would
-        // silently extend it to a listed name.
-        c->setCompleter(nullptr);
-        c->setFont(font);
-        c->setAccessibleName(buddy->text());
-        buddy->setBuddy(c);
-        return c;
-    };
-
-    Label1 = label("Label1", QStringLiteral("分類１"));
-    Combo1 = combo("Combo1", Label1);
-    Label2 = label("Label2", QStringLiteral("分類２"));
-    Combo2 = combo("Combo2", Label2);
-    Command2 = button("Command2", QStringLiteral("リセット"), false);
-
+void Main_form::build_grid()
+{
     Grid1 = new QTableView(surface);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setAccessibleName(QStringLiteral("メモの一覧"));
@@ -217,11 +191,17 @@ void Main_form::build_controls()
     Grid1->horizontalHeader()->setSectionsClickable(false);
     // Tab moves on to the next control rather than through the cells.
     Grid1->setTabKeyNavigation(false);
+    grid->set_headers(grid_headers);
+    for (int c = 0; c < memo_grid_model::columns; ++c)
+        Grid1->setColumnWidth(c, twips::to_px(grid_column_widths[c]));
+}
 
+void Main_form::build_view_pane()
+{
     Text2 = new QPlainTextEdit(surface);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setAccessibleName(QStringLiteral("メモ"));
-    Text2->setFont(font);
+    Text2->setFont(gothic_font(9.75));
     Text2->setReadOnly(true);
     Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text2->setTabChangesFocus(true);
@@ -229,7 +209,7 @@ void Main_form::build_controls()
     List1 = new QListWidget(surface);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setAccessibleName(QStringLiteral("画像の一覧"));
-    List1->setFont(font);
+    List1->setFont(gothic_font(9.75));
 
     Image1 = new QLabel(surface);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -240,58 +220,74 @@ void Main_form::build_controls()
     Label3 = new QLabel(surface);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setFont(gothic_font(9, true));
-    {
-        QPalette p = Label3->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 0, 255));
-        Label3->setPalette(p);
-    }
+    set_text_colour(Label3, QColor(0, 0, 255));
+}
 
+void Main_form::build_commands()
+{
     Text1 = new QLineEdit(surface);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("ガイダンス"));
-    Text1->setFont(font);
+    Text1->setFont(gothic_font(9.75));
     Text1->setReadOnly(true);
     // Reached by a click only: a Tab stop that hands the focus on to 登録
     // would make 削除 and 訂正 unreachable by Tab.
     Text1->setFocusPolicy(Qt::ClickFocus);
-    {
-        QPalette p = Text1->palette();
-        p.setColor(QPalette::Base, QColor(255, 255, 192));
-        p.setColor(QPalette::Text, QColor(0, 0, 255));
-        Text1->setPalette(p);
-    }
+    QPalette p = Text1->palette();
+    p.setColor(QPalette::Base, QColor(255, 255, 192));
+    p.setColor(QPalette::Text, QColor(0, 0, 255));
+    Text1->setPalette(p);
 
-    Command7 = button("Command7", QStringLiteral("削除"), true);
-    Command8 = button("Command8", QStringLiteral("訂正"), true);
-    Command6 = button("Command6", QStringLiteral("登録"), true);
-
-    grid->set_headers(grid_headers);
-    for (int c = 0; c < memo_grid_model::columns; ++c)
-        Grid1->setColumnWidth(c, twips::to_px(grid_column_widths[c]));
+    Command7 = new_button(surface, "Command7", QStringLiteral("削除"), true);
+    Command8 = new_button(surface, "Command8", QStringLiteral("訂正"), true);
+    Command6 = new_button(surface, "Command6", QStringLiteral("登録"), true);
 }
 
+namespace {
+
+template <class Menu>
+QAction* add_command(Main_form* form, Menu* menu, const char* name, const QString& text, void (Main_form::*run)())
+{
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    QObject::connect(a, &QAction::triggered, form, run);
+    return a;
+}
+
+QMenu* add_menu(QMenuBar* bar, const char* name, const QString& text)
+{
+    QMenu* m = bar->addMenu(text);
+    m->setObjectName(QLatin1String(name));
+    return m;
+}
+
+} // namespace
+
+// Every menu of the window, in the order of the menu bar. A new command of the
+// ﾌｧｲﾙ menu stands above 終了: add_file_command, or a line before Menu_file_quit.
 void Main_form::build_menus()
 {
     QMenuBar* bar = menuBar();
-    Menu_file = bar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
-    Menu_file->setObjectName(QStringLiteral("Menu_file"));
-    Menu_file_quit = Menu_file->addAction(QStringLiteral("終了(&Q)"));
-    Menu_file_quit->setObjectName(QStringLiteral("Menu_file_quit"));
-    Menu_zenbun = bar->addAction(QStringLiteral("全文検索(&Z)"));
-    Menu_zenbun->setObjectName(QStringLiteral("Menu_zenbun"));
-    Menu_bunrui_edit = bar->addMenu(QStringLiteral("分類の編集(&E)"));
-    Menu_bunrui_edit->setObjectName(QStringLiteral("Menu_bunrui_edit"));
-    Menu_basyo = Menu_bunrui_edit->addAction(QStringLiteral("分類１(&O)"));
-    Menu_basyo->setObjectName(QStringLiteral("Menu_basyo"));
-    Menu_hinsyu = Menu_bunrui_edit->addAction(QStringLiteral("分類２(&T)"));
-    Menu_hinsyu->setObjectName(QStringLiteral("Menu_hinsyu"));
-    menu_tukaikata = bar->addAction(QStringLiteral("使い方(&U)"));
-    menu_tukaikata->setObjectName(QStringLiteral("menu_tukaikata"));
-    Menu_quit = bar->addAction(QStringLiteral("終了(&Q)"));
-    Menu_quit->setObjectName(QStringLiteral("Menu_quit"));
+    Menu_file = add_menu(bar, "Menu_file", QStringLiteral("ﾌｧｲﾙ(&F)"));
+    Menu_file_quit = add_command(this, Menu_file, "Menu_file_quit", QStringLiteral("終了(&Q)"), &Main_form::shut_down);
+    Menu_zenbun = add_command(this, bar, "Menu_zenbun", QStringLiteral("全文検索(&Z)"), &Main_form::Menu_zenbun_Click);
+    Menu_bunrui_edit = add_menu(bar, "Menu_bunrui_edit", QStringLiteral("分類の編集(&E)"));
+    Menu_basyo = add_command(this, Menu_bunrui_edit, "Menu_basyo", QStringLiteral("分類１(&O)"),
+                             &Main_form::Menu_basyo_Click);
+    Menu_hinsyu = add_command(this, Menu_bunrui_edit, "Menu_hinsyu", QStringLiteral("分類２(&T)"),
+                              &Main_form::Menu_hinsyu_Click);
+    menu_tukaikata = add_command(this, bar, "menu_tukaikata", QStringLiteral("使い方(&U)"),
+                                 &Main_form::menu_tukaikata_Click);
+    Menu_quit = add_command(this, bar, "Menu_quit", QStringLiteral("終了(&Q)"), &Main_form::shut_down);
+}
 
-    connect(Menu_file_quit, &QAction::triggered, this, &Main_form::shut_down);
-    connect(Menu_quit, &QAction::triggered, this, &Main_form::shut_down);
+QAction* Main_form::add_file_command(const char* object_name, const QString& text, const std::function<void()>& run)
+{
+    auto* a = new QAction(text, Menu_file);
+    a->setObjectName(QLatin1String(object_name));
+    Menu_file->insertAction(Menu_file_quit, a);
+    connect(a, &QAction::triggered, this, run);
+    return a;
 }
 
 void Main_form::connect_handlers()
@@ -306,11 +302,10 @@ void Main_form::connect_handlers()
     connect(Command6, &QPushButton::clicked, this, &Main_form::Command6_Click);
     connect(Command7, &QPushButton::clicked, this, &Main_form::Command7_Click);
     connect(Command8, &QPushButton::clicked, this, &Main_form::Command8_Click);
-    connect(Menu_zenbun, &QAction::triggered, this, &Main_form::Menu_zenbun_Click);
-    connect(Menu_basyo, &QAction::triggered, this, &Main_form::Menu_basyo_Click);
-    connect(Menu_hinsyu, &QAction::triggered, this, &Main_form::Menu_hinsyu_Click);
-    connect(menu_tukaikata, &QAction::triggered, this, &Main_form::menu_tukaikata_Click);
+}
 
+void Main_form::connect_help_texts()
+{
     // Help texts on mouse-over; views get their moves on the viewport.
     const std::pair<QWidget*, hover_help> hovers[] = {
         {Command2, {help_reset, false}},
@@ -340,121 +335,63 @@ void Main_form::show_error(const QString& message) { platform::message(this, mes
 
 bool Main_form::Form_Load()
 {
-    shared_state& s = shared();
-
     // 1. Single instance, before any file is touched.
-    if (!platform::acquire_single_instance(s.app_dir)) {
+    if (!platform::acquire_single_instance(app_dir_)) {
         platform::message(this, already_running);
         ended_ = true;
         return false;
     }
+    centre_on_screen();
 
-    // 2. Centre the window at its design size.
+    // 3 to 10: the folder's files, each created on a first run.
+    shared_state& s = shared();
+    const store::notebook_report opened = store::open_notebook(s, app_dir_, window_values());
+    for (const QString& error : opened.errors)
+        show_error(error);
+    if (!opened.usable) {
+        ended_ = true;
+        return false;
+    }
+    if (opened.restore_window)
+        apply_saved_geometry();
+    refill_combo(Combo1, store::category_names(s, 1));
+    refill_combo(Combo2, store::category_names(s, 2));
+
+    // 11 to 14.
+    list_all_memos();
+    set_caption();
+    Text1->clear();
+    Text2->clear();
+    Label3->clear();
+    shown_pictures_.clear();
+    return true;
+}
+
+// 2. Centred on the screen at the design size.
+void Main_form::centre_on_screen()
+{
     set_outer_size(geometry::main_min_width, geometry::main_min_height);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect a = screen->geometry();
         move(a.x() + (a.width() - frameGeometry().width()) / 2,
              a.y() + (a.height() - frameGeometry().height()) / 2);
     }
-
-    // 3 and 4. The program's folder and its memo folder.
-    const QString memo_dir = store::path_of(s.app_dir, store::memo_folder);
-    if (!QFileInfo::exists(memo_dir) && !QDir().mkpath(memo_dir))
-        show_error(QStringLiteral("フォルダ「%1」を作成できませんでした。").arg(store::native(memo_dir)));
-
-    // 5. Settings.
-    const QString settings_path = store::path_of(s.app_dir, store::settings_file);
-    store::settings_read settings = store::load_settings(settings_path, s);
-    if (!settings.exists) {
-        s.last_memo_no = vvalue::from_number(0);
-        s.saved_window_state = vvalue::from_number(0);
-        s.saved_top = vvalue::from_number(twips::from_px(frameGeometry().top()));
-        s.saved_left = vvalue::from_number(twips::from_px(frameGeometry().left()));
-        s.saved_height = vvalue::from_number(outer_height());
-        s.saved_width = vvalue::from_number(outer_width());
-        s.saved_grid_height = vvalue::from_number(grid_height());
-        const store::result r = store::save_settings(s);
-        if (!r.ok)
-            show_error(r.error);
-    } else if (!settings.error.isEmpty()) {
-        show_error(settings.error);
-    }
-
-    // 6. Window geometry.
-    apply_saved_geometry(settings.exists ? settings.complete : true);
-
-    // 7. Welcome memo.
-    const QString index_path = store::path_of(s.app_dir, store::index_file);
-    if (!QFileInfo::exists(index_path)) {
-        const store::result r = store::write_welcome_memo(s);
-        if (!r.ok)
-            show_error(r.error);
-    }
-
-    // 8. The index. A file that cannot be taken whole is left as it is on disk.
-    const store::index_read index = store::load_index(index_path, s);
-    if (!index.error.isEmpty()) {
-        show_error(index.error);
-        ended_ = true;
-        return false;
-    }
-
-    // 9 and 10. Both category files.
-    struct category {
-        const QString& file;
-        QStringList defaults;
-        std::vector<QString>& list;
-        int& count;
-        QComboBox* combo;
-    };
-    category categories[] = {
-        {store::bunrui1_file, store::default_bunrui1(), s.bunrui1_list, s.bunrui1_count, Combo1},
-        {store::bunrui2_file, store::default_bunrui2(), s.bunrui2_list, s.bunrui2_count, Combo2},
-    };
-    for (category& c : categories) {
-        const QString path = store::path_of(s.app_dir, c.file);
-        if (!QFileInfo::exists(path)) {
-            const store::result r = store::write_line_file(path, c.defaults);
-            if (!r.ok) {
-                show_error(r.error);
-                c.count = 0;
-                for (const QString& name : c.defaults)
-                    c.list[size_t(++c.count)] = name;
-            }
-        }
-        if (QFileInfo::exists(path)) {
-            const store::category_read read = store::load_category_file(path, c.list, c.count);
-            if (!read.error.isEmpty()) {
-                show_error(read.error);
-                ended_ = true;
-                return false;
-            }
-        }
-        QStringList names;
-        for (int i = 1; i <= c.count; ++i)
-            names.append(c.list[size_t(i)]);
-        c.combo->addItems(names);
-        c.combo->setCurrentIndex(-1);
-        c.combo->setEditText(QString());
-    }
-
-    // 11 and 12. The grid with every memo.
-    list_all_memos();
-
-    // 13 and 14.
-    set_caption();
-    Text1->clear();
-    Text2->clear();
-    Label3->clear();
-    s.image_count = 0;
-    return true;
 }
 
-void Main_form::apply_saved_geometry(bool settings_usable)
+store::window_values Main_form::window_values() const
 {
-    shared_state& s = shared();
-    if (!settings_usable)
-        return;   // damaged settings: the centred design size stands
+    int state = 0;
+    if (windowState() & Qt::WindowMinimized)
+        state = 1;
+    else if (windowState() & Qt::WindowMaximized)
+        state = 2;
+    return {double(state),   twips::from_px(frameGeometry().top()), twips::from_px(frameGeometry().left()),
+            outer_height(),  outer_width(),                         grid_height()};
+}
+
+void Main_form::apply_saved_geometry()
+{
+    const shared_state& s = shared();
     const int state = int(s.saved_window_state.numeric());
     if (state == 0) {
         set_grid_height(s.saved_grid_height.numeric());
@@ -478,25 +415,8 @@ void Main_form::shut_down()
 {
     if (ended_)
         return;
-    shared_state& s = shared();
-    int state = 0;
-    if (windowState() & Qt::WindowMinimized)
-        state = 1;
-    else if (windowState() & Qt::WindowMaximized)
-        state = 2;
-    s.saved_window_state = vvalue::from_number(state);
-    s.saved_top = vvalue::from_number(twips::from_px(frameGeometry().top()));
-    s.saved_left = vvalue::from_number(twips::from_px(frameGeometry().left()));
-    s.saved_height = vvalue::from_number(outer_height());
-    s.saved_width = vvalue::from_number(outer_width());
-    s.saved_grid_height = vvalue::from_number(grid_height());
-
-    const store::result results[] = {store::save_settings(s), store::save_index(s),
-                                     store::save_bunrui1(s), store::save_bunrui2(s)};
-    for (const store::result& r : results)
-        if (!r.ok)
-            show_error(r.error);
-
+    for (const QString& error : store::save_notebook(shared(), window_values()))
+        show_error(error);
     ended_ = true;
     platform::release_single_instance();
     close();
@@ -511,41 +431,50 @@ void Main_form::closeEvent(QCloseEvent* e)
 
 bool Main_form::eventFilter(QObject* watched, QEvent* e)
 {
-    const QEvent::Type type = e->type();
-    if (watched == surface) {
-        if (type == QEvent::Resize) {
-            Form_Resize();
-            return false;
-        }
-        // Leaving the window (not for one of its controls) ends the sizing arrows.
-        if (type == QEvent::Leave && !splitter_dragging_) {
-            platform::set_pointer(platform::pointer::arrow);
-            return false;
-        }
-        if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
-            type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
-            return false;
-        const auto* m = static_cast<QMouseEvent*>(e);
-        const QPoint at = m->position().toPoint();
-        const double y = twips::from_px(at.y());
-        // A move or press that a control passed on is not on the bare surface.
-        const bool bare = surface->childAt(at) == nullptr;
-        if (type == QEvent::MouseMove) {
-            if (!bare && !splitter_dragging_)
-                return false;
-            Form_MouseMove(y);
-        } else if (type == QEvent::MouseButtonRelease) {
-            if (!splitter_dragging_)
-                return false;
-            Form_MouseUp(y);
-        } else {
-            if (!bare)
-                return false;
-            Form_MouseDown();
-        }
-        return true;
-    }
+    return watched == surface ? surface_event(e) : control_event(watched, e);
+}
 
+// The window's own surface: resizes, and the mouse on the splitter strip.
+bool Main_form::surface_event(QEvent* e)
+{
+    const QEvent::Type type = e->type();
+    if (type == QEvent::Resize) {
+        Form_Resize();
+        return false;
+    }
+    // Leaving the window (not for one of its controls) ends the sizing arrows.
+    if (type == QEvent::Leave && !splitter_dragging_) {
+        platform::set_pointer(platform::pointer::arrow);
+        return false;
+    }
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    const auto* m = static_cast<QMouseEvent*>(e);
+    const QPoint at = m->position().toPoint();
+    const double y = twips::from_px(at.y());
+    // A move or press that a control passed on is not on the bare surface.
+    const bool bare = surface->childAt(at) == nullptr;
+    if (type == QEvent::MouseMove) {
+        if (!bare && !splitter_dragging_)
+            return false;
+        Form_MouseMove(y);
+    } else if (type == QEvent::MouseButtonRelease) {
+        if (!splitter_dragging_)
+            return false;
+        Form_MouseUp(y);
+    } else {
+        if (!bare)
+            return false;
+        Form_MouseDown();
+    }
+    return true;
+}
+
+// The controls: help texts, focus and the keys the design gives them.
+bool Main_form::control_event(QObject* watched, QEvent* e)
+{
+    const QEvent::Type type = e->type();
     if (watched == List1->viewport() && type == QEvent::MouseButtonPress) {
         // Choosing the entry that is already current changes no row, yet it is a
         // click: after the viewer stepped on, it brings that entry's picture back.
@@ -659,7 +588,7 @@ void Main_form::Form_Resize()
 {
     if (isMinimized())
         return;
-    // The surface's minimum size keeps the window at 9450 x 6975 twips or
+    // The surface's minimum size keeps the window at its design size or
     // more. Before the window is shown its size is not yet final, so the grid
     // is limited only once it is.
     if (isVisible())
@@ -779,42 +708,28 @@ int Main_form::current_row() const
     return i.isValid() ? i.row() + 1 : 0;
 }
 
-QString Main_form::current_memo_no()
+QString Main_form::current_memo_no() const
 {
     const int r = current_row();
     if (r < 1)
         return {};
     // Read straight from the hidden column: making it current would scroll
     // the grid sideways to a column nobody can see.
-    return grid->cell(r, 4);
+    return grid->cell(r, memo_grid_model::memo_no_column);
 }
 
 bool Main_form::show_picture(const QString& path, QString* error)
 {
-    const geometry::box& area = layout_.Image1;
-    QString why;
-    const QSize natural = picture::natural_size(path, &why);
-    if (natural.isEmpty()) {
-        clear_picture();
-        if (error)
-            *error = why;
-        return false;
-    }
-    const geometry::fitted f = geometry::fit_rule(twips::from_px(natural.width()), twips::from_px(natural.height()),
-                                                  area.width, area.height);
-    const QSize shown(std::max(1, twips::to_px(f.width)), std::max(1, twips::to_px(f.height)));
-    const picture::loaded p = picture::load(path, shown);
+    const picture::fitted p = picture::load_fitted(path, layout_.Image1.width, layout_.Image1.height);
     if (!p.ok()) {
         clear_picture();
         if (error)
             *error = p.error;
         return false;
     }
-    const QImage image =
-        p.image.size() == shown ? p.image : p.image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    picture_ = f;
-    Image1->setScaledContents(f.stretched);
-    Image1->setPixmap(QPixmap::fromImage(image));
+    picture_ = p.size;
+    Image1->setScaledContents(p.size.stretched);
+    Image1->setPixmap(QPixmap::fromImage(p.image));
     place_image();
     return true;
 }
@@ -851,64 +766,56 @@ void Main_form::Combo2_Click() { filter_change(); }
 void Main_form::Command2_Click()
 {
     list_all_memos();
-    for (QComboBox* c : {Combo1, Combo2}) {
-        c->setCurrentIndex(-1);
-        c->setEditText(QString());
-    }
+    blank_combo(Combo1);
+    blank_combo(Combo2);
     empty_view_pane();
 }
 
 // View pane.
 
-namespace {
-bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
-} // namespace
-
 void Main_form::Grid1_Click()
 {
-    shared_state& s = shared();
     // Only whether a memo row is current: a hand-made index may hold an
     // untitled memo, and the table position r may be another memo than row r.
     if (!memo_row_selected()) {
         Text2->clear();
         return;
     }
-    const vvalue memo_no = vvalue::from_text(current_memo_no());
-
-    const store::text_read text = store::read_memo_text(store::memo_text_path(s.app_dir, memo_no));
-    if (!text.error.isEmpty())
-        show_error(text.error);
-    Text2->setPlainText(text.error.isEmpty() ? text.text : QString());
-
+    const store::memo_display memo =
+        store::load_memo_for_display(shared().app_dir, vvalue::from_text(current_memo_no()));
+    if (!memo.text_error.isEmpty())
+        show_error(memo.text_error);
+    Text2->setPlainText(memo.text);
     List1->clear();
-    const QString list_path = store::image_list_path(s.app_dir, memo_no);
-    const store::image_list_read list = store::read_image_list(list_path, s);
-    if (!list.error.isEmpty())
-        show_error(list.error);
-    if (!list.exists || !list.error.isEmpty()) {
+    if (!memo.list_error.isEmpty())
+        show_error(memo.list_error);
+    // Without a readable list file the view pane keeps the pictures it had.
+    if (!memo.list_exists || !memo.list_error.isEmpty()) {
         clear_picture();
         Label3->clear();
         return;
     }
-    QStringList titles;
-    for (int p = 1; p <= s.image_count; ++p)
-        titles.append(s.image_titles[size_t(p)]);
+    shown_pictures_ = memo.pictures;
     {
         const QSignalBlocker quiet(List1);
-        List1->addItems(titles);
+        List1->addItems(store::picture_titles(shown_pictures_));
         List1->setCurrentRow(-1);
     }
-    if (list.dropped > 0)
-        show_error(too_many_pictures(list_path, list.dropped));
-    else if (list.damaged)
-        show_error(damaged_image_list(list_path));
-    if (s.image_count < 1) {
+    if (memo.list_dropped > 0)
+        show_error(too_many_pictures(memo.list_path, memo.list_dropped));
+    else if (memo.list_damaged)
+        show_error(damaged_image_list(memo.list_path));
+    show_first_picture();
+}
+
+void Main_form::show_first_picture()
+{
+    if (shown_pictures_.empty()) {
         clear_picture();
         Label3->clear();
         return;
     }
-
-    const QString first = s.image_files[1];
+    const QString first = shown_pictures_.front().path;
     if (file_exists(first)) {
         {
             // The selection shows the same picture that is loaded just below.
@@ -917,23 +824,23 @@ void Main_form::Grid1_Click()
         }
         show_listed_picture(1);
     } else {
-        platform::message(this, first + missing_picture_suffix);
+        platform::message(this, messages::picture_missing(first));
         clear_picture();
     }
     Label3->setText(first);
     Label3->adjustSize();
 }
 
-// Shows picture p of the shared image list, whose file exists.
+// Shows picture p of the view pane's pictures, whose file exists.
 bool Main_form::show_listed_picture(int p)
 {
     shared_state& s = shared();
     s.shown_picture_no = p;
-    s.shown_picture_path = s.image_files[size_t(p)];
+    s.shown_picture_path = shown_pictures_[size_t(p - 1)].path;
     QString why;
     if (show_picture(s.shown_picture_path, &why))
         return true;
-    show_error(unreadable_picture(s.shown_picture_path, why));
+    show_error(messages::picture_unreadable(s.shown_picture_path, why));
     return false;
 }
 
@@ -941,20 +848,15 @@ void Main_form::Grid1_DblClick() { Command8_Click(); }
 
 void Main_form::List1_Click(int index)
 {
-    shared_state& s = shared();
-    const int p = index + 1;
-    // The entry's picture is taken in the shared image list as it stands: an
-    // editor closed with 中止 may have emptied its count but not its paths,
-    // which still belong to the titles on show.
-    if (p < 1 || p > image_capacity || s.image_files[size_t(p)].isEmpty())
+    if (index < 0 || size_t(index) >= shown_pictures_.size() || shown_pictures_[size_t(index)].path.isEmpty())
         return;
-    const QString path = s.image_files[size_t(p)];
+    const QString path = shown_pictures_[size_t(index)].path;
     if (file_exists(path)) {
-        show_listed_picture(p);
+        show_listed_picture(index + 1);
         Label3->setText(path);
         Label3->adjustSize();
     } else {
-        platform::message(this, path + missing_picture_suffix);
+        platform::message(this, messages::picture_missing(path));
         clear_picture();
     }
 }
@@ -963,10 +865,8 @@ void Main_form::List1_DblClick() { Image1_DblClick(); }
 
 void Main_form::Image1_DblClick()
 {
-    if (!picture_shown())
-        return;
-    F_gensun viewer(this);
-    viewer.exec();
+    if (picture_shown())
+        new_viewer()->exec();
 }
 
 bool Main_form::memo_row_selected() const
@@ -975,21 +875,16 @@ bool Main_form::memo_row_selected() const
     return r >= 1 && r <= shared().shown_rows;
 }
 
-void Main_form::open_editor(const QString& wait_text, const QString& mode)
+void Main_form::open_editor(const QString& wait_text, edit_mode mode)
 {
     help(wait_text);
     repaint();
-    shared().edit_mode = mode;
-    // An editor closed with 中止 leaves the memo on show with its own pictures.
-    const view_pane_values pane = view_pane_values::take(shared());
-    F_kinyu dlg(this);
-    if (dlg.exec() != QDialog::Accepted)
-        pane.put_back(shared());
+    new_editor(mode)->exec();
 }
 
 void Main_form::Command6_Click()
 {
-    open_editor(registering, QStringLiteral("sinki"));
+    open_editor(registering, edit_mode::sinki);
     set_caption();
 }
 
@@ -999,7 +894,7 @@ void Main_form::Command7_Click()
         platform::message(this, no_memo_to_delete, store::program_title);
         return;
     }
-    F_sakujo(this).exec();
+    new_deletion()->exec();
 }
 
 void Main_form::Command8_Click()
@@ -1008,20 +903,146 @@ void Main_form::Command8_Click()
         platform::message(this, no_memo_to_correct, store::program_title);
         return;
     }
-    open_editor(correcting, QStringLiteral("teisei"));
+    open_editor(correcting, edit_mode::teisei);
 }
 
 // Menus.
 
-void Main_form::Menu_zenbun_Click() { F_zenbun(this).exec(); }
-void Main_form::Menu_basyo_Click() { F_basyo(this).exec(); }
-void Main_form::Menu_hinsyu_Click() { F_hinsyu(this).exec(); }
+void Main_form::Menu_zenbun_Click() { new_search()->exec(); }
+void Main_form::Menu_basyo_Click() { new_category_editor(1)->exec(); }
+void Main_form::Menu_hinsyu_Click() { new_category_editor(2)->exec(); }
 
 void Main_form::menu_tukaikata_Click()
 {
-    const QString path = store::path_of(shared().app_dir, manual_file);
-    if (QFileInfo(path).isFile())
-        platform::open_document(path);
-    else
+    const QString path = store::find_manual(shared().app_dir, program_folder());
+    if (path.isEmpty()) {
         platform::message(this, no_manual);
+        return;
+    }
+    // Nothing on this desktop opens it: the program shows the manual itself.
+    if (!platform::open_document(path)) {
+        F_tukaikata* manual = findChild<F_tukaikata*>();
+        if (!manual)
+            manual = new F_tukaikata(this);
+        manual->show();
+        manual->raise();
+        manual->activateWindow();
+    }
+}
+
+// The windows this one opens, and what they tell it.
+
+// Every window writes its help texts into this window's help line.
+help_line Main_form::help_sink()
+{
+    return [this](const QString& text) { help(text); };
+}
+
+std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
+{
+    shared_state& s = shared();
+    s.edit_mode = mode;
+    editor_opening opening;
+    if (mode == edit_mode::teisei)
+        opening.edit_row = store::find_memo(s, current_memo_no());
+    opening.position = pos();
+    opening.outer_width = outer_width();
+    opening.outer_height = outer_height();
+    auto editor = std::make_unique<F_kinyu>(this, s, opening, help_sink());
+    connect(editor.get(), &F_kinyu::memo_saved, this, &Main_form::memo_saved);
+    return editor;
+}
+
+void Main_form::memo_saved(const editor_outcome& outcome)
+{
+    if (outcome.bunrui1_added)
+        append_keeping_text(Combo1, *outcome.bunrui1_added);
+    if (outcome.bunrui2_added)
+        append_keeping_text(Combo2, *outcome.bunrui2_added);
+    grid_refill();
+    empty_view_pane();
+    set_caption();
+}
+
+std::unique_ptr<F_sakujo> Main_form::new_deletion()
+{
+    auto d = std::make_unique<F_sakujo>(this, shared(), current_memo_no(), help_sink());
+    connect(d.get(), &F_sakujo::memo_deleted, this, &Main_form::memo_deleted);
+    return d;
+}
+
+void Main_form::memo_deleted()
+{
+    grid_refill();
+    empty_view_pane();
+    set_caption();
+}
+
+std::unique_ptr<F_zenbun> Main_form::new_search()
+{
+    auto z = std::make_unique<F_zenbun>(this, shared(), help_sink());
+    connect(z.get(), &F_zenbun::search_started, this, &Main_form::search_started);
+    connect(z.get(), &F_zenbun::memo_found, this, &Main_form::add_row);
+    connect(z.get(), &F_zenbun::all_listed, this, &Main_form::list_all_memos);
+    return z;
+}
+
+void Main_form::search_started()
+{
+    blank_combo(Combo1);
+    blank_combo(Combo2);
+    empty_view_pane();
+    clear_grid();
+}
+
+std::unique_ptr<category_editor> Main_form::new_category_editor(int level)
+{
+    std::unique_ptr<category_editor> e;
+    if (level == 2)
+        e = std::make_unique<F_hinsyu>(this, shared(), help_sink());
+    else
+        e = std::make_unique<F_basyo>(this, shared(), help_sink());
+    connect(e.get(), &category_editor::list_closed, this, &Main_form::category_list_closed);
+    connect(e.get(), &category_editor::memos_deleted, this, &Main_form::category_memos_deleted);
+    connect(e.get(), &category_editor::memo_count_changed, this, &Main_form::set_caption);
+    return e;
+}
+
+void Main_form::category_list_closed(int level)
+{
+    QComboBox* combo = level == 2 ? Combo2 : Combo1;
+    // Refilling the list is no choice of the user's: the grid stays as it is.
+    const QSignalBlocker quiet(combo);
+    refill_combo(combo, store::category_names(shared(), level));
+}
+
+void Main_form::category_memos_deleted()
+{
+    list_all_memos();
+    const QSignalBlocker quiet1(Combo1);
+    const QSignalBlocker quiet2(Combo2);
+    Combo1->setEditText(QString());
+    Combo2->setEditText(QString());
+    empty_view_pane();
+}
+
+std::unique_ptr<F_gensun> Main_form::new_viewer()
+{
+    viewer_opening opening{shown_pictures_, {}, Label3->text()};
+    for (int i = 0; i < List1->count(); ++i)
+        opening.listed_titles << List1->item(i)->text();
+    auto v = std::make_unique<F_gensun>(this, shared(), std::move(opening), help_sink());
+    connect(v.get(), &F_gensun::closed_on, this, &Main_form::viewer_closed_on);
+    return v;
+}
+
+void Main_form::viewer_closed_on(const QString& path)
+{
+    if (!file_exists(path)) {
+        clear_picture();
+        return;
+    }
+    show_picture(path);
+    Label3->setText(path);
+    Label3->adjustSize();
 }

@@ -1,10 +1,20 @@
 #pragma once
 #include "store/geometry.h"
+#include "store/image_list.h"
+#include "store/notebook.h"
+#include "store/state.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class F_gensun;
+class F_kinyu;
+class F_sakujo;
+class F_zenbun;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -14,13 +24,17 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+class category_editor;
 class memo_grid_model;
+struct editor_outcome;
 
-// The main window: the program starts with it and ends when it closes.
+// The main window: the program starts with it and ends when it closes. It
+// opens every other window, giving each what it needs, and refreshes its own
+// grid, filters, view pane and caption from what each one tells it.
 class Main_form : public QMainWindow {
     Q_OBJECT
 public:
-    // app_dir: the program's folder; empty means the folder of the program file.
+    // app_dir: the notebook folder; empty means the folder notebook_folder() chooses.
     explicit Main_form(const QString& app_dir = QString());
     ~Main_form() override;
 
@@ -32,8 +46,18 @@ public:
     void shut_down();
     bool ended() const { return ended_; }
 
-    // Grid operations shared by every window that changes the memo list.
-    // Rows are 1-based; shown_rows follows every change.
+    // The windows this one opens, each built with what it needs and connected
+    // to this window's refresh. The handlers exec() them; tests may show them.
+    // new_editor sets the shared edit_mode first, as 登録 and 訂正 do.
+    std::unique_ptr<F_kinyu> new_editor(edit_mode mode);
+    std::unique_ptr<F_sakujo> new_deletion();
+    std::unique_ptr<F_zenbun> new_search();
+    std::unique_ptr<category_editor> new_category_editor(int level);
+    std::unique_ptr<F_gensun> new_viewer();
+    // A command of the ﾌｧｲﾙ menu, placed above 終了 after those added before.
+    QAction* add_file_command(const char* object_name, const QString& text, const std::function<void()>& run);
+
+    // Grid operations. Rows are 1-based; shown_rows follows every change.
     void add_row(int memo_position);
     void clear_grid();
     void grid_refill();          // under the two filter texts
@@ -42,7 +66,7 @@ public:
     void set_caption();
     void help(const QString& text);
     int current_row() const;     // 0 when no memo row is current
-    QString current_memo_no();   // the hidden memo-number cell of the current row
+    QString current_memo_no() const;   // the hidden memo-number cell of the current row
 
     // The picture area. show_picture loads the file and fits it into the
     // area's available size, never enlarging it; it does not check that the
@@ -54,6 +78,8 @@ public:
     bool picture_shown() const;
     // Loads shown_picture_path again and fits it, when a picture is shown.
     void refit_picture();
+    // The pictures of the memo the view pane shows; List1 lists their titles.
+    const store::image_list& shown_pictures() const { return shown_pictures_; }
     // Size of the shown picture in twips, and whether it is scaled down.
     geometry::fitted shown_picture_size() const { return picture_; }
 
@@ -86,6 +112,69 @@ public:
     // The window's own surface, under all controls.
     QWidget* form_surface() const { return surface; }
 
+    // The window's outer size and the grid's height in twips, as the design measures them.
+    double outer_width() const;
+    double outer_height() const;
+    double grid_height() const;
+    void set_outer_size(double width, double height);
+    void set_grid_height(double g);
+    void place_controls();
+
+signals:
+    // Emitted once the data files are written; the application quits on it.
+    void program_ended();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void build_filters();
+    void build_grid();
+    void build_view_pane();
+    void build_commands();
+    void build_menus();
+    void connect_handlers();
+    void connect_help_texts();
+    bool surface_event(QEvent* e);
+    bool control_event(QObject* watched, QEvent* e);
+
+    void centre_on_screen();
+    void apply_saved_geometry();
+    store::window_values window_values() const;
+    void show_error(const QString& message);
+    void apply_layout();
+    void place_image();
+    void filter_change();
+    bool memo_row_selected() const;
+    void show_first_picture();
+    bool show_listed_picture(int p);
+    void open_editor(const QString& wait_text, edit_mode mode);
+    std::function<void(const QString&)> help_sink();
+
+    // What the windows it opens tell it.
+    void memo_saved(const editor_outcome& outcome);
+    void memo_deleted();
+    void search_started();
+    void category_list_closed(int level);
+    void category_memos_deleted();
+    void viewer_closed_on(const QString& path);
+
+    struct hover_help {
+        QString text;
+        bool default_pointer;
+    };
+
+    QString app_dir_;
+    store::image_list shown_pictures_;
+    QWidget* surface = nullptr;
+    double grid_height_ = geometry::main_design_grid_height;
+    bool ended_ = false;
+    bool splitter_dragging_ = false;
+    geometry::main_layout layout_;
+    geometry::fitted picture_{0, 0, false};
+    QHash<QObject*, hover_help> hover_help_;
+
     // Controls, named as in the design.
     QLabel* Label1 = nullptr;
     QComboBox* Combo1 = nullptr;
@@ -111,46 +200,4 @@ public:
     QAction* Menu_hinsyu = nullptr;
     QAction* menu_tukaikata = nullptr;
     QAction* Menu_quit = nullptr;
-
-    // The window's outer size and the grid's height in twips, as the design measures them.
-    double outer_width() const;
-    double outer_height() const;
-    double grid_height() const;
-    void set_outer_size(double width, double height);
-    void set_grid_height(double g);
-    void place_controls();
-
-signals:
-    // Emitted once the data files are written; the application quits on it.
-    void program_ended();
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
-private:
-    void open_editor(const QString& wait_text, const QString& mode);
-    void build_controls();
-    void build_menus();
-    void connect_handlers();
-    void apply_saved_geometry(bool settings_usable);
-    void show_error(const QString& message);
-    void apply_layout();
-    void place_image();
-    void filter_change();
-    bool memo_row_selected() const;
-    bool show_listed_picture(int p);
-
-    struct hover_help {
-        QString text;
-        bool default_pointer;
-    };
-
-    QWidget* surface = nullptr;
-    double grid_height_ = 2295;
-    bool ended_ = false;
-    bool splitter_dragging_ = false;
-    geometry::main_layout layout_;
-    geometry::fitted picture_{0, 0, false};
-    QHash<QObject*, hover_help> hover_help_;
 };

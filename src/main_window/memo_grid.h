@@ -11,6 +11,8 @@ class memo_grid_model : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int columns = 5;
+    // The one-twip column that holds each row's memo number.
+    static constexpr int memo_no_column = 4;
 
     explicit memo_grid_model(QObject* parent = nullptr);
 

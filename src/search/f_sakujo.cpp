@@ -2,7 +2,6 @@
 
 #include "app/platform.h"
 #include "app/twips.h"
-#include "main_window/main_form.h"
 #include "store/data_files.h"
 #include "store/delete_memo.h"
 #include "store/memo_ops.h"
@@ -26,27 +25,18 @@ constexpr double own_height = 2145;
 
 } // namespace
 
-F_sakujo::F_sakujo(Main_form* owner) : QDialog(owner), main_(owner)
+F_sakujo::F_sakujo(QWidget* owner, shared_state& s, const QString& memo_no_cell, const help_line& help)
+    : QDialog(owner), s_(s), memo_no_cell_(memo_no_cell), help_(help)
 {
-    setObjectName(QStringLiteral("F_sakujo"));
     // Fixed border, a title bar without buttons.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 0));
-    setPalette(p);
-    setAutoFillBackground(true);
+    set_up_dialog(this, "F_sakujo", QColor(255, 255, 0));
     setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height, false));
 
-    QFont label_font(QStringLiteral("ＭＳ ゴシック"));
-    label_font.setPointSizeF(11.25);
-    label_font.setBold(true);
     auto label = [&](const char* name, const QString& text, double top) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));
-        l->setFont(label_font);
-        QPalette lp = l->palette();
-        lp.setColor(QPalette::WindowText, QColor(255, 0, 0));
-        l->setPalette(lp);
+        l->setFont(gothic_font(11.25, true));
+        set_text_colour(l, QColor(255, 0, 0));
         l->adjustSize();
         twips::move(l, 480, top);
         return l;
@@ -71,10 +61,10 @@ F_sakujo::F_sakujo(Main_form* owner) : QDialog(owner), main_(owner)
 
 void F_sakujo::Form_Load()
 {
-    if (main_) {
-        twips::centre_over(this, main_);
-        main_->help(help_text);
-    }
+    if (parentWidget())
+        twips::centre_over(this, parentWidget());
+    if (help_)
+        help_(help_text);
     setWindowTitle(caption);
 }
 
@@ -82,18 +72,14 @@ void F_sakujo::Command2_Click() { reject(); }
 
 void F_sakujo::Command1_Click()
 {
-    shared_state& s = shared();
     // Found by its number, so a filtered or searched grid deletes the right memo.
-    deleting_ = main_ ? store::find_memo(s, main_->current_memo_no()) : 0;
-    if (deleting_ > 0) {
-        const store::result r = store::delete_memo(s, deleting_);
-        if (!r.ok) {
+    const int deleting = store::find_memo(s_, memo_no_cell_);
+    if (deleting > 0) {
+        const store::result r = store::delete_memo(s_, deleting);
+        if (r.ok)
+            emit memo_deleted();
+        else
             platform::message(this, r.error, store::program_title);
-        } else {
-            main_->grid_refill();
-            main_->empty_view_pane();
-            main_->set_caption();
-        }
     }
     accept();
 }

@@ -2,11 +2,9 @@
 
 #include "app/platform.h"
 #include "app/twips.h"
-#include "main_window/main_form.h"
 #include "store/search.h"
 #include "store/state.h"
 
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,17 +35,11 @@ constexpr double own_height = 2415;
 
 } // namespace
 
-F_zenbun::F_zenbun(Main_form* owner) : QDialog(owner), main_(owner)
+F_zenbun::F_zenbun(QWidget* owner, const shared_state& s, const help_line& help)
+    : QDialog(owner), s_(s), help_(help)
 {
-    setObjectName(QStringLiteral("F_zenbun"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 192));
-    setPalette(p);
-    setAutoFillBackground(true);
-    QFont f(QStringLiteral("ＭＳ ゴシック"));
-    f.setPointSizeF(11.25);
-    setFont(f);
+    set_up_dialog(this, "F_zenbun", QColor(255, 255, 192));
+    setFont(gothic_font(11.25));
     setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height, false));
 
     Label1 = new QLabel(explanation, this);
@@ -83,10 +75,10 @@ F_zenbun::F_zenbun(Main_form* owner) : QDialog(owner), main_(owner)
 
 void F_zenbun::Form_Load()
 {
-    if (main_) {
-        twips::centre_over(this, main_);
-        main_->help(help_text);
-    }
+    if (parentWidget())
+        twips::centre_over(this, parentWidget());
+    if (help_)
+        help_(help_text);
     setWindowTitle(caption);
     Text1->clear();
 }
@@ -114,41 +106,16 @@ void F_zenbun::hand_control(int memo_total, int i)
 void F_zenbun::Command1_Click()
 {
     // Pressed again while a search hands control to the window system.
-    if (searching_ || !main_)
+    if (searching_)
         return;
     searching_ = true;
     close_requested_ = false;
     QWidget* had_focus = focusWidget();
     Command1->setEnabled(false);
-    shared_state& s = shared();
-    const QString keyword = Text1->text();
 
     platform::set_pointer(platform::pointer::busy);
-    for (QComboBox* c : {main_->Combo1, main_->Combo2}) {
-        c->setCurrentIndex(-1);
-        c->setEditText(QString());
-    }
-    main_->empty_view_pane();
-    main_->clear_grid();
-
-    store::memo_search search = store::start_search(s, keyword);
-    if (search.keyword.empty()) {
-        // Nothing to look for: every memo, as リセット lists them.
-        main_->list_all_memos();
-    } else {
-        QElapsedTimer since_pause;
-        since_pause.start();
-        for (int i = 1; i <= s.memo_total; ++i) {
-            if (i == 1 || since_pause.hasExpired(repaint_interval_ms)) {
-                hand_control(s.memo_total, i);
-                since_pause.restart();
-                if (close_requested_)
-                    break;
-            }
-            if (store::test_memo(search, s.memo_table[size_t(i)]) != store::search_hit::none)
-                main_->add_row(i);
-        }
-    }
+    emit search_started();
+    search_for(Text1->text());
 
     platform::set_pointer(platform::pointer::arrow);
     setWindowTitle(caption);
@@ -159,5 +126,26 @@ void F_zenbun::Command1_Click()
     if (close_requested_) {
         close_requested_ = false;
         QDialog::reject();
+    }
+}
+
+void F_zenbun::search_for(const QString& keyword)
+{
+    store::memo_search search = store::start_search(s_, keyword);
+    if (search.keyword.empty()) {
+        emit all_listed();
+        return;
+    }
+    QElapsedTimer since_pause;
+    since_pause.start();
+    for (int i = 1; i <= s_.memo_total; ++i) {
+        if (i == 1 || since_pause.hasExpired(repaint_interval_ms)) {
+            hand_control(s_.memo_total, i);
+            since_pause.restart();
+            if (close_requested_)
+                return;
+        }
+        if (store::test_memo(search, s_.memo_table[size_t(i)]) != store::search_hit::none)
+            emit memo_found(i);
     }
 }

@@ -1,35 +1,47 @@
 #pragma once
+#include "app/window_kit.h"
+
 #include <QDialog>
 
-class Main_form;
+struct shared_state;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Lists in the main grid every memo whose title, picture titles or text hold a keyword.
+// Searches every memo's title, picture titles and text for a keyword and hands
+// each memo found to its owner, which lists it in the main grid.
 class F_zenbun : public QDialog {
     Q_OBJECT
 public:
-    explicit F_zenbun(Main_form* owner);
+    F_zenbun(QWidget* owner, const shared_state& s, const help_line& help);
 
     void Form_Load();
     void Command1_Click();   // 全文検索開始
     void Command2_Click();   // 終了, also Esc
     bool searching() const { return searching_; }
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command1 = nullptr;
+signals:
+    // A search begins: the owner empties its filters, its view pane and its grid.
+    void search_started();
+    // memo_table(position) holds the keyword: the owner lists it.
+    void memo_found(int position);
+    // An empty keyword: the owner lists every memo, as リセット does.
+    void all_listed();
 
 public slots:
     void reject() override;
 
 private:
     void hand_control(int memo_total, int i);
+    void search_for(const QString& keyword);
 
-    Main_form* main_ = nullptr;
+    const shared_state& s_;
+    help_line help_;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command1 = nullptr;
     bool searching_ = false;
     bool close_requested_ = false;   // 終了 during a search: stop, then close
 };

@@ -22,10 +22,6 @@ QString cannot_write(const QString& path, const QString& why)
     return QStringLiteral("ファイル「%1」に書き込めませんでした。\n%2").arg(native(path), why);
 }
 
-QString cannot_read(const QString& path, const QString& why)
-{
-    return QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2").arg(native(path), why);
-}
 
 // Splits decoded text at CR LF, a lone CR or a lone LF. The end of the last
 // line needs no line end of its own.
@@ -63,17 +59,17 @@ bytes_read read_bytes(const QString& path)
     r.exists = true;
     // A pipe or device would block the program until something writes to it.
     if (!info.isFile()) {
-        r.error = cannot_read(path, QStringLiteral("通常のファイルではありません。"));
+        r.error = cannot_read_message(path, QStringLiteral("通常のファイルではありません。"));
         return r;
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        r.error = cannot_read(path, f.errorString());
+        r.error = cannot_read_message(path, f.errorString());
         return r;
     }
     r.bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        r.error = cannot_read(path, f.errorString());
+        r.error = cannot_read_message(path, f.errorString());
     return r;
 }
 
@@ -103,6 +99,16 @@ QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 QString date_text(const QDateTime& t) { return t.toString(QStringLiteral("yyyy/MM/dd")); }
 QString stamp_text(const QDateTime& t) { return t.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")); }
 QDateTime now() { return QDateTime::currentDateTime(); }
+
+QString cannot_read_message(const QString& path, const QString& why)
+{
+    return QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2").arg(native(path), why);
+}
+
+QString cannot_delete_message(const QString& path, const QString& why)
+{
+    return QStringLiteral("ファイル「%1」を削除できませんでした。\n%2").arg(native(path), why);
+}
 
 QString unmappable_message(const QString& what, const QString& chars)
 {
@@ -189,8 +195,7 @@ result remove_file(const QString& path)
         return {};
     QFile f(path);
     if (!f.remove())
-        return result::failure(QStringLiteral("ファイル「%1」を削除できませんでした。\n%2")
-                                   .arg(native(path), f.errorString()));
+        return result::failure(cannot_delete_message(path, f.errorString()));
     return {};
 }
 
@@ -226,38 +231,6 @@ result write_memo_text(const QString& path, const QString& text)
     if (!e.ok())
         return result::failure(cannot_write(path, unmappable_message(QStringLiteral("メモ"), e.unmappable)));
     return write_bytes(path, e.bytes);
-}
-
-image_list_read read_image_list(const QString& path, shared_state& s)
-{
-    image_list_read r;
-    lines_read l = read_line_file(path);
-    r.exists = l.exists;
-    r.error = l.error;
-    if (!l.exists || !l.error.isEmpty())
-        return r;
-    const int pictures = int((l.lines.size() + 1) / 2);
-    r.damaged = (l.lines.size() % 2 != 0) || pictures > image_capacity;
-    r.dropped = pictures > image_capacity ? pictures - image_capacity : 0;
-    s.image_count = 0;
-    for (int p = 1; p <= pictures && p <= image_capacity; ++p) {
-        s.image_count = p;
-        s.image_files[p] = l.lines.at(2 * (p - 1));
-        s.image_titles[p] = 2 * p - 1 < l.lines.size() ? l.lines.at(2 * p - 1) : QString();
-    }
-    return r;
-}
-
-result write_image_list(const QString& path, const std::vector<QString>& files,
-                        const QStringList& titles, int count)
-{
-    QStringList lines;
-    lines.reserve(count * 2);
-    for (int i = 1; i <= count; ++i) {
-        lines.append(files[i]);
-        lines.append(i - 1 < titles.size() ? titles.at(i - 1) : QString());
-    }
-    return write_line_file(path, lines);
 }
 
 index_read load_index(const QString& path, shared_state& s)

@@ -50,6 +50,9 @@ result write_bytes(const QString& path, const QByteArray& bytes);
 result remove_file(const QString& path);
 // A user-facing message for characters that code page 932 cannot hold.
 QString unmappable_message(const QString& what, const QString& chars);
+// User-facing messages for a file that cannot be read or removed, with the reason.
+QString cannot_read_message(const QString& path, const QString& why);
+QString cannot_delete_message(const QString& path, const QString& why);
 
 // Memo text file: the text, then one CR LF. Line breaks are "\n" in memory.
 struct text_read {
@@ -59,17 +62,6 @@ struct text_read {
 };
 text_read read_memo_text(const QString& path);
 result write_memo_text(const QString& path, const QString& text);
-
-// Image list file: path and title lines, two per picture, into the shared image list.
-struct image_list_read {
-    bool exists = false;
-    bool damaged = false;     // odd line count or more than image_capacity pictures
-    int dropped = 0;          // pictures beyond image_capacity that were not taken
-    QString error;
-};
-image_list_read read_image_list(const QString& path, shared_state& s);
-result write_image_list(const QString& path, const std::vector<QString>& files,
-                        const QStringList& titles, int count);
 
 // Index file: seven lines a memo.
 struct index_read {

@@ -10,11 +10,6 @@
 namespace store {
 namespace {
 
-QString cannot_delete(const QString& path, const QString& why)
-{
-    return QStringLiteral("ファイル「%1」を削除できませんでした。\n%2").arg(native(path), why);
-}
-
 // A second name for a memo file, under a name no reader looks for: made where
 // a removal would succeed, and the memo keeps its file until the index no
 // longer names it, even when the program is killed in between.
@@ -69,7 +64,7 @@ result delete_memo(shared_state& s, int k)
         if (::link(QFile::encodeName(path).constData(), QFile::encodeName(a.aside).constData()) != 0) {
             const QString why = QString::fromLocal8Bit(std::strerror(errno));
             put_back(moved);
-            return result::failure(cannot_delete(path, why));
+            return result::failure(cannot_delete_message(path, why));
         }
         moved.push_back(a);
     }

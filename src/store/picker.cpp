@@ -1,5 +1,6 @@
 #include "picker.h"
 
+#include "cp932.h"
 #include "picture_names.h"
 #include "state.h"
 
@@ -161,25 +162,30 @@ QString general_date_time(const QDateTime& t)
            t.time().toString(QStringLiteral("H:mm:ss"));
 }
 
-register_refusal check_register(const QString& title, const QString& chosen_name, int listed)
+register_check check_register(const QString& title, const QString& folder, const QString& chosen_name, int listed,
+                              const std::function<bool(const QString&)>& readable)
 {
+    const QString path = folder + chosen_name;
     if (title.isEmpty())
-        return register_refusal::no_title;
+        return {register_refusal::no_title, {}};
     if (!is_picture_name(chosen_name))
-        return register_refusal::no_picture;
+        return {register_refusal::no_picture, {}};
     if (listed >= image_capacity)
-        return register_refusal::list_full;
-    return register_refusal::none;
-}
-
-bool store_registered(shared_state& s, int listed, const QString& path, const QString& title)
-{
-    if (listed < 1 || listed > image_capacity)
-        return false;
-    s.image_count = listed;
-    s.image_files[size_t(listed)] = path;
-    s.image_titles[size_t(listed)] = title;
-    return true;
+        return {register_refusal::list_full, {}};
+    if (!QFileInfo(path).isFile())
+        return {register_refusal::missing, {}};
+    // A file that only carries a picture's name would leave an empty picture in the memo.
+    if (!readable(path))
+        return {register_refusal::not_a_picture, {}};
+    // A line break in the path would shift every later picture of the memo by one line.
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+        return {register_refusal::line_break, {}};
+    // A path or title code page 932 cannot hold would keep the memo from being saved.
+    if (const QString bad = cp932::unmappable_chars(path); !bad.isEmpty())
+        return {register_refusal::unmappable_path, bad};
+    if (const QString bad = cp932::unmappable_chars(title); !bad.isEmpty())
+        return {register_refusal::unmappable_title, bad};
+    return {};
 }
 
 delete_outcome delete_picture_file(const QString& path)

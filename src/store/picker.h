@@ -3,10 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
-
-struct shared_state;
 
 // The picture picker's logic: the drives it offers, the folders it walks, the
 // values it remembers for the rest of the run and the registration of a picture.
@@ -53,12 +52,26 @@ bool folder_can_be_opened(const QString& folder);
 // The platform's general date-and-time text.
 QString general_date_time(const QDateTime& t);
 
-enum class register_refusal { none, no_title, no_picture, list_full };
-// Checks of 登録 in their order: the title, the chosen name, then room in the list.
-register_refusal check_register(const QString& title, const QString& chosen_name, int listed);
-// Stores picture listed (the number of titles now in the editor's list) and its
-// path and title. False, and nothing written, beyond the list's capacity.
-bool store_registered(shared_state& s, int listed, const QString& path, const QString& title);
+enum class register_refusal {
+    none,
+    no_title,           // the title box is empty
+    no_picture,         // no file with a picture name is chosen
+    list_full,          // the memo holds image_capacity pictures already
+    missing,            // the chosen file is gone since the list was read
+    not_a_picture,      // the file only carries a picture's name
+    line_break,         // the image list keeps one path a line
+    unmappable_path,    // code page 932 cannot hold the path...
+    unmappable_title,   // ...or the title
+};
+struct register_check {
+    register_refusal refusal = register_refusal::none;
+    QString unmappable;   // the characters, for the two code-page refusals
+};
+// Every check of 登録 in its order, for the chosen file folder + name with
+// title, while the editor lists `listed` pictures. readable tells whether a
+// file can be read as a picture, which needs the windows' picture decoder.
+register_check check_register(const QString& title, const QString& folder, const QString& chosen_name, int listed,
+                              const std::function<bool(const QString&)>& readable);
 
 enum class delete_outcome { deleted, refused, failed };
 // Deletes a picture file. A read-only file or a path that cannot be unlinked is

@@ -21,6 +21,13 @@ save_result refuse(const QString& message, const QString& title)
     return r;
 }
 
+save_result passed()
+{
+    save_result r;
+    r.ok = true;
+    return r;
+}
+
 bool listed(const std::vector<QString>& list, int count, const QString& name)
 {
     for (int i = 1; i <= count; ++i)
@@ -40,8 +47,7 @@ public:
         if (info.exists() && !info.isDir()) {
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly))
-                return result::failure(QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2")
-                                           .arg(native(path), f.errorString()));
+                return result::failure(cannot_read_message(path, f.errorString()));
             b.existed = true;
             b.bytes = f.readAll();
         } else if (info.isDir()) {
@@ -82,8 +88,47 @@ QString one_line(const QString& text)
     return t;
 }
 
-save_result save_memo(shared_state& s, const memo_fields& in, int edit_row,
-                      const std::function<QDateTime()>& clock)
+namespace {
+
+// A save that passed every check: what is to be written, nothing written yet.
+struct save_plan {
+    bool sinki = true;
+    int edit_row = 0;
+    vvalue memo_no;
+    memo_fields fields;          // one-line fields and picture titles
+    bool new1 = false;           // the category names are new to their lists
+    bool new2 = false;
+};
+
+// Characters code page 932 cannot hold would reach the files as something else.
+save_result check_code_page(const save_plan& p)
+{
+    struct field {
+        QString what;
+        QString value;
+    };
+    const memo_fields& f = p.fields;
+    std::vector<field> fields = {{QStringLiteral("分類１"), f.bunrui1},
+                                 {QStringLiteral("分類２"), f.bunrui2},
+                                 {QStringLiteral("タイトル"), f.title},
+                                 {QStringLiteral("日付"), f.date},
+                                 {QStringLiteral("メモの本文"), f.text}};
+    for (size_t i = 0; i < f.pictures.size(); ++i) {
+        fields.push_back({QStringLiteral("画像%1のタイトル").arg(i + 1), f.pictures[i].title});
+        fields.push_back({QStringLiteral("画像%1のファイル名").arg(i + 1), f.pictures[i].path});
+    }
+    for (const field& x : fields) {
+        const QString bad = cp932::unmappable_chars(x.value);
+        if (!bad.isEmpty())
+            return refuse(unmappable_message(x.what, bad), program_title);
+    }
+    return passed();
+}
+
+// 1. Every check and limit in the design's order, before anything changes: a
+// refusal leaves memory and files as they were, and a second 登録 cannot store
+// the memo twice.
+save_result check_save(const shared_state& s, const memo_fields& in, int edit_row, save_plan& p)
 {
     if (s.memo_total >= memo_save_limit)
         return refuse(too_many_memos, too_many_memos_title);
@@ -93,154 +138,140 @@ save_result save_memo(shared_state& s, const memo_fields& in, int edit_row,
         return refuse(need_bunrui2, program_title);
     if (in.title.isEmpty())
         return refuse(need_title, program_title);
-
-    const bool sinki = s.edit_mode == QLatin1String("sinki");
-    if (!sinki && (edit_row < 1 || edit_row > s.memo_total))
+    p.sinki = s.edit_mode == edit_mode::sinki;
+    p.edit_row = edit_row;
+    if (!p.sinki && (edit_row < 1 || edit_row > s.memo_total))
         return refuse(memo_not_found, program_title);
 
-    memo_fields f = in;
-    f.date = one_line(in.date);
-    f.bunrui1 = one_line(in.bunrui1);
-    f.bunrui2 = one_line(in.bunrui2);
-    f.title = one_line(in.title);
-    const int pictures = std::clamp(s.image_count, 0, image_capacity);
-    QStringList titles;
-    for (int i = 1; i <= pictures; ++i)
-        titles.append(one_line(i - 1 < in.picture_titles.size() ? in.picture_titles.at(i - 1)
-                                                                : s.image_titles[size_t(i)]));
-
-    // Every limit before anything changes: a refusal leaves memory and files as
-    // they were, and a second 登録 cannot store the memo twice.
-    const bool new1 = !listed(s.bunrui1_list, s.bunrui1_count, f.bunrui1);
-    const bool new2 = !listed(s.bunrui2_list, s.bunrui2_count, f.bunrui2);
-    if (new1 && s.bunrui1_count >= category_add_limit)
+    p.fields = in;
+    p.fields.date = one_line(in.date);
+    p.fields.bunrui1 = one_line(in.bunrui1);
+    p.fields.bunrui2 = one_line(in.bunrui2);
+    p.fields.title = one_line(in.title);
+    if (p.fields.pictures.size() > size_t(image_capacity))
+        p.fields.pictures.resize(size_t(image_capacity));
+    for (picture_entry& picture : p.fields.pictures)
+        picture.title = one_line(picture.title);
+    p.new1 = !listed(s.bunrui1_list, s.bunrui1_count, p.fields.bunrui1);
+    p.new2 = !listed(s.bunrui2_list, s.bunrui2_count, p.fields.bunrui2);
+    if (p.new1 && s.bunrui1_count >= category_add_limit)
         return refuse(too_many_bunrui1, too_many_bunrui1_title);
-    if (new2 && s.bunrui2_count >= category_add_limit)
+    if (p.new2 && s.bunrui2_count >= category_add_limit)
         return refuse(too_many_bunrui2, too_many_bunrui2_title);
+    const save_result code_page = check_code_page(p);
+    if (!code_page.ok)
+        return code_page;
+    p.memo_no = p.sinki ? vvalue::from_number(s.last_memo_no.numeric() + 1) : s.memo_table[size_t(edit_row)].memo_no;
+    return passed();
+}
 
-    // Text that code page 932 cannot hold would reach the files as something else.
-    struct field {
-        QString what;
-        QString value;
-    };
-    std::vector<field> fields = {{QStringLiteral("分類１"), f.bunrui1},
-                                 {QStringLiteral("分類２"), f.bunrui2},
-                                 {QStringLiteral("タイトル"), f.title},
-                                 {QStringLiteral("日付"), f.date},
-                                 {QStringLiteral("メモの本文"), f.text}};
-    for (int i = 1; i <= pictures; ++i) {
-        fields.push_back({QStringLiteral("画像%1のタイトル").arg(i), titles.at(i - 1)});
-        fields.push_back({QStringLiteral("画像%1のファイル名").arg(i), s.image_files[size_t(i)]});
-    }
-    for (const field& x : fields) {
-        const QString bad = cp932::unmappable_chars(x.value);
-        if (!bad.isEmpty())
-            return refuse(unmappable_message(x.what, bad), program_title);
-    }
+// 2. The memo's own files; a file that would be empty is removed. A new memo
+// clears files left under its number too: after a crash the number may be
+// given again, and old files must not show as its own.
+result write_memo_files(const shared_state& s, const save_plan& p, file_transaction& files)
+{
+    const QString text_path = memo_text_path(s.app_dir, p.memo_no);
+    const QString list_path = image_list_path(s.app_dir, p.memo_no);
+    result r = files.remember(text_path);
+    if (r.ok)
+        r = p.fields.text.isEmpty() ? remove_file(text_path) : write_memo_text(text_path, p.fields.text);
+    if (r.ok)
+        r = files.remember(list_path);
+    if (!r.ok)
+        return r;
+    return p.fields.pictures.empty() ? remove_file(list_path) : write_image_list(list_path, p.fields.pictures);
+}
 
-    const vvalue memo_no = sinki ? vvalue::from_number(s.last_memo_no.numeric() + 1)
-                                 : s.memo_table[size_t(edit_row)].memo_no;
-    file_transaction files;
-    auto fail = [&](const result& r) {
-        files.roll_back();
-        return refuse(r.error, program_title);
-    };
-
-    // The memo's own files.
-    const QString text_path = memo_text_path(s.app_dir, memo_no);
-    const QString list_path = image_list_path(s.app_dir, memo_no);
-    // A new memo clears files left under its number too: after a crash the
-    // number may be given again, and old files must not show as its own.
-    {
-        result r = files.remember(text_path);
-        if (r.ok)
-            r = f.text.isEmpty() ? remove_file(text_path) : write_memo_text(text_path, f.text);
-        if (!r.ok)
-            return fail(r);
-    }
-    {
-        result r = files.remember(list_path);
-        if (r.ok)
-            r = pictures == 0 ? remove_file(list_path)
-                              : write_image_list(list_path, s.image_files, titles, pictures);
-        if (!r.ok)
-            return fail(r);
-    }
-
-    // The tables, kept so that a failed write can put them back.
-    const int old_total = s.memo_total;
-    const vvalue old_last = s.last_memo_no;
-    const int old_count1 = s.bunrui1_count;
-    const int old_count2 = s.bunrui2_count;
-    // Only the one changed record is kept; the sort tells how to undo itself,
-    // so a save in 30000 memos copies no table.
-    const int changed = sinki ? old_total + 1 : edit_row;
-    const memo_rec old_record = s.memo_table[size_t(changed)];
+// The tables as they were before a save, kept so that a failed write can put
+// them back. Only the one changed record is kept; the sort tells how to undo
+// itself, so a save in 30000 memos copies no table.
+struct tables_before {
+    int memo_total;
+    vvalue last_memo_no;
+    int bunrui1_count;
+    int bunrui2_count;
+    int changed;
+    memo_rec record;
     std::vector<int> sorted_from;
-    auto restore_tables = [&] {
+
+    void restore(shared_state& s) const
+    {
         unsort_memo_table(s, sorted_from);
-        s.memo_table[size_t(changed)] = old_record;
-        s.memo_total = old_total;
-        s.last_memo_no = old_last;
-        s.bunrui1_count = old_count1;
-        s.bunrui2_count = old_count2;
-    };
+        s.memo_table[size_t(changed)] = record;
+        s.memo_total = memo_total;
+        s.last_memo_no = last_memo_no;
+        s.bunrui1_count = bunrui1_count;
+        s.bunrui2_count = bunrui2_count;
+    }
+};
 
-    if (sinki) {
+// 3. The record, the new category names and the sort.
+tables_before apply_to_tables(shared_state& s, const save_plan& p, const std::function<QDateTime()>& clock)
+{
+    const int changed = p.sinki ? s.memo_total + 1 : p.edit_row;
+    tables_before before{s.memo_total, s.last_memo_no, s.bunrui1_count, s.bunrui2_count,
+                         changed,      s.memo_table[size_t(changed)], {}};
+    memo_rec& m = s.memo_table[size_t(changed)];
+    if (p.sinki) {
         s.memo_total += 1;
-        s.last_memo_no = memo_no;
-        memo_rec& m = s.memo_table[size_t(s.memo_total)];
-        m.date = f.date;
-        m.bunrui1 = f.bunrui1;
-        m.bunrui2 = f.bunrui2;
-        m.title = f.title;
-        m.memo_no = memo_no;
+        s.last_memo_no = p.memo_no;
+        m.memo_no = p.memo_no;
         m.created = stamp_text(clock());
-        m.updated = stamp_text(clock());
-    } else {
-        memo_rec& m = s.memo_table[size_t(edit_row)];
-        m.date = f.date;
-        m.bunrui1 = f.bunrui1;
-        m.bunrui2 = f.bunrui2;
-        m.title = f.title;
-        m.updated = stamp_text(clock());
     }
-    if (new1)
-        s.bunrui1_list[size_t(++s.bunrui1_count)] = f.bunrui1;
-    if (new2)
-        s.bunrui2_list[size_t(++s.bunrui2_count)] = f.bunrui2;
-    sorted_from = sort_memo_table_tracked(s, sinki ? 0 : edit_row);
+    m.date = p.fields.date;
+    m.bunrui1 = p.fields.bunrui1;
+    m.bunrui2 = p.fields.bunrui2;
+    m.title = p.fields.title;
+    m.updated = stamp_text(clock());
+    if (p.new1)
+        s.bunrui1_list[size_t(++s.bunrui1_count)] = p.fields.bunrui1;
+    if (p.new2)
+        s.bunrui2_list[size_t(++s.bunrui2_count)] = p.fields.bunrui2;
+    before.sorted_from = sort_memo_table_tracked(s, p.sinki ? 0 : p.edit_row);
+    return before;
+}
 
-    // The index is written last: a write either replaces a file whole or
-    // leaves it as it was, so nothing after it needs its old bytes.
-    struct write_step {
-        bool needed;
-        bool keep_old;
-        QString path;
-        std::function<result()> write;
-    };
-    const write_step steps[] = {
-        {new1, true, path_of(s.app_dir, bunrui1_file), [&] { return save_bunrui1(s); }},
-        {new2, true, path_of(s.app_dir, bunrui2_file), [&] { return save_bunrui2(s); }},
-        {true, false, path_of(s.app_dir, index_file), [&] { return save_index(s); }},
-    };
-    for (const write_step& step : steps) {
-        if (!step.needed)
+// 4. The new category files, then the index last: a write either replaces a
+// file whole or leaves it as it was, so nothing after it needs its old bytes.
+result write_index_files(const shared_state& s, const save_plan& p, file_transaction& files)
+{
+    const std::pair<bool, int> categories[] = {{p.new1, 1}, {p.new2, 2}};
+    for (const auto& [needed, level] : categories) {
+        if (!needed)
             continue;
-        result r = step.keep_old ? files.remember(step.path) : result{};
+        result r = files.remember(path_of(s.app_dir, level == 1 ? bunrui1_file : bunrui2_file));
         if (r.ok)
-            r = step.write();
-        if (!r.ok) {
-            restore_tables();
-            return fail(r);
-        }
+            r = level == 1 ? save_bunrui1(s) : save_bunrui2(s);
+        if (!r.ok)
+            return r;
     }
+    return save_index(s);
+}
 
-    s.edit_mode = QStringLiteral("sinki");
-    save_result done;
-    done.ok = true;
-    done.bunrui1_added = new1;
-    done.bunrui2_added = new2;
+} // namespace
+
+save_result save_memo(shared_state& s, const memo_fields& in, int edit_row, const std::function<QDateTime()>& clock)
+{
+    save_plan plan;
+    const save_result checked = check_save(s, in, edit_row, plan);
+    if (!checked.ok)
+        return checked;
+    file_transaction files;
+    result written = write_memo_files(s, plan, files);
+    if (written.ok) {
+        const tables_before before = apply_to_tables(s, plan, clock);
+        written = write_index_files(s, plan, files);
+        if (!written.ok)
+            before.restore(s);
+    }
+    if (!written.ok) {
+        files.roll_back();
+        return refuse(written.error, program_title);
+    }
+    s.edit_mode = edit_mode::sinki;
+    save_result done = passed();
+    done.bunrui1_added = plan.new1;
+    done.bunrui2_added = plan.new2;
     return done;
 }
 

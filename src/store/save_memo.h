@@ -1,5 +1,6 @@
 #pragma once
 #include "data_files.h"
+#include "image_list.h"
 #include "state.h"
 
 #include <QDateTime>
@@ -16,7 +17,7 @@ struct memo_fields {
     QString bunrui2;               // Combo2's text
     QString title;                 // Text2
     QString text;                  // Text3, line breaks "\n"
-    QStringList picture_titles;    // List1's entries; the paths are the shared image list's
+    image_list pictures;           // the editor's pictures, titled as its List1 shows them
 };
 
 struct save_result {
@@ -42,12 +43,12 @@ inline const QString memo_not_found = QStringLiteral("訂正するメモが見�
 // would split an index record, so both become spaces in one-line fields.
 QString one_line(const QString& text);
 
-// Saves the memo of the editor: a new one when s.edit_mode is "sinki", else a
+// Saves the memo of the editor: a new one when s.edit_mode is sinki, else a
 // correction of memo_table(edit_row). Every check and limit is tested before
 // anything changes; the memo files, new category names and the sorted index are
 // then written, and the shared tables change only when every write succeeded.
 // A failed write restores the files it had touched. On success edit_mode is
-// "sinki" again.
+// sinki again.
 save_result save_memo(shared_state& s, const memo_fields& fields, int edit_row,
                       const std::function<QDateTime()>& clock = now);
 

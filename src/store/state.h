@@ -20,6 +20,10 @@ struct memo_rec {
     QString updated;
 };
 
+// How the memo editor opens: nothing chosen yet, a new memo ("sinki") or a
+// correction of the memo in the grid's current row ("teisei").
+enum class edit_mode { none, sinki, teisei };
+
 // The program-wide values that every window reads and changes in place.
 // Tables are 1-based: position 0 is never used.
 struct shared_state {
@@ -34,13 +38,9 @@ struct shared_state {
     std::vector<QString> bunrui2_list = std::vector<QString>(category_capacity + 1);
     int bunrui2_count = 0;
 
-    int image_count = 0;
-    std::vector<QString> image_files = std::vector<QString>(image_capacity + 1);
-    std::vector<QString> image_titles = std::vector<QString>(image_capacity + 1);
-
     int shown_picture_no = 0;
     QString shown_picture_path;
-    QString edit_mode;
+    ::edit_mode edit_mode = ::edit_mode::none;
     int shown_rows = 0;
 
     vvalue saved_window_state;

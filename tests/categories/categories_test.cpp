@@ -2,6 +2,7 @@
 #include "app/twips.h"
 #include "categories/f_basyo.h"
 #include "categories/f_hinsyu.h"
+#include "common/controls.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
 #include "store/category_ops.h"
@@ -97,8 +98,8 @@ QStringList items_of(const QComboBox* combo)
 QStringList grid_titles(Main_form* main)
 {
     QStringList titles;
-    for (int r = 1; r <= main->grid->rows(); ++r)
-        titles.append(main->grid->cell(r, 3));
+    for (int r = 1; r <= ui(main).grid->rows(); ++r)
+        titles.append(ui(main).grid->cell(r, 3));
     return titles;
 }
 
@@ -125,11 +126,7 @@ class categories_test : public QObject {
 
     std::unique_ptr<category_editor> open(int level)
     {
-        std::unique_ptr<category_editor> e;
-        if (level == 2)
-            e = std::make_unique<F_hinsyu>(main.get());
-        else
-            e = std::make_unique<F_basyo>(main.get());
+        std::unique_ptr<category_editor> e = main->new_category_editor(level);
         e->show();
         return e;
     }
@@ -198,16 +195,16 @@ private slots:
         QVERIFY(e->autoFillBackground());
         QVERIFY(!(e->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(e->windowFlags() & Qt::WindowMinMaxButtonsHint));
-        QCOMPARE(items_of(e->List1), seed_names(level));
+        QCOMPARE(items_of(ui(e).List1), seed_names(level));
         QCOMPARE(e->selected_row(), -1);
-        QVERIFY(e->Text1->text().isEmpty());
+        QVERIFY(ui(e).Text1->text().isEmpty());
         const QPoint own = e->frameGeometry().center();
         const QPoint over = main->frameGeometry().center();
         QVERIFY2(qAbs(own.x() - over.x()) <= 10 && qAbs(own.y() - over.y()) <= 20,
                  qPrintable(QStringLiteral("editor centre %1,%2, main centre %3,%4")
                                 .arg(own.x()).arg(own.y()).arg(over.x()).arg(over.y())));
-        const QStringList captions = {e->Command6->text(), e->Command1->text(), e->Command2->text(),
-                                      e->Command3->text(), e->Command5->text(), e->Command4->text()};
+        const QStringList captions = {ui(e).Command6->text(), ui(e).Command1->text(), ui(e).Command2->text(),
+                                      ui(e).Command3->text(), ui(e).Command5->text(), ui(e).Command4->text()};
         QCOMPARE(captions, QStringList({"分類追加", "↑一つ上に", "↓一つ下に", "分類削除", "メモ削除", "終了"}));
     }
 
@@ -235,42 +232,42 @@ private slots:
         QFETCH(QString, title);
         auto e = open(level);
         // A move first: an add stores the whole list as it stands.
-        e->List1->setCurrentRow(0);
-        QTest::mouseClick(e->Command2, Qt::LeftButton);
+        ui(e).List1->setCurrentRow(0);
+        QTest::mouseClick(ui(e).Command2, Qt::LeftButton);
         QStringList names = seed_names(level);
         names.swapItemsAt(0, 1);
         const QByteArray before = read_all(category_path(level));
 
-        e->Text1->setText(typed);
-        QTest::mouseClick(e->Command6, Qt::LeftButton);
+        ui(e).Text1->setText(typed);
+        QTest::mouseClick(ui(e).Command6, Qt::LeftButton);
         if (!refusal.isEmpty()) {
             QCOMPARE(platform::shown_messages().size(), 1);
             QCOMPARE(last_message().text, refusal);
             QCOMPARE(last_message().title, title);
-            QCOMPARE(e->Text1->text(), typed);
-            QCOMPARE(items_of(e->List1), names);
+            QCOMPARE(ui(e).Text1->text(), typed);
+            QCOMPARE(items_of(ui(e).List1), names);
             QCOMPARE(store::category_names(shared(), level), names);
             QCOMPARE(read_all(category_path(level)), before);
             return;
         }
         QVERIFY(platform::shown_messages().isEmpty());
         names.append(typed);
-        QVERIFY(e->Text1->text().isEmpty());
-        QCOMPARE(items_of(e->List1), names);
+        QVERIFY(ui(e).Text1->text().isEmpty());
+        QCOMPARE(items_of(ui(e).List1), names);
         QCOMPARE(store::category_names(shared(), level), names);
         QCOMPARE(read_all(category_path(level)), file_bytes(names));
         // The filter combo learns the name only when the editor closes.
-        QCOMPARE(items_of(level == 2 ? main->Combo2 : main->Combo1), seed_names(level));
+        QCOMPARE(items_of(level == 2 ? ui(main).Combo2 : ui(main).Combo1), seed_names(level));
     }
 
     void enter_in_the_entry_field_adds_after_a_refused_duplicate()
     {
         auto e = open(1);
-        e->Text1->setText("旅行");
-        QTest::keyClick(e->Text1, Qt::Key_Return);
+        ui(e).Text1->setText("旅行");
+        QTest::keyClick(ui(e).Text1, Qt::Key_Return);
         QCOMPARE(last_message().text, QStringLiteral("分類１『旅行』はすでに存在します。"));
-        e->Text1->setText("雲");
-        QTest::keyClick(e->Text1, Qt::Key_Return);
+        ui(e).Text1->setText("雲");
+        QTest::keyClick(ui(e).Text1, Qt::Key_Return);
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(read_all(path("bunrui1.dat")), file_bytes(seed_bunrui1 + QStringList{"雲"}));
     }
@@ -296,21 +293,21 @@ private slots:
         }
         store::category_count(shared(), level) = 998;
         auto e = open(level);
-        e->Text1->setText("999番目");
-        QTest::mouseClick(e->Command6, Qt::LeftButton);
+        ui(e).Text1->setText("999番目");
+        QTest::mouseClick(ui(e).Command6, Qt::LeftButton);
         QVERIFY(platform::shown_messages().isEmpty());
         QCOMPARE(store::category_count(shared(), level), 999);
         names.append("999番目");
         QCOMPARE(read_all(category_path(level)), file_bytes(names));
 
-        e->Text1->setText("1000番目");
-        QTest::mouseClick(e->Command6, Qt::LeftButton);
+        ui(e).Text1->setText("1000番目");
+        QTest::mouseClick(ui(e).Command6, Qt::LeftButton);
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(last_message().text, message);
         QCOMPARE(last_message().title, title);
         QCOMPARE(store::category_count(shared(), level), 999);
-        QCOMPARE(e->List1->count(), 999);
-        QCOMPARE(e->Text1->text(), QStringLiteral("1000番目"));
+        QCOMPARE(ui(e).List1->count(), 999);
+        QCOMPARE(ui(e).Text1->text(), QStringLiteral("1000番目"));
         QCOMPARE(read_all(category_path(level)), file_bytes(names));
     }
 
@@ -328,12 +325,12 @@ private slots:
         const int last = int(names.size()) - 1;
         const QByteArray file = read_all(category_path(level));
 
-        QTest::mouseClick(e->Command1, Qt::LeftButton);
-        QTest::mouseClick(e->Command2, Qt::LeftButton);
-        e->List1->setCurrentRow(0);
-        QTest::mouseClick(e->Command1, Qt::LeftButton);
-        e->List1->setCurrentRow(last);
-        QTest::mouseClick(e->Command2, Qt::LeftButton);
+        QTest::mouseClick(ui(e).Command1, Qt::LeftButton);
+        QTest::mouseClick(ui(e).Command2, Qt::LeftButton);
+        ui(e).List1->setCurrentRow(0);
+        QTest::mouseClick(ui(e).Command1, Qt::LeftButton);
+        ui(e).List1->setCurrentRow(last);
+        QTest::mouseClick(ui(e).Command2, Qt::LeftButton);
         QStringList texts;
         for (const auto& m : platform::shown_messages()) {
             texts.append(m.text);
@@ -341,25 +338,25 @@ private slots:
         }
         QCOMPARE(texts, QStringList({"上に移動する項目を選んでください", "下に移動する項目を選んでください",
                                      "これより上には移動できません", "これより下には移動できません"}));
-        QCOMPARE(items_of(e->List1), names);
+        QCOMPARE(items_of(ui(e).List1), names);
 
         // Clicking the first name and moving it down, then back up.
-        QTest::mouseClick(e->List1->viewport(), Qt::LeftButton, {},
-                          e->List1->visualItemRect(e->List1->item(0)).center());
+        QTest::mouseClick(ui(e).List1->viewport(), Qt::LeftButton, {},
+                          ui(e).List1->visualItemRect(ui(e).List1->item(0)).center());
         QCOMPARE(e->selected_row(), 0);
-        QTest::mouseClick(e->Command2, Qt::LeftButton);
+        QTest::mouseClick(ui(e).Command2, Qt::LeftButton);
         QStringList moved = names;
         moved.swapItemsAt(0, 1);
-        QCOMPARE(items_of(e->List1), moved);
+        QCOMPARE(items_of(ui(e).List1), moved);
         QCOMPARE(store::category_names(shared(), level), moved);
         QCOMPARE(e->selected_row(), 1);
-        QTest::mouseClick(e->Command1, Qt::LeftButton);
-        QCOMPARE(items_of(e->List1), names);
+        QTest::mouseClick(ui(e).Command1, Qt::LeftButton);
+        QCOMPARE(items_of(ui(e).List1), names);
         QCOMPARE(e->selected_row(), 0);
 
         // The last name up one place.
-        e->List1->setCurrentRow(last);
-        QTest::mouseClick(e->Command1, Qt::LeftButton);
+        ui(e).List1->setCurrentRow(last);
+        QTest::mouseClick(ui(e).Command1, Qt::LeftButton);
         moved = names;
         moved.swapItemsAt(last - 1, last);
         QCOMPARE(store::category_names(shared(), level), moved);
@@ -373,9 +370,9 @@ private slots:
     {
         store::category_count(shared(), 1) = 1;
         auto e = open(1);
-        e->List1->setCurrentRow(0);
-        QTest::mouseClick(e->Command1, Qt::LeftButton);
-        QTest::mouseClick(e->Command2, Qt::LeftButton);
+        ui(e).List1->setCurrentRow(0);
+        QTest::mouseClick(ui(e).Command1, Qt::LeftButton);
+        QTest::mouseClick(ui(e).Command2, Qt::LeftButton);
         QCOMPARE(platform::shown_messages().size(), 2);
         QCOMPARE(platform::shown_messages().at(0).text, QStringLiteral("これより上には移動できません"));
         QCOMPARE(platform::shown_messages().at(1).text, QStringLiteral("これより下には移動できません"));
@@ -386,8 +383,8 @@ private slots:
     {
         store::category_count(shared(), 2) = 0;
         auto e = open(2);
-        QCOMPARE(e->List1->count(), 0);
-        for (QPushButton* b : {e->Command1, e->Command2, e->Command3, e->Command5})
+        QCOMPARE(ui(e).List1->count(), 0);
+        for (QPushButton* b : {ui(e).Command1, ui(e).Command2, ui(e).Command3, ui(e).Command5})
             QTest::mouseClick(b, Qt::LeftButton);
         QStringList texts;
         for (const auto& m : platform::shown_messages())
@@ -395,15 +392,15 @@ private slots:
         QCOMPARE(texts, QStringList({"上に移動する項目を選んでください", "下に移動する項目を選んでください",
                                      "削除する項目を選んでください", "メモを削除する分類を選んでください"}));
         QVERIFY(e->isVisible());
-        QTest::mouseClick(e->Command4, Qt::LeftButton);
+        QTest::mouseClick(ui(e).Command4, Qt::LeftButton);
         QVERIFY(!e->isVisible());
         QCOMPARE(read_all(path("bunrui2.dat")), QByteArray());
-        QCOMPARE(main->Combo2->count(), 0);
+        QCOMPARE(ui(main).Combo2->count(), 0);
 
         // The first name of an empty list, byte for byte.
         auto again = open(2);
-        again->Text1->setText("旅行");
-        QTest::mouseClick(again->Command6, Qt::LeftButton);
+        ui(again).Text1->setText("旅行");
+        QTest::mouseClick(ui(again).Command6, Qt::LeftButton);
         QCOMPARE(read_all(path("bunrui2.dat")), QByteArray("\x97\xB7\x8D\x73\r\n"));
     }
 
@@ -420,38 +417,38 @@ private slots:
         QFETCH(int, level);
         QFETCH(int, row);
         QFETCH(QString, question);
-        (level == 2 ? main->Combo2 : main->Combo1)->setEditText("旅行");
+        (level == 2 ? ui(main).Combo2 : ui(main).Combo1)->setEditText("旅行");
         main->grid_refill();
         const QStringList shown = grid_titles(main.get());
         const QByteArray index = read_all(path("pelio.dat"));
         auto e = open(level);
-        e->List1->setCurrentRow(row);
+        ui(e).List1->setCurrentRow(row);
 
         next_answer = platform::answer::no;
-        QTest::mouseClick(e->Command3, Qt::LeftButton);
+        QTest::mouseClick(ui(e).Command3, Qt::LeftButton);
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(last_message().text, question);
         QCOMPARE(last_message().title, store::program_title);
         QVERIFY(last_message().question);
         QVERIFY(last_message().default_yes);
-        QCOMPARE(items_of(e->List1), seed_names(level));
+        QCOMPARE(items_of(ui(e).List1), seed_names(level));
         QCOMPARE(e->selected_row(), row);
 
         next_answer = platform::answer::yes;
-        QTest::mouseClick(e->Command3, Qt::LeftButton);
+        QTest::mouseClick(ui(e).Command3, Qt::LeftButton);
         QStringList names = seed_names(level);
         names.removeAt(row);
-        QCOMPARE(items_of(e->List1), names);
+        QCOMPARE(items_of(ui(e).List1), names);
         QCOMPARE(store::category_names(shared(), level), names);
         QCOMPARE(e->selected_row(), -1);
         QCOMPARE(shared().memo_total, int(seed_memos.size()));
 
-        QTest::mouseClick(e->Command4, Qt::LeftButton);
+        QTest::mouseClick(ui(e).Command4, Qt::LeftButton);
         QCOMPARE(read_all(category_path(level)), file_bytes(names));
-        QCOMPARE(items_of(level == 2 ? main->Combo2 : main->Combo1), names);
+        QCOMPARE(items_of(level == 2 ? ui(main).Combo2 : ui(main).Combo1), names);
         // The memos still carry the name and the grid keeps its rows.
         QCOMPARE(grid_titles(main.get()), shown);
-        QCOMPARE(main->grid->cell(1, level), QStringLiteral("旅行"));
+        QCOMPARE(ui(main).grid->cell(1, level), QStringLiteral("旅行"));
         QCOMPARE(read_all(path("pelio.dat")), index);
     }
 
@@ -468,8 +465,8 @@ private slots:
     {
         QFETCH(int, level);
         QFETCH(bool, escape);
-        QComboBox* own = level == 2 ? main->Combo2 : main->Combo1;
-        QComboBox* other = level == 2 ? main->Combo1 : main->Combo2;
+        QComboBox* own = level == 2 ? ui(main).Combo2 : ui(main).Combo1;
+        QComboBox* other = level == 2 ? ui(main).Combo1 : ui(main).Combo2;
         own->setEditText("旅行");
         other->setEditText("その他");
         main->grid_refill();
@@ -477,14 +474,14 @@ private slots:
         const QStringList other_items = items_of(other);
 
         auto e = open(level);
-        e->List1->setCurrentRow(0);
-        QTest::mouseClick(e->Command2, Qt::LeftButton);
+        ui(e).List1->setCurrentRow(0);
+        QTest::mouseClick(ui(e).Command2, Qt::LeftButton);
         QStringList names = seed_names(level);
         names.swapItemsAt(0, 1);
         if (escape)
             QTest::keyClick(e.get(), Qt::Key_Escape);
         else
-            QTest::mouseClick(e->Command4, Qt::LeftButton);
+            QTest::mouseClick(ui(e).Command4, Qt::LeftButton);
 
         QVERIFY(!e->isVisible());
         QCOMPARE(read_all(category_path(level)), file_bytes(names));
@@ -498,14 +495,14 @@ private slots:
 
     void esc_closes_the_modal_editor_and_stores_the_list()
     {
-        F_basyo e(main.get());
-        e.List1->setCurrentRow(0);
-        e.Command3_Click();
+        auto e = main->new_category_editor(1);
+        ui(e).List1->setCurrentRow(0);
+        e->Command3_Click();
         QTimer::singleShot(0, [] {
             if (QWidget* w = QApplication::activeModalWidget())
                 QTest::keyClick(w, Qt::Key_Escape);
         });
-        e.exec();
+        e->exec();
         QCOMPARE(read_all(path("bunrui1.dat")), file_bytes(seed_bunrui1.mid(1)));
     }
 
@@ -537,7 +534,7 @@ private slots:
             const QPointF at(2, 2);
             QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(w, &move);
-            QCOMPARE(main->Text1->text(), text.isEmpty() ? QStringLiteral("前の説明") : text);
+            QCOMPARE(ui(main).Text1->text(), text.isEmpty() ? QStringLiteral("前の説明") : text);
         }
     }
 
@@ -562,17 +559,17 @@ private slots:
         QFETCH(int, row);
         QFETCH(QList<int>, deleted);
         QFETCH(QString, question_end);
-        main->Combo1->setEditText("旅行");
-        main->Combo2->setEditText("その他");
+        ui(main).Combo1->setEditText("旅行");
+        ui(main).Combo2->setEditText("その他");
         main->grid_refill();
-        main->Text2->setPlainText("本文");
+        ui(main).Text2->setPlainText("本文");
         main->help("説明");
-        const QStringList combo1_items = items_of(main->Combo1);
+        const QStringList combo1_items = items_of(ui(main).Combo1);
         const QString settings = read_all(path("pelio.ini"));
 
         auto e = open(level);
-        e->List1->setCurrentRow(row);
-        QTest::mouseClick(e->Command5, Qt::LeftButton);
+        ui(e).List1->setCurrentRow(row);
+        QTest::mouseClick(ui(e).Command5, Qt::LeftButton);
 
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(last_message().text,
@@ -596,17 +593,17 @@ private slots:
 
         QStringList names = seed_names(level);
         names.removeAt(row);
-        QCOMPARE(items_of(e->List1), names);
+        QCOMPARE(items_of(ui(e).List1), names);
         QCOMPARE(e->selected_row(), -1);
         QCOMPARE(read_all(category_path(level)), file_bytes(names));
 
         QCOMPARE(grid_titles(main.get()), titles_of(kept));
         QCOMPARE(shared().shown_rows, int(kept.size()));
-        QVERIFY(main->Combo1->currentText().isEmpty());
-        QVERIFY(main->Combo2->currentText().isEmpty());
-        QCOMPARE(items_of(main->Combo1), combo1_items);   // still offers the name until 終了
-        QVERIFY(main->Text1->text().isEmpty());
-        QVERIFY(main->Text2->toPlainText().isEmpty());
+        QVERIFY(ui(main).Combo1->currentText().isEmpty());
+        QVERIFY(ui(main).Combo2->currentText().isEmpty());
+        QCOMPARE(items_of(ui(main).Combo1), combo1_items);   // still offers the name until 終了
+        QVERIFY(ui(main).Text1->text().isEmpty());
+        QVERIFY(ui(main).Text2->toPlainText().isEmpty());
         QCOMPARE(main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (%1件)").arg(kept.size()));
         QVERIFY(!e->isVisible());
         QCOMPARE(e->result(), int(QDialog::Accepted));
@@ -616,13 +613,13 @@ private slots:
     void deleting_the_name_every_memo_carries_empties_the_notebook()
     {
         auto e = open(2);
-        e->List1->setCurrentRow(1);
+        ui(e).List1->setCurrentRow(1);
         for (int i = 1; i <= shared().memo_total; ++i)
             shared().memo_table[size_t(i)].bunrui2 = "その他";
         e->Command5_Click();
         QCOMPARE(shared().memo_total, 0);
         QCOMPARE(read_all(path("pelio.dat")), QByteArray());
-        QCOMPARE(main->grid->rows(), 0);
+        QCOMPARE(ui(main).grid->rows(), 0);
         QCOMPARE(main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (0件)"));
         QCOMPARE(QDir(path("memo")).entryList(QDir::Files), QStringList());
         QCOMPARE(read_all(path("bunrui2.dat")), file_bytes({"デジカメ１号", "旅行"}));
@@ -634,14 +631,14 @@ private slots:
         const QByteArray names = read_all(path("bunrui1.dat"));
         const QStringList shown = grid_titles(main.get());
         auto e = open(1);
-        e->List1->setCurrentRow(1);
+        ui(e).List1->setCurrentRow(1);
         next_answer = platform::answer::no;
-        QTest::mouseClick(e->Command5, Qt::LeftButton);
+        QTest::mouseClick(ui(e).Command5, Qt::LeftButton);
         QVERIFY(e->isVisible());
         QCOMPARE(shared().memo_total, int(seed_memos.size()));
         QCOMPARE(read_all(path("pelio.dat")), index);
         QCOMPARE(read_all(path("bunrui1.dat")), names);
-        QCOMPARE(items_of(e->List1), seed_bunrui1);
+        QCOMPARE(items_of(ui(e).List1), seed_bunrui1);
         QCOMPARE(grid_titles(main.get()), shown);
         QVERIFY(QFileInfo::exists(memo_file(dir->path(), 'm', 5)));
     }
@@ -653,8 +650,8 @@ private slots:
         QVERIFY(QDir().mkdir(path("pelio.dat")));
         const QStringList shown = grid_titles(main.get());
         auto e = open(1);
-        e->List1->setCurrentRow(1);
-        QTest::mouseClick(e->Command5, Qt::LeftButton);
+        ui(e).List1->setCurrentRow(1);
+        QTest::mouseClick(ui(e).Command5, Qt::LeftButton);
 
         QCOMPARE(platform::shown_messages().size(), 2);
         QVERIFY(last_message().text.contains(QDir::toNativeSeparators(path("pelio.dat"))));
@@ -663,7 +660,7 @@ private slots:
         QCOMPARE(shared().memo_total, int(seed_memos.size()));
         QCOMPARE(shared().memo_table[1].title, QStringLiteral("京都"));
         QCOMPARE(store::index_lines(shared()), index_of(seed_memos));
-        QCOMPARE(items_of(e->List1), seed_bunrui1);
+        QCOMPARE(items_of(ui(e).List1), seed_bunrui1);
         QCOMPARE(grid_titles(main.get()), shown);
         for (const seed_memo& m : seed_memos)
             QVERIFY(QFileInfo::exists(memo_file(dir->path(), 'm', m.no)));
@@ -676,8 +673,8 @@ private slots:
         QVERIFY(QFile::remove(stuck));
         QVERIFY(QDir().mkpath(stuck + "/inside"));
         auto e = open(1);
-        e->List1->setCurrentRow(1);
-        QTest::mouseClick(e->Command5, Qt::LeftButton);
+        ui(e).List1->setCurrentRow(1);
+        QTest::mouseClick(ui(e).Command5, Qt::LeftButton);
         QCOMPARE(platform::shown_messages().size(), 2);
         QVERIFY(last_message().text.contains(QDir::toNativeSeparators(stuck)));
         // The memos are gone from the index all the same.
@@ -692,21 +689,21 @@ private slots:
         QVERIFY(QFile::remove(path("bunrui1.dat")));
         QVERIFY(QDir().mkdir(path("bunrui1.dat")));
         auto e = open(1);
-        e->Text1->setText("雲");
-        QTest::mouseClick(e->Command6, Qt::LeftButton);
+        ui(e).Text1->setText("雲");
+        QTest::mouseClick(ui(e).Command6, Qt::LeftButton);
         QCOMPARE(platform::shown_messages().size(), 1);
         QVERIFY(last_message().text.contains(QDir::toNativeSeparators(path("bunrui1.dat"))));
         QVERIFY(last_message().text.contains("分類は追加されていません。"));
-        QCOMPARE(e->Text1->text(), QStringLiteral("雲"));
-        QCOMPARE(items_of(e->List1), seed_bunrui1);
+        QCOMPARE(ui(e).Text1->text(), QStringLiteral("雲"));
+        QCOMPARE(items_of(ui(e).List1), seed_bunrui1);
         QCOMPARE(store::category_names(shared(), 1), seed_bunrui1);
 
         // 終了 tells the user and still hands the list to the filter.
-        QTest::mouseClick(e->Command4, Qt::LeftButton);
+        QTest::mouseClick(ui(e).Command4, Qt::LeftButton);
         QCOMPARE(platform::shown_messages().size(), 2);
         QVERIFY(last_message().text.contains(QDir::toNativeSeparators(path("bunrui1.dat"))));
         QVERIFY(!e->isVisible());
-        QCOMPARE(items_of(main->Combo1), seed_bunrui1);
+        QCOMPARE(items_of(ui(main).Combo1), seed_bunrui1);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "app/platform.h"
 #include "app/twips.h"
+#include "common/controls.h"
 #include "editor/f_kinyu.h"
 #include "editor/f_title.h"
 #include "images/f_picture.h"
@@ -29,10 +30,12 @@
 
 using platform::answer;
 
+Q_DECLARE_METATYPE(edit_mode)
+
 namespace {
 
-const QString sinki = QStringLiteral("sinki");
-const QString teisei = QStringLiteral("teisei");
+const edit_mode sinki = edit_mode::sinki;
+const edit_mode teisei = edit_mode::teisei;
 const QString title_bar = store::program_title;
 
 QByteArray sj(const QString& text) { return cp932::encode(text).bytes; }
@@ -90,11 +93,10 @@ struct notebook {
         return app() + QStringLiteral("memo/%1%2.txt").arg(QLatin1Char(kind)).arg(no, 7, 10, QLatin1Char('0'));
     }
     QStringList memo_folder() const { return QDir(app() + QStringLiteral("memo")).entryList(QDir::Files); }
-    void select_row(int r) { main->Grid1->setCurrentIndex(main->grid->index(r - 1, 0)); }
-    std::unique_ptr<F_kinyu> open(const QString& mode)
+    void select_row(int r) { ui(main).Grid1->setCurrentIndex(ui(main).grid->index(r - 1, 0)); }
+    std::unique_ptr<F_kinyu> open(edit_mode mode)
     {
-        shared().edit_mode = mode;
-        auto ed = std::make_unique<F_kinyu>(main.get());
+        auto ed = main->new_editor(mode);
         ed->show();
         return ed;
     }
@@ -117,20 +119,13 @@ void two_memos(const QString& app)
 }
 
 // What the picker does for each picture it registers.
-void add_picture(F_kinyu& ed, const QString& path, const QString& title)
-{
-    shared_state& s = shared();
-    ed.List1->addItem(title);
-    s.image_count = ed.List1->count();
-    s.image_files[size_t(s.image_count)] = path;
-    s.image_titles[size_t(s.image_count)] = title;
-}
+void add_picture(F_kinyu& ed, const QString& path, const QString& title) { ed.add_picture({path, title}); }
 
 void fill_fields(F_kinyu& ed, const QString& c1, const QString& c2, const QString& title)
 {
-    ed.Combo1->setEditText(c1);
-    ed.Combo2->setEditText(c2);
-    ed.Text2->setText(title);
+    ui(ed).Combo1->setEditText(c1);
+    ui(ed).Combo2->setEditText(c2);
+    ui(ed).Text2->setText(title);
 }
 
 QStringList list_texts(const QListWidget* l)
@@ -141,13 +136,8 @@ QStringList list_texts(const QListWidget* l)
     return t;
 }
 
-QStringList shared_titles()
-{
-    QStringList t;
-    for (int i = 1; i <= shared().image_count; ++i)
-        t << shared().image_titles[size_t(i)];
-    return t;
-}
+QStringList own_titles(const F_kinyu& ed) { return store::picture_titles(ed.pictures()); }
+int pictures_of(const F_kinyu& ed) { return int(ed.pictures().size()); }
 
 QStringList combo_items(const QComboBox* c)
 {
@@ -163,7 +153,7 @@ void send_enter(QWidget* w, QPoint at = QPoint(1, 1))
     QCoreApplication::sendEvent(w, &e);
 }
 
-void select_entry(F_kinyu& ed, int k) { ed.List1->setCurrentRow(k); }
+void select_entry(F_kinyu& ed, int k) { ui(ed).List1->setCurrentRow(k); }
 
 } // namespace
 
@@ -235,22 +225,24 @@ void editor_test::new_memo_opens_with_today_and_empty_fields()
     notebook nb(two_memos);
     nb.main->help(QStringLiteral("登録画面を起動中です。少々お待ち下さい。"));
     // The main window was showing a memo with pictures.
-    shared().image_count = 2;
+    nb.select_row(1);
+    nb.main->Grid1_Click();
+    QCOMPARE(int(nb.main->shown_pictures().size()), 2);
     auto ed = nb.open(sinki);
 
     QCOMPARE(ed->windowTitle(), title_bar);
-    QCOMPARE(ed->Text1->text(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
-    QCOMPARE(combo_items(ed->Combo1), store::default_bunrui1());
-    QCOMPARE(combo_items(ed->Combo2), store::default_bunrui2());
-    QCOMPARE(ed->Combo1->currentText(), QString());
-    QCOMPARE(ed->Combo2->currentText(), QString());
-    QCOMPARE(ed->Text2->text(), QString());
-    QCOMPARE(ed->Text3->toPlainText(), QString());
-    QCOMPARE(ed->Label4->text(), QString());
-    QCOMPARE(ed->List1->count(), 0);
-    QCOMPARE(shared().image_count, 0);
+    QCOMPARE(ui(ed).Text1->text(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    QCOMPARE(combo_items(ui(ed).Combo1), store::default_bunrui1());
+    QCOMPARE(combo_items(ui(ed).Combo2), store::default_bunrui2());
+    QCOMPARE(ui(ed).Combo1->currentText(), QString());
+    QCOMPARE(ui(ed).Combo2->currentText(), QString());
+    QCOMPARE(ui(ed).Text2->text(), QString());
+    QCOMPARE(ui(ed).Text3->toPlainText(), QString());
+    QCOMPARE(ui(ed).Label4->text(), QString());
+    QCOMPARE(ui(ed).List1->count(), 0);
+    QCOMPARE(pictures_of(*ed), 0);
     QVERIFY(!ed->picture_shown());
-    QCOMPARE(nb.main->Text1->text(), QString());
+    QCOMPARE(ui(nb.main).Text1->text(), QString());
     QVERIFY(platform::shown_messages().isEmpty());
 }
 
@@ -276,25 +268,25 @@ void editor_test::correction_opens_with_the_memo_of_the_current_row()
 
     QCOMPARE(ed->edit_row(), row);
     const memo_rec& m = shared().memo_table[size_t(row)];
-    QCOMPARE(ed->Text1->text(), m.date);
-    QCOMPARE(ed->Combo1->currentText(), m.bunrui1);
-    QCOMPARE(combo_items(ed->Combo1), store::default_bunrui1());
-    QCOMPARE(ed->Combo2->currentText(), m.bunrui2);
-    QCOMPARE(ed->Text2->text(), m.title);
+    QCOMPARE(ui(ed).Text1->text(), m.date);
+    QCOMPARE(ui(ed).Combo1->currentText(), m.bunrui1);
+    QCOMPARE(combo_items(ui(ed).Combo1), store::default_bunrui1());
+    QCOMPARE(ui(ed).Combo2->currentText(), m.bunrui2);
+    QCOMPARE(ui(ed).Text2->text(), m.title);
     if (row == 2) {
-        QCOMPARE(ed->Text3->toPlainText(), QString());
-        QCOMPARE(ed->List1->count(), 0);
-        QCOMPARE(shared().image_count, 0);
+        QCOMPARE(ui(ed).Text3->toPlainText(), QString());
+        QCOMPARE(ui(ed).List1->count(), 0);
+        QCOMPARE(pictures_of(*ed), 0);
         QVERIFY(!ed->picture_shown());
-        QCOMPARE(ed->Label4->text(), QString());
+        QCOMPARE(ui(ed).Label4->text(), QString());
         QVERIFY(platform::shown_messages().isEmpty());
         return;
     }
-    QCOMPARE(ed->Text3->toPlainText(), QStringLiteral("一行目\n二行目"));
-    QCOMPARE(list_texts(ed->List1), (QStringList{QStringLiteral("一枚目"), QStringLiteral("二枚目")}));
-    QCOMPARE(shared_titles(), list_texts(ed->List1));
+    QCOMPARE(ui(ed).Text3->toPlainText(), QStringLiteral("一行目\n二行目"));
+    QCOMPARE(list_texts(ui(ed).List1), (QStringList{QStringLiteral("一枚目"), QStringLiteral("二枚目")}));
+    QCOMPARE(own_titles(*ed), list_texts(ui(ed).List1));
     QCOMPARE(ed->selected_entry(), -1);
-    QCOMPARE(ed->Label4->text(), p1);
+    QCOMPARE(ui(ed).Label4->text(), p1);
     if (delete_first_picture) {
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(platform::shown_messages().at(0).text, p1 + QStringLiteral("がありません。"));
@@ -303,8 +295,8 @@ void editor_test::correction_opens_with_the_memo_of_the_current_row()
     } else {
         QVERIFY(platform::shown_messages().isEmpty());
         QVERIFY(ed->picture_shown());
-        QCOMPARE(ed->Image1->pixmap().size(), QSize(40, 30));
-        QCOMPARE(shared().shown_picture_path, p1);
+        QCOMPARE(ui(ed).Image1->pixmap().size(), QSize(40, 30));
+        QCOMPARE(ed->shown_picture_path(), p1);
     }
 }
 
@@ -363,9 +355,9 @@ void editor_test::window_does_not_shrink_below_its_minimum()
     QVERIFY(ed->outer_height() >= 6475);
     QVERIFY(ed->outer_height() < 6475 + 2 * twips::per_pixel());
     ed->resize(twips::client_width_px(11450), twips::client_height_px(8975, false));
-    QCOMPARE(ed->Combo1->width(), twips::to_px(3375 + 2000));
-    QCOMPARE(ed->Text3->height(), twips::to_px(5415 + 2000));
-    QCOMPARE(ed->Command1->geometry(), twips::rect(7260 + 1500, 6060 + 2000, 2055 + 500, 435));
+    QCOMPARE(ui(ed).Combo1->width(), twips::to_px(3375 + 2000));
+    QCOMPARE(ui(ed).Text3->height(), twips::to_px(5415 + 2000));
+    QCOMPARE(ui(ed).Command1->geometry(), twips::rect(7260 + 1500, 6060 + 2000, 2055 + 500, 435));
 }
 
 void editor_test::picture_is_fitted_into_the_editor_area_data()
@@ -392,16 +384,16 @@ void editor_test::picture_is_fitted_into_the_editor_area()
     ed->resize(twips::client_width_px(9450), twips::client_height_px(6975, false));
     const QString p = picture_file(nb.app(), QStringLiteral("p.bmp"), natural.width(), natural.height());
     ed->show_picture(p);
-    QCOMPARE(ed->Image1->pixmap().size(), shown);
+    QCOMPARE(ui(ed).Image1->pixmap().size(), shown);
     QVERIFY(platform::shown_messages().isEmpty());
-    QCOMPARE(ed->Image1->pos(), twips::rect(5100, 2940, 0, 0).topLeft());
-    QCOMPARE(shared().shown_picture_path, p);
+    QCOMPARE(ui(ed).Image1->pos(), twips::rect(5100, 2940, 0, 0).topLeft());
+    QCOMPARE(ed->shown_picture_path(), p);
     // Twice as much room: a large picture grows with the box, a small one keeps its size.
     ed->resize(twips::client_width_px(9450 + 2 * 4215), twips::client_height_px(6975 + 3015, false));
     if (natural == shown)
-        QCOMPARE(ed->Image1->pixmap().size(), shown);
+        QCOMPARE(ui(ed).Image1->pixmap().size(), shown);
     else
-        QVERIFY(ed->Image1->pixmap().width() > shown.width());
+        QVERIFY(ui(ed).Image1->pixmap().width() > shown.width());
 }
 
 void editor_test::enter_and_tab_move_the_focus_data()
@@ -427,13 +419,13 @@ void editor_test::enter_and_tab_move_the_focus()
     QWidget* source = ed->findChild<QWidget*>(from);
     QVERIFY(source);
     source->setFocus();
-    const QString before = from == QLatin1String("Text1") ? ed->Text1->text() : QString();
+    const QString before = from == QLatin1String("Text1") ? ui(ed).Text1->text() : QString();
     QTest::keyClick(source, Qt::Key(key));
     QCOMPARE(ed->focusWidget(), ed->findChild<QWidget*>(to));
-    QCOMPARE(ed->Text3->toPlainText(), QString());
-    QCOMPARE(ed->Text2->text(), QString());
-    QCOMPARE(ed->Text1->text(), from == QLatin1String("Text1") ? before : ed->Text1->text());
-    QCOMPARE(ed->Combo1->count(), store::default_bunrui1().size());
+    QCOMPARE(ui(ed).Text3->toPlainText(), QString());
+    QCOMPARE(ui(ed).Text2->text(), QString());
+    QCOMPARE(ui(ed).Text1->text(), from == QLatin1String("Text1") ? before : ui(ed).Text1->text());
+    QCOMPARE(ui(ed).Combo1->count(), store::default_bunrui1().size());
     QVERIFY(ed->isVisible());
 }
 
@@ -441,9 +433,9 @@ void editor_test::choosing_from_a_combo_list_moves_to_the_title()
 {
     notebook nb;
     auto ed = nb.open(sinki);
-    ed->Combo2->setFocus();
-    emit ed->Combo2->activated(2);
-    QCOMPARE(ed->focusWidget(), ed->Text2);
+    ui(ed).Combo2->setFocus();
+    emit ui(ed).Combo2->activated(2);
+    QCOMPARE(ed->focusWidget(), ui(ed).Text2);
 }
 
 void editor_test::enter_presses_only_a_focused_button()
@@ -454,15 +446,15 @@ void editor_test::enter_presses_only_a_focused_button()
     ed->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(ed.get()));
     // Enter in the picture list must not reach some button of the window.
-    ed->List1->setFocus();
+    ui(ed).List1->setFocus();
     select_entry(*ed, 1);
-    QTest::keyClick(ed->List1, Qt::Key_Return);
-    QCOMPARE(ed->Text1->text(), QStringLiteral("2024/05/01"));
+    QTest::keyClick(ui(ed).List1, Qt::Key_Return);
+    QCOMPARE(ui(ed).Text1->text(), QStringLiteral("2024/05/01"));
     QVERIFY(ed->isVisible());
     // On a button Enter presses it.
-    ed->Command3->setFocus();
-    QTest::keyClick(ed->Command3, Qt::Key_Return);
-    QCOMPARE(ed->Text1->text(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    ui(ed).Command3->setFocus();
+    QTest::keyClick(ui(ed).Command3, Qt::Key_Return);
+    QCOMPARE(ui(ed).Text1->text(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
 }
 
 void editor_test::unreadable_picture_and_overlong_image_list_are_reported()
@@ -481,10 +473,10 @@ void editor_test::unreadable_picture_and_overlong_image_list_are_reported()
     nb.select_row(1);
     auto ed = nb.open(teisei);
     const QString junk = nb.file(QStringLiteral("junk.bmp"));
-    QCOMPARE(ed->List1->count(), 100);
-    QCOMPARE(shared().image_count, 100);
+    QCOMPARE(ui(ed).List1->count(), 100);
+    QCOMPARE(pictures_of(*ed), 100);
     QVERIFY(!ed->picture_shown());
-    QCOMPARE(ed->Label4->text(), junk);
+    QCOMPARE(ui(ed).Label4->text(), junk);
     const QList<platform::shown_message> shown = platform::shown_messages();
     QCOMPARE(shown.size(), 2);
     // The pictures past 100 would be left out by 登録: the user hears of it.
@@ -499,10 +491,10 @@ void editor_test::today_button_fills_the_date()
     notebook nb(two_memos);
     nb.select_row(1);
     auto ed = nb.open(teisei);
-    QCOMPARE(ed->Text1->text(), QStringLiteral("2024/05/01"));
-    QTest::mouseClick(ed->Command3, Qt::LeftButton);
-    QCOMPARE(ed->Text1->text(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
-    QCOMPARE(ed->focusWidget(), ed->Text2);
+    QCOMPARE(ui(ed).Text1->text(), QStringLiteral("2024/05/01"));
+    QTest::mouseClick(ui(ed).Command3, Qt::LeftButton);
+    QCOMPARE(ui(ed).Text1->text(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    QCOMPARE(ed->focusWidget(), ui(ed).Text2);
 }
 
 void editor_test::help_texts_reach_the_main_help_line_data()
@@ -549,7 +541,7 @@ void editor_test::help_texts_reach_the_main_help_line()
     } else {
         send_enter(w);
     }
-    QCOMPARE(nb.main->Text1->text(), text);
+    QCOMPARE(ui(nb.main).Text1->text(), text);
 }
 
 void editor_test::cancel_and_escape_leave_everything_data()
@@ -568,18 +560,19 @@ void editor_test::cancel_and_escape_leave_everything()
     const QByteArray list = read_all(nb.memo_file('g', 7));
     nb.select_row(1);
     auto ed = nb.open(teisei);
-    ed->Text2->setText(QStringLiteral("変えたタイトル"));
+    ui(ed).Text2->setText(QStringLiteral("変えたタイトル"));
     select_entry(*ed, 0);
     ed->Command4_Click();
-    QCOMPARE(shared().image_count, 1);
+    QCOMPARE(pictures_of(*ed), 1);
     if (escape)
         QTest::keyClick(ed.get(), Qt::Key_Escape);
     else
-        QTest::mouseClick(ed->Command2, Qt::LeftButton);
+        QTest::mouseClick(ui(ed).Command2, Qt::LeftButton);
     QVERIFY(!ed->isVisible());
     QCOMPARE(ed->result(), int(QDialog::Rejected));
-    // The shared image list keeps the change; nothing else is touched.
-    QCOMPARE(shared().image_count, 1);
+    // The change stays in the editor's own pictures; nothing else is touched.
+    QCOMPARE(pictures_of(*ed), 1);
+    QVERIFY(nb.main->shown_pictures().empty());
     QCOMPARE(shared().edit_mode, teisei);
     QCOMPARE(shared().memo_table[1].title, QStringLiteral("京都"));
     QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))), index);
@@ -591,12 +584,12 @@ void editor_test::clicking_a_title_shows_its_picture()
     notebook nb(two_memos);
     nb.select_row(1);
     auto ed = nb.open(teisei);
-    const QRect second = ed->List1->visualItemRect(ed->List1->item(1));
-    QTest::mouseClick(ed->List1->viewport(), Qt::LeftButton, {}, second.center());
+    const QRect second = ui(ed).List1->visualItemRect(ui(ed).List1->item(1));
+    QTest::mouseClick(ui(ed).List1->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(ed->selected_entry(), 1);
-    QCOMPARE(ed->Image1->pixmap().size(), QSize(20, 10));
-    QCOMPARE(ed->Label4->text(), nb.file(QStringLiteral("two.bmp")));
-    QCOMPARE(shared().shown_picture_path, nb.file(QStringLiteral("two.bmp")));
+    QCOMPARE(ui(ed).Image1->pixmap().size(), QSize(20, 10));
+    QCOMPARE(ui(ed).Label4->text(), nb.file(QStringLiteral("two.bmp")));
+    QCOMPARE(ed->shown_picture_path(), nb.file(QStringLiteral("two.bmp")));
 
     // A picture file deleted meanwhile: its message, no picture, the path label stays.
     QFile::remove(nb.file(QStringLiteral("one.bmp")));
@@ -604,7 +597,7 @@ void editor_test::clicking_a_title_shows_its_picture()
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(platform::shown_messages().at(0).text, nb.file(QStringLiteral("one.bmp")) + QStringLiteral("がありません。"));
     QVERIFY(!ed->picture_shown());
-    QCOMPARE(ed->Label4->text(), nb.file(QStringLiteral("two.bmp")));
+    QCOMPARE(ui(ed).Label4->text(), nb.file(QStringLiteral("two.bmp")));
 }
 
 void editor_test::removing_picture_3_of_5_keeps_the_order()
@@ -618,7 +611,7 @@ void editor_test::removing_picture_3_of_5_keeps_the_order()
     }
     notebook::answer_with(answer::yes);
     select_entry(*ed, 2);
-    QTest::mouseClick(ed->Command4, Qt::LeftButton);
+    QTest::mouseClick(ui(ed).Command4, Qt::LeftButton);
 
     QCOMPARE(platform::shown_messages().size(), 1);
     const platform::shown_message q = platform::shown_messages().at(0);
@@ -626,13 +619,13 @@ void editor_test::removing_picture_3_of_5_keeps_the_order()
     QCOMPARE(q.title, platform::program_name);
     QVERIFY(q.question);
     QVERIFY(!q.default_yes);
-    QCOMPARE(list_texts(ed->List1), (QStringList{"t1", "t2", "t4", "t5"}));
-    QCOMPARE(shared_titles(), list_texts(ed->List1));
-    QCOMPARE(shared().image_files[3], paths[3]);
-    QCOMPARE(shared().image_files[4], paths[4]);
+    QCOMPARE(list_texts(ui(ed).List1), (QStringList{"t1", "t2", "t4", "t5"}));
+    QCOMPARE(own_titles(*ed), list_texts(ui(ed).List1));
+    QCOMPARE(ed->pictures()[2].path, paths[3]);
+    QCOMPARE(ed->pictures()[3].path, paths[4]);
     QCOMPARE(ed->selected_entry(), -1);
-    QCOMPARE(ed->Label4->text(), paths[0]);
-    QCOMPARE(ed->Image1->pixmap().size(), QSize(10, 10));
+    QCOMPARE(ui(ed).Label4->text(), paths[0]);
+    QCOMPARE(ui(ed).Image1->pixmap().size(), QSize(10, 10));
     QVERIFY(QFile::exists(paths[2]));   // the picture file itself stays
 }
 
@@ -645,15 +638,15 @@ void editor_test::removing_the_only_picture_empties_the_list()
     QVERIFY(ed->picture_shown());
     notebook::answer_with(answer::yes);
     ed->Command4_Click();
-    QCOMPARE(ed->List1->count(), 0);
-    QCOMPARE(shared().image_count, 0);
+    QCOMPARE(ui(ed).List1->count(), 0);
+    QCOMPARE(pictures_of(*ed), 0);
     QVERIFY(!ed->picture_shown());
-    QCOMPARE(ed->Label4->text(), QString());
+    QCOMPARE(ui(ed).Label4->text(), QString());
 
     // Nothing selected (and nothing left): no question, and the count stays at 0.
     platform::shown_messages().clear();
     ed->Command4_Click();
-    QCOMPARE(shared().image_count, 0);
+    QCOMPARE(pictures_of(*ed), 0);
     QCOMPARE(platform::shown_messages().size(), 1);
     QVERIFY(!platform::shown_messages().at(0).question);
 }
@@ -666,8 +659,8 @@ void editor_test::answering_no_removes_nothing()
     select_entry(*ed, 1);
     ed->Command4_Click();
     QCOMPARE(platform::shown_messages().size(), 1);
-    QCOMPARE(list_texts(ed->List1), (QStringList{QStringLiteral("一枚目"), QStringLiteral("二枚目")}));
-    QCOMPARE(shared().image_count, 2);
+    QCOMPARE(list_texts(ui(ed).List1), (QStringList{QStringLiteral("一枚目"), QStringLiteral("二枚目")}));
+    QCOMPARE(pictures_of(*ed), 2);
     QCOMPARE(ed->selected_entry(), 1);
 }
 
@@ -681,18 +674,18 @@ void editor_test::moving_picture_2_of_3_down_and_up()
         add_picture(*ed, paths.last(), QStringLiteral("t%1").arg(i));
     }
     select_entry(*ed, 1);
-    QTest::mouseClick(ed->Command6, Qt::LeftButton);
-    QCOMPARE(list_texts(ed->List1), (QStringList{"t1", "t3", "t2"}));
-    QCOMPARE(shared_titles(), list_texts(ed->List1));
-    QCOMPARE(shared().image_files[3], paths[1]);
+    QTest::mouseClick(ui(ed).Command6, Qt::LeftButton);
+    QCOMPARE(list_texts(ui(ed).List1), (QStringList{"t1", "t3", "t2"}));
+    QCOMPARE(own_titles(*ed), list_texts(ui(ed).List1));
+    QCOMPARE(ed->pictures()[2].path, paths[1]);
     QCOMPARE(ed->selected_entry(), 2);
-    QCOMPARE(ed->Label4->text(), paths[1]);
-    QCOMPARE(ed->Image1->pixmap().size(), QSize(20, 10));
+    QCOMPARE(ui(ed).Label4->text(), paths[1]);
+    QCOMPARE(ui(ed).Image1->pixmap().size(), QSize(20, 10));
 
-    QTest::mouseClick(ed->Command7, Qt::LeftButton);
-    QTest::mouseClick(ed->Command7, Qt::LeftButton);
-    QCOMPARE(list_texts(ed->List1), (QStringList{"t2", "t1", "t3"}));
-    QCOMPARE(shared().image_files[1], paths[1]);
+    QTest::mouseClick(ui(ed).Command7, Qt::LeftButton);
+    QTest::mouseClick(ui(ed).Command7, Qt::LeftButton);
+    QCOMPARE(list_texts(ui(ed).List1), (QStringList{"t2", "t1", "t3"}));
+    QCOMPARE(ed->pictures()[0].path, paths[1]);
     QCOMPARE(ed->selected_entry(), 0);
     QVERIFY(platform::shown_messages().isEmpty());
 }
@@ -719,12 +712,12 @@ void editor_test::moves_refuse_without_selection_or_at_the_ends()
         add_picture(*ed, picture_file(nb.app(), QStringLiteral("p%1.bmp").arg(i), 10, 10), QStringLiteral("t%1").arg(i));
     if (selected >= 0)
         select_entry(*ed, selected);
-    QTest::mouseClick(down ? ed->Command6 : ed->Command7, Qt::LeftButton);
+    QTest::mouseClick(down ? ui(ed).Command6 : ui(ed).Command7, Qt::LeftButton);
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(platform::shown_messages().at(0).text, message);
     QCOMPARE(platform::shown_messages().at(0).title, title_bar);
-    QCOMPARE(list_texts(ed->List1), (QStringList{"t1", "t2", "t3"}));
-    QCOMPARE(shared_titles(), list_texts(ed->List1));
+    QCOMPARE(list_texts(ui(ed).List1), (QStringList{"t1", "t2", "t3"}));
+    QCOMPARE(own_titles(*ed), list_texts(ui(ed).List1));
     QCOMPARE(ed->selected_entry(), selected);
 }
 
@@ -750,21 +743,31 @@ void editor_test::title_dialog_changes_only_to_a_non_empty_title()
     auto ed = nb.open(teisei);
     const QByteArray list_file = read_all(nb.memo_file('g', 7));
     select_entry(*ed, 1);
-    F_title dlg(ed.get());
-    dlg.show();
-    QCOMPARE(dlg.windowTitle(), QStringLiteral("画像のタイトルを変更します。"));
-    QCOMPARE(dlg.Text1->text(), QStringLiteral("二枚目"));
-    dlg.Text1->setText(typed);
-    if (how == QStringLiteral("変更"))
-        QTest::mouseClick(dlg.Command1, Qt::LeftButton);
-    else if (how == QStringLiteral("中止"))
-        QTest::mouseClick(dlg.Command2, Qt::LeftButton);
-    else
-        QTest::keyClick(dlg.Text1, how == QLatin1String("Esc") ? Qt::Key_Escape : Qt::Key_Return);
-    QVERIFY(!dlg.isVisible());
-    QCOMPARE(ed->List1->item(1)->text(), expected);
-    QCOMPARE(shared().image_titles[2], expected);
-    QCOMPARE(ed->List1->item(0)->text(), QStringLiteral("一枚目"));
+    QString caption, shown_title;
+    bool closed = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dlg = qobject_cast<F_title*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        auto* text = dlg->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        caption = dlg->windowTitle();
+        shown_title = text->text();
+        text->setText(typed);
+        if (how == QStringLiteral("変更"))
+            QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        else if (how == QStringLiteral("中止"))
+            QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+        else
+            QTest::keyClick(text, how == QLatin1String("Esc") ? Qt::Key_Escape : Qt::Key_Return);
+        closed = !dlg->isVisible();
+    });
+    ed->List1_DblClick();
+    QCOMPARE(caption, QStringLiteral("画像のタイトルを変更します。"));
+    QCOMPARE(shown_title, QStringLiteral("二枚目"));
+    QVERIFY(closed);
+    QCOMPARE(ui(ed).List1->item(1)->text(), expected);
+    QCOMPARE(ed->pictures()[1].title, expected);
+    QCOMPARE(ui(ed).List1->item(0)->text(), QStringLiteral("一枚目"));
     QCOMPARE(ed->selected_entry(), 1);
     // The file changes only on 登録.
     QCOMPARE(read_all(nb.memo_file('g', 7)), list_file);
@@ -776,7 +779,7 @@ void editor_test::title_dialog_opens_centred_on_double_click()
     nb.select_row(1);
     auto ed = nb.open(teisei);
     ed->move(100, 50);
-    const QRect item = ed->List1->visualItemRect(ed->List1->item(0));
+    const QRect item = ui(ed).List1->visualItemRect(ui(ed).List1->item(0));
     QRect dialog_client;
     QString shown_title;
     QTimer::singleShot(0, this, [&] {
@@ -784,15 +787,16 @@ void editor_test::title_dialog_opens_centred_on_double_click()
         if (!dlg)
             return;
         dialog_client = dlg->geometry();
-        shown_title = dlg->Text1->text();
-        dlg->Text1->setText(QStringLiteral("表紙"));
+        auto* text = dlg->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        shown_title = text->text();
+        text->setText(QStringLiteral("表紙"));
         dlg->Command1_Click();
     });
-    QTest::mouseClick(ed->List1->viewport(), Qt::LeftButton, {}, item.center());
-    QTest::mouseDClick(ed->List1->viewport(), Qt::LeftButton, {}, item.center());
+    QTest::mouseClick(ui(ed).List1->viewport(), Qt::LeftButton, {}, item.center());
+    QTest::mouseDClick(ui(ed).List1->viewport(), Qt::LeftButton, {}, item.center());
     QCOMPARE(shown_title, QStringLiteral("一枚目"));
-    QCOMPARE(ed->List1->item(0)->text(), QStringLiteral("表紙"));
-    QCOMPARE(shared().image_titles[1], QStringLiteral("表紙"));
+    QCOMPARE(ui(ed).List1->item(0)->text(), QStringLiteral("表紙"));
+    QCOMPARE(ed->pictures()[0].title, QStringLiteral("表紙"));
     const QRect editor = ed->geometry();
     QVERIFY(qAbs(dialog_client.center().x() - editor.center().x()) <= 1);
     QVERIFY(qAbs(dialog_client.center().y() - editor.center().y()) <= 1);
@@ -803,21 +807,22 @@ void editor_test::f2_retitles_the_selected_picture_from_the_keyboard()
     notebook nb(two_memos);
     nb.select_row(1);
     auto ed = nb.open(teisei);
-    ed->List1->setFocus();
+    ui(ed).List1->setFocus();
     select_entry(*ed, 1);
     QString shown_title;
     QTimer::singleShot(0, this, [&] {
         auto* dlg = qobject_cast<F_title*>(QApplication::activeModalWidget());
         if (!dlg)
             return;
-        shown_title = dlg->Text1->text();
-        dlg->Text1->setText(QStringLiteral("裏表紙"));
-        QTest::keyClick(dlg->Text1, Qt::Key_Return);
+        auto* text = dlg->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        shown_title = text->text();
+        text->setText(QStringLiteral("裏表紙"));
+        QTest::keyClick(text, Qt::Key_Return);
     });
-    QTest::keyClick(ed->List1, Qt::Key_F2);
+    QTest::keyClick(ui(ed).List1, Qt::Key_F2);
     QCOMPARE(shown_title, QStringLiteral("二枚目"));
-    QCOMPARE(ed->List1->item(1)->text(), QStringLiteral("裏表紙"));
-    QCOMPARE(shared().image_titles[2], QStringLiteral("裏表紙"));
+    QCOMPARE(ui(ed).List1->item(1)->text(), QStringLiteral("裏表紙"));
+    QCOMPARE(ed->pictures()[1].title, QStringLiteral("裏表紙"));
     QVERIFY(ed->isVisible());
 }
 
@@ -832,7 +837,7 @@ void editor_test::add_button_opens_the_picture_picker()
             picker->reject();
         }
     });
-    QTest::mouseClick(ed->Command5, Qt::LeftButton);
+    QTest::mouseClick(ui(ed).Command5, Qt::LeftButton);
     QVERIFY(opened);
     QVERIFY(ed->isVisible());
 }
@@ -842,15 +847,15 @@ void editor_test::new_memo_with_text_and_two_pictures_is_saved()
     notebook nb(two_memos);
     const QByteArray old_index = read_all(nb.file(QStringLiteral("pelio.dat")));
     auto ed = nb.open(sinki);
-    ed->Text1->setText(QStringLiteral("2024/06/01"));
+    ui(ed).Text1->setText(QStringLiteral("2024/06/01"));
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("奈良"));
-    ed->Text3->setPlainText(QStringLiteral("abc\n鹿"));
+    ui(ed).Text3->setPlainText(QStringLiteral("abc\n鹿"));
     const QString p1 = nb.file(QStringLiteral("one.bmp"));
     const QString p2 = nb.file(QStringLiteral("two.bmp"));
     add_picture(*ed, p1, QStringLiteral("鹿"));
     add_picture(*ed, p2, QString());
-    nb.main->Text2->setPlainText(QStringLiteral("view pane"));
-    QTest::mouseClick(ed->Command1, Qt::LeftButton);
+    ui(nb.main).Text2->setPlainText(QStringLiteral("view pane"));
+    QTest::mouseClick(ui(ed).Command1, Qt::LeftButton);
 
     QVERIFY(platform::shown_messages().isEmpty());
     QVERIFY(!ed->isVisible());
@@ -869,21 +874,21 @@ void editor_test::new_memo_with_text_and_two_pictures_is_saved()
     QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))), new_record + old_index);
     // Known category names are not added again.
     QCOMPARE(s.bunrui1_count, 9);
-    QCOMPARE(combo_items(nb.main->Combo1), store::default_bunrui1());
-    QCOMPARE(nb.main->grid->rows(), 3);
-    QCOMPARE(nb.main->grid->cell(1, 3), QStringLiteral("奈良"));
-    QCOMPARE(nb.main->grid->cell(1, 4), QStringLiteral("8"));
+    QCOMPARE(combo_items(ui(nb.main).Combo1), store::default_bunrui1());
+    QCOMPARE(ui(nb.main).grid->rows(), 3);
+    QCOMPARE(ui(nb.main).grid->cell(1, 3), QStringLiteral("奈良"));
+    QCOMPARE(ui(nb.main).grid->cell(1, 4), QStringLiteral("8"));
     QCOMPARE(s.shown_rows, 3);
     QCOMPARE(nb.main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (3件)"));
-    QCOMPARE(nb.main->Text2->toPlainText(), QString());
-    QVERIFY(ed->Command1->isEnabled());
+    QCOMPARE(ui(nb.main).Text2->toPlainText(), QString());
+    QVERIFY(ui(ed).Command1->isEnabled());
 }
 
 void editor_test::new_memo_without_text_or_pictures_writes_no_memo_file()
 {
     notebook nb(two_memos);
     auto ed = nb.open(sinki);
-    ed->Text1->clear();
+    ui(ed).Text1->clear();
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("空"));
     ed->Command1_Click();
     QVERIFY(platform::shown_messages().isEmpty());
@@ -900,9 +905,9 @@ void editor_test::correction_that_clears_text_and_pictures_deletes_both_files()
     nb.select_row(1);
     auto ed = nb.open(teisei);
     const memo_rec before = shared().memo_table[1];
-    ed->Text3->clear();
-    ed->Text2->setText(QStringLiteral("京都・嵐山"));
-    ed->Text1->setText(QStringLiteral("2023/01/01"));
+    ui(ed).Text3->clear();
+    ui(ed).Text2->setText(QStringLiteral("京都・嵐山"));
+    ui(ed).Text1->setText(QStringLiteral("2023/01/01"));
     notebook::answer_with(answer::yes);
     select_entry(*ed, 0);
     ed->Command4_Click();
@@ -927,7 +932,7 @@ void editor_test::correction_that_clears_text_and_pictures_deletes_both_files()
     const QByteArray index = read_all(nb.file(QStringLiteral("pelio.dat")));
     QVERIFY(index.endsWith(sj(QStringLiteral("2023/01/01\r\n旅行\r\nその他\r\n京都・嵐山\r\n 7 \r\n2024/05/01 10:00:00\r\n") +
                               m.updated + QStringLiteral("\r\n"))));
-    QCOMPARE(nb.main->grid->cell(2, 4), QStringLiteral(" 7 "));
+    QCOMPARE(ui(nb.main).grid->cell(2, 4), QStringLiteral(" 7 "));
 }
 
 void editor_test::checks_run_in_order_and_refuse_without_change_data()
@@ -952,14 +957,14 @@ void editor_test::checks_run_in_order_and_refuse_without_change()
     const QByteArray index = read_all(nb.file(QStringLiteral("pelio.dat")));
     auto ed = nb.open(sinki);
     fill_fields(*ed, c1, c2, title);
-    ed->Text3->setPlainText(QStringLiteral("text"));
-    QTest::mouseClick(ed->Command1, Qt::LeftButton);
+    ui(ed).Text3->setPlainText(QStringLiteral("text"));
+    QTest::mouseClick(ui(ed).Command1, Qt::LeftButton);
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(platform::shown_messages().at(0).text, message);
     QCOMPARE(platform::shown_messages().at(0).title, title_bar);
     QVERIFY(ed->isVisible());
-    QVERIFY(ed->Command1->isEnabled());
-    QCOMPARE(ed->Text3->toPlainText(), QStringLiteral("text"));
+    QVERIFY(ui(ed).Command1->isEnabled());
+    QCOMPARE(ui(ed).Text3->toPlainText(), QStringLiteral("text"));
     QCOMPARE(shared().memo_total, 2);
     QCOMPARE(shared().last_memo_no.numeric(), 7.0);
     QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))), index);
@@ -969,7 +974,7 @@ void editor_test::checks_run_in_order_and_refuse_without_change()
 void editor_test::new_category_names_reach_list_file_and_main_combo()
 {
     notebook nb(two_memos);
-    nb.main->Combo2->setEditText(QStringLiteral("その他"));   // a filter is set
+    ui(nb.main).Combo2->setEditText(QStringLiteral("その他"));   // a filter is set
     auto ed = nb.open(sinki);
     // A name differing only in width from a listed one ("雑メモ") counts as new.
     fill_fields(*ed, QStringLiteral("雑ﾒﾓ"), QStringLiteral("その他"), QStringLiteral("題"));
@@ -980,22 +985,22 @@ void editor_test::new_category_names_reach_list_file_and_main_combo()
     QCOMPARE(shared().bunrui1_count, 10);
     QCOMPARE(shared().bunrui1_list[10], QStringLiteral("雑ﾒﾓ"));
     QCOMPARE(read_all(nb.file(QStringLiteral("bunrui1.dat"))), sj(names.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    QCOMPARE(combo_items(nb.main->Combo1), names);
-    QCOMPARE(nb.main->Combo1->currentText(), QString());
-    QCOMPARE(nb.main->Combo2->currentText(), QStringLiteral("その他"));
+    QCOMPARE(combo_items(ui(nb.main).Combo1), names);
+    QCOMPARE(ui(nb.main).Combo1->currentText(), QString());
+    QCOMPARE(ui(nb.main).Combo2->currentText(), QStringLiteral("その他"));
     QCOMPARE(shared().bunrui2_count, 7);
     // The grid follows the filter: the new memo and memo 7, not memo 3.
-    QCOMPARE(nb.main->grid->rows(), 2);
+    QCOMPARE(ui(nb.main).grid->rows(), 2);
 
     // A main combo with an empty list does not take the new name as its filter.
     auto ed2 = nb.open(sinki);
-    nb.main->Combo2->clear();
-    nb.main->Combo2->setEditText(QString());
+    ui(nb.main).Combo2->clear();
+    ui(nb.main).Combo2->setEditText(QString());
     fill_fields(*ed2, QStringLiteral("旅行"), QStringLiteral("新しい機材"), QStringLiteral("題2"));
     ed2->Command1_Click();
-    QCOMPARE(combo_items(nb.main->Combo2), QStringList{QStringLiteral("新しい機材")});
-    QCOMPARE(nb.main->Combo2->currentText(), QString());
-    QCOMPARE(nb.main->grid->rows(), 4);
+    QCOMPARE(combo_items(ui(nb.main).Combo2), QStringList{QStringLiteral("新しい機材")});
+    QCOMPARE(ui(nb.main).Combo2->currentText(), QString());
+    QCOMPARE(ui(nb.main).grid->rows(), 4);
     QVERIFY(read_all(nb.file(QStringLiteral("bunrui2.dat"))).endsWith(sj(QStringLiteral("その他\r\n新しい機材\r\n"))));
 }
 
@@ -1003,19 +1008,19 @@ void editor_test::memos_of_one_date_list_the_later_registered_first()
 {
     notebook nb(two_memos);
     auto ed = nb.open(sinki);
-    ed->Text1->setText(QStringLiteral("2024/05/01"));
+    ui(ed).Text1->setText(QStringLiteral("2024/05/01"));
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("後から"));
     ed->Command1_Click();
-    QCOMPARE(nb.main->grid->cell(1, 3), QStringLiteral("後から"));
-    QCOMPARE(nb.main->grid->cell(2, 3), QStringLiteral("京都"));
-    QCOMPARE(nb.main->grid->cell(3, 3), QStringLiteral("薔薇"));
+    QCOMPARE(ui(nb.main).grid->cell(1, 3), QStringLiteral("後から"));
+    QCOMPARE(ui(nb.main).grid->cell(2, 3), QStringLiteral("京都"));
+    QCOMPARE(ui(nb.main).grid->cell(3, 3), QStringLiteral("薔薇"));
 
     // Equal in date and created: the earlier order stays.
     shared_state& s = shared();
     s.memo_table[1].created = s.memo_table[2].created;
     const QString first = s.memo_table[1].title;
     ed = nb.open(sinki);
-    ed->Text1->setText(QStringLiteral("2000/01/01"));
+    ui(ed).Text1->setText(QStringLiteral("2000/01/01"));
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("古い"));
     ed->Command1_Click();
     QCOMPARE(s.memo_table[1].title, first);
@@ -1025,12 +1030,12 @@ void editor_test::memos_of_one_date_list_the_later_registered_first()
 void editor_test::new_memo_outside_the_filter_is_counted_but_not_listed()
 {
     notebook nb(two_memos);
-    nb.main->Combo1->setEditText(QStringLiteral("園芸"));
+    ui(nb.main).Combo1->setEditText(QStringLiteral("園芸"));
     auto ed = nb.open(sinki);
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("題"));
     ed->Command1_Click();
-    QCOMPARE(nb.main->grid->rows(), 1);
-    QCOMPARE(nb.main->grid->cell(1, 3), QStringLiteral("薔薇"));
+    QCOMPARE(ui(nb.main).grid->rows(), 1);
+    QCOMPARE(ui(nb.main).grid->cell(1, 3), QStringLiteral("薔薇"));
     QCOMPARE(nb.main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (3件)"));
 }
 
@@ -1058,7 +1063,7 @@ void editor_test::notebook_of_29999_memos_refuses_every_save()
     fill_memos(29999);
     nb.main->list_all_memos();
     const QByteArray index = read_all(nb.file(QStringLiteral("pelio.dat")));
-    for (const QString& mode : {sinki, teisei}) {
+    for (edit_mode mode : {sinki, teisei}) {
         nb.select_row(1);
         auto ed = nb.open(mode);
         fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("題"));
@@ -1079,7 +1084,7 @@ void editor_test::notebook_of_29998_memos_takes_one_more()
     fill_memos(29998);
     nb.main->list_all_memos();
     auto ed = nb.open(sinki);
-    ed->Text1->setText(QStringLiteral("2099/12/31"));
+    ui(ed).Text1->setText(QStringLiteral("2099/12/31"));
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("最新"));
     ed->Command1_Click();
     QVERIFY(platform::shown_messages().isEmpty());
@@ -1088,7 +1093,7 @@ void editor_test::notebook_of_29998_memos_takes_one_more()
     QCOMPARE(shared().memo_table[2].title, QStringLiteral("memo 1"));
     QCOMPARE(shared().memo_table[29999].title, QStringLiteral("memo 29998"));
     QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))).count("\r\n"), 7 * 29999);
-    QCOMPARE(nb.main->grid->rows(), 29999);
+    QCOMPARE(ui(nb.main).grid->rows(), 29999);
 }
 
 void editor_test::category_limit_refuses_before_anything_changes_data()
@@ -1120,7 +1125,7 @@ void editor_test::category_limit_refuses_before_anything_changes()
     // The other list gets a new name too: it must not be stored either.
     fill_fields(*ed, list == 1 ? QStringLiteral("新1") : QStringLiteral("旅行"),
                 QStringLiteral("新2"), QStringLiteral("題"));
-    ed->Text3->setPlainText(QStringLiteral("本文"));
+    ui(ed).Text3->setPlainText(QStringLiteral("本文"));
     add_picture(*ed, nb.file(QStringLiteral("one.bmp")), QStringLiteral("絵"));
     for (int attempt = 0; attempt < 2; ++attempt) {
         platform::shown_messages().clear();
@@ -1139,8 +1144,8 @@ void editor_test::category_limit_refuses_before_anything_changes()
         QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))), index);
     }
     // Listed names then save the memo exactly once.
-    ed->Combo1->setEditText(list == 1 ? QStringLiteral("n5") : QStringLiteral("旅行"));
-    ed->Combo2->setEditText(list == 1 ? QStringLiteral("その他") : QStringLiteral("n5"));
+    ui(ed).Combo1->setEditText(list == 1 ? QStringLiteral("n5") : QStringLiteral("旅行"));
+    ui(ed).Combo2->setEditText(list == 1 ? QStringLiteral("その他") : QStringLiteral("n5"));
     platform::shown_messages().clear();
     ed->Command1_Click();
     QVERIFY(platform::shown_messages().isEmpty());
@@ -1175,17 +1180,17 @@ void editor_test::characters_outside_code_page_932_are_refused()
     nb.select_row(1);
     auto ed = nb.open(teisei);
     if (field == QLatin1String("title"))
-        ed->Text2->setText(value);
+        ui(ed).Text2->setText(value);
     else if (field == QLatin1String("c1"))
-        ed->Combo1->setEditText(value);
+        ui(ed).Combo1->setEditText(value);
     else if (field == QLatin1String("c2"))
-        ed->Combo2->setEditText(value);
+        ui(ed).Combo2->setEditText(value);
     else if (field == QLatin1String("date"))
-        ed->Text1->setText(value);
+        ui(ed).Text1->setText(value);
     else if (field == QLatin1String("text"))
-        ed->Text3->setPlainText(value);
+        ui(ed).Text3->setPlainText(value);
     else
-        ed->List1->item(0)->setText(value);
+        ui(ed).List1->item(0)->setText(value);
     ed->Command1_Click();
     QCOMPARE(platform::shown_messages().size(), 1);
     const QString shown = platform::shown_messages().at(0).text;
@@ -1204,7 +1209,7 @@ void editor_test::tab_in_title_or_category_keeps_the_memo_number_column()
 {
     notebook nb(two_memos);
     auto ed = nb.open(sinki);
-    ed->Text1->setText(QStringLiteral("2030/01/01"));
+    ui(ed).Text1->setText(QStringLiteral("2030/01/01"));
     fill_fields(*ed, QStringLiteral("a\tb"), QStringLiteral("その他"), QStringLiteral("x\ty\nz"));
     add_picture(*ed, nb.file(QStringLiteral("one.bmp")), QStringLiteral("line\rbreak"));
     ed->Command1_Click();
@@ -1213,30 +1218,30 @@ void editor_test::tab_in_title_or_category_keeps_the_memo_number_column()
     QCOMPARE(m.title, QStringLiteral("x y z"));
     QCOMPARE(m.bunrui1, QStringLiteral("a b"));
     QCOMPARE(shared().bunrui1_list[10], QStringLiteral("a b"));
-    QCOMPARE(nb.main->grid->cell(1, 4), QStringLiteral("8"));
+    QCOMPARE(ui(nb.main).grid->cell(1, 4), QStringLiteral("8"));
     QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))).count("\r\n"), 21);
     QCOMPARE(read_all(nb.memo_file('g', 8)).count("\r\n"), 2);
     // The grid finds the memo again from its row.
     nb.select_row(1);
     auto again = nb.open(teisei);
     QCOMPARE(again->edit_row(), 1);
-    QCOMPARE(again->Text2->text(), QStringLiteral("x y z"));
+    QCOMPARE(ui(again).Text2->text(), QStringLiteral("x y z"));
 }
 
 void editor_test::failed_write_keeps_the_editor_open_and_the_files_whole_data()
 {
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<edit_mode>("mode");
     QTest::addColumn<QString>("blocked");
-    QTest::newRow("new memo, index cannot be written") << "sinki" << "pelio.dat";
-    QTest::newRow("new memo, category file cannot be written") << "sinki" << "bunrui1.dat";
-    QTest::newRow("new memo, text file cannot be written") << "sinki" << "memo/m0000008.txt";
-    QTest::newRow("correction, index cannot be written") << "teisei" << "pelio.dat";
-    QTest::newRow("correction, list file cannot be written") << "teisei" << "memo/g0000007.txt";
+    QTest::newRow("new memo, index cannot be written") << sinki << "pelio.dat";
+    QTest::newRow("new memo, category file cannot be written") << sinki << "bunrui1.dat";
+    QTest::newRow("new memo, text file cannot be written") << sinki << "memo/m0000008.txt";
+    QTest::newRow("correction, index cannot be written") << teisei << "pelio.dat";
+    QTest::newRow("correction, list file cannot be written") << teisei << "memo/g0000007.txt";
 }
 
 void editor_test::failed_write_keeps_the_editor_open_and_the_files_whole()
 {
-    QFETCH(QString, mode);
+    QFETCH(edit_mode, mode);
     QFETCH(QString, blocked);
     notebook nb(two_memos);
     const QStringList files = {QStringLiteral("pelio.dat"), QStringLiteral("bunrui1.dat"),
@@ -1247,13 +1252,13 @@ void editor_test::failed_write_keeps_the_editor_open_and_the_files_whole()
         before[f] = read_all(nb.file(f));
     nb.select_row(1);
     auto ed = nb.open(mode);
-    ed->Text1->setText(QStringLiteral("2030/01/01"));
+    ui(ed).Text1->setText(QStringLiteral("2030/01/01"));
     fill_fields(*ed, QStringLiteral("新しい分類"), QStringLiteral("その他"), QStringLiteral("新しい題"));
-    ed->Text3->setPlainText(QStringLiteral("新しい本文"));
+    ui(ed).Text3->setPlainText(QStringLiteral("新しい本文"));
     if (mode == sinki)
         add_picture(*ed, nb.file(QStringLiteral("one.bmp")), QStringLiteral("絵"));
     else
-        ed->List1->item(0)->setText(QStringLiteral("変えた"));
+        ui(ed).List1->item(0)->setText(QStringLiteral("変えた"));
 
     // A folder where the file should be: the write fails as on a read-only disk.
     const QString path = nb.file(blocked);
@@ -1266,8 +1271,8 @@ void editor_test::failed_write_keeps_the_editor_open_and_the_files_whole()
     QVERIFY2(platform::shown_messages().at(0).text.contains(store::native(path)),
              qPrintable(platform::shown_messages().at(0).text));
     QVERIFY(ed->isVisible());
-    QVERIFY(ed->Command1->isEnabled());
-    QCOMPARE(ed->Text2->text(), QStringLiteral("新しい題"));
+    QVERIFY(ui(ed).Command1->isEnabled());
+    QCOMPARE(ui(ed).Text2->text(), QStringLiteral("新しい題"));
     const shared_state& s = shared();
     QCOMPARE(s.memo_total, 2);
     QCOMPARE(s.last_memo_no.numeric(), 7.0);
@@ -1275,7 +1280,7 @@ void editor_test::failed_write_keeps_the_editor_open_and_the_files_whole()
     QCOMPARE(s.edit_mode, mode);
     QCOMPARE(s.memo_table[1].title, QStringLiteral("京都"));
     QCOMPARE(s.memo_table[2].title, QStringLiteral("薔薇"));
-    QCOMPARE(nb.main->Combo1->count(), 9);
+    QCOMPARE(ui(nb.main).Combo1->count(), 9);
     for (const QString& f : files)
         if (f != blocked)
             QCOMPARE(read_all(nb.file(f)), before[f]);
@@ -1300,11 +1305,11 @@ void editor_test::save_button_is_disabled_while_saving()
     auto ed = nb.open(sinki);
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("題"));
     QList<bool> enabled_during_refill;
-    connect(nb.main->grid, &QAbstractItemModel::modelReset, this,
-            [&] { enabled_during_refill << ed->Command1->isEnabled(); });
+    connect(ui(nb.main).grid, &QAbstractItemModel::modelReset, this,
+            [&] { enabled_during_refill << ui(ed).Command1->isEnabled(); });
     ed->Command1_Click();
     QCOMPARE(enabled_during_refill, QList<bool>{false});
-    QVERIFY(ed->Command1->isEnabled());
+    QVERIFY(ui(ed).Command1->isEnabled());
 }
 
 QTEST_MAIN(editor_test)

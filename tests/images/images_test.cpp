@@ -1,6 +1,7 @@
 #include "app/picture.h"
 #include "app/platform.h"
 #include "app/twips.h"
+#include "common/controls.h"
 #include "editor/f_kinyu.h"
 #include "images/f_gensun.h"
 #include "images/f_picture.h"
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -94,41 +96,34 @@ class images_test : public QObject {
     // Clicks a file of the picker's file list.
     static void click_file(F_picture& picker, const QString& name)
     {
-        const int row = row_of(picker.File1, name);
+        const int row = row_of(ui(picker).File1, name);
         QVERIFY2(row >= 0, qPrintable(name));
-        picker.File1->setCurrentRow(row);
+        ui(picker).File1->setCurrentRow(row);
     }
 
     std::unique_ptr<F_kinyu> editor_with(const QStringList& titles)
     {
-        shared().edit_mode = QStringLiteral("sinki");
-        auto editor = std::make_unique<F_kinyu>(main.get());
-        editor->List1->clear();
-        editor->List1->addItems(titles);
-        shared().image_count = int(titles.size());
-        for (int i = 1; i <= titles.size(); ++i) {
-            shared().image_files[size_t(i)] = QStringLiteral("/old/%1.bmp").arg(i);
-            shared().image_titles[size_t(i)] = titles[i - 1];
-        }
+        auto editor = main->new_editor(edit_mode::sinki);
+        for (int i = 1; i <= titles.size(); ++i)
+            editor->add_picture({QStringLiteral("/old/%1.bmp").arg(i), titles[i - 1]});
         return editor;
     }
 
-    // The main window's view pane showing picture 1 of the given pictures.
+    // The main window's view pane showing picture 1 of the given pictures,
+    // as the welcome memo's image list.
     void show_in_main(const QStringList& paths, const QStringList& titles)
     {
-        shared_state& s = shared();
-        s.image_count = int(paths.size());
-        for (int i = 1; i <= paths.size(); ++i) {
-            s.image_files[size_t(i)] = paths[i - 1];
-            s.image_titles[size_t(i)] = titles[i - 1];
-        }
-        main->List1->clear();
-        main->List1->addItems(titles);
-        main->List1->setCurrentRow(0);
-        s.shown_picture_no = 1;
-        s.shown_picture_path = paths[0];
-        main->show_picture(paths[0]);
-        main->Label3->setText(paths[0]);
+        QStringList lines;
+        for (int i = 0; i < paths.size(); ++i)
+            lines << paths[i] << titles[i];
+        QVERIFY(store::write_line_file(program + QStringLiteral("/memo/g0000001.txt"), lines).ok);
+        auto* grid = main->findChild<QTableView*>(QStringLiteral("Grid1"));
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        main->Grid1_Click();
+        QCOMPARE(ui(main).List1->currentRow(), 0);
+        QCOMPARE(shared().shown_picture_no, 1);
+        QCOMPARE(shared().shown_picture_path, paths[0]);
+        QCOMPARE(ui(main).Label3->text(), paths[0]);
         QVERIFY(main->picture_shown());
     }
 
@@ -258,73 +253,73 @@ private slots:
         QDir::setCurrent(pictures);
         auto editor = editor_with({});
         editor->move(140, 90);
-        F_picture picker(editor.get(), test_drives());
-        QCOMPARE(picker.windowTitle(), QString("登録する画像ファイルを選択して、タイトルを入力して下さい。"));
-        QCOMPARE(picker.pos(), editor->pos());
-        QCOMPARE(picker.Drive1->currentIndex(), 0);
-        QCOMPARE(picker.dir_path(), pictures);
-        QCOMPARE(texts_of(picker.File1),
+        auto picker = editor->new_picker(test_drives());
+        QCOMPARE(picker->windowTitle(), QString("登録する画像ファイルを選択して、タイトルを入力して下さい。"));
+        QCOMPARE(picker->pos(), editor->pos());
+        QCOMPARE(ui(picker).Drive1->currentIndex(), 0);
+        QCOMPARE(picker->dir_path(), pictures);
+        QCOMPARE(texts_of(ui(picker).File1),
                  QStringList({"a.bmp", "b.JPEG", "c.jpe", "notes.txt", "photo.Jpg", "ro.jpg", "xbmp"}));
-        QCOMPARE(picker.chosen_name(), QString());
+        QCOMPARE(picker->chosen_name(), QString());
         QCOMPARE(store::picker_run().picker_folder, pictures + "/");
         QCOMPARE(store::picker_run().picker_saved_folder, pictures + "/");
-        QVERIFY(picker.Text1->text().isEmpty());
-        QVERIFY(!picker.preview_shown());
+        QVERIFY(ui(picker).Text1->text().isEmpty());
+        QVERIFY(!picker->preview_shown());
         // The folder list shows the way down from the drive's root and the sub-folder.
-        QCOMPARE(picker.Dir1->currentItem()->data(Qt::UserRole).toString(), pictures);
-        QVERIFY(row_of(picker.Dir1, "    sub") > 0);
-        QCOMPARE(picker.Dir1->item(0)->data(Qt::UserRole).toString(), a_root());
+        QCOMPARE(ui(picker).Dir1->currentItem()->data(Qt::UserRole).toString(), pictures);
+        QVERIFY(row_of(ui(picker).Dir1, "    sub") > 0);
+        QCOMPARE(ui(picker).Dir1->item(0)->data(Qt::UserRole).toString(), a_root());
     }
 
     void clicking_a_picture_previews_it_with_its_name_and_date()
     {
         QDir::setCurrent(pictures);
         auto editor = editor_with({});
-        F_picture picker(editor.get(), test_drives());
-        click_file(picker, "a.bmp");
-        QVERIFY(picker.preview_shown());
-        QCOMPARE(picker.Image1->pixmap().size(), QSize(20, 10));
-        QCOMPARE(picker.Image1->pos(), QPoint(twips::to_px(2640), 0));
-        QCOMPARE(picker.Text1->text(), QString("a.bmp"));
+        auto picker = editor->new_picker(test_drives());
+        click_file(*picker, "a.bmp");
+        QVERIFY(picker->preview_shown());
+        QCOMPARE(ui(picker).Image1->pixmap().size(), QSize(20, 10));
+        QCOMPARE(ui(picker).Image1->pos(), QPoint(twips::to_px(2640), 0));
+        QCOMPARE(ui(picker).Text1->text(), QString("a.bmp"));
         const QString caption = "画像ﾌｧｲﾙの日付：" +
                                 store::general_date_time(QFileInfo(pictures + "/a.bmp").lastModified());
-        QCOMPARE(picker.windowTitle(), caption);
+        QCOMPARE(picker->windowTitle(), caption);
 
         // A name that is not a picture name changes nothing shown...
-        click_file(picker, "photo.Jpg");
-        QCOMPARE(picker.Image1->pixmap().size(), QSize(20, 10));
-        QCOMPARE(picker.Text1->text(), QString("a.bmp"));
-        QCOMPARE(picker.windowTitle(), caption);
+        click_file(*picker, "photo.Jpg");
+        QCOMPARE(ui(picker).Image1->pixmap().size(), QSize(20, 10));
+        QCOMPARE(ui(picker).Text1->text(), QString("a.bmp"));
+        QCOMPARE(picker->windowTitle(), caption);
         // ...but it is the chosen file, so 登録 refuses.
-        picker.Command2_Click();
+        picker->Command2_Click();
         QCOMPARE(message_texts(), QStringList({"画像ファイルを指定してください。"}));
         QCOMPARE(platform::shown_messages().first().title, platform::program_name);
-        QCOMPARE(editor->List1->count(), 0);
-        QCOMPARE(shared().image_count, 0);
+        QCOMPARE(ui(editor).List1->count(), 0);
+        QCOMPARE(int(editor->pictures().size()), 0);
     }
 
     void clicking_the_chosen_file_again_previews_it_again()
     {
         auto editor = editor_with({});
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
-        picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        auto picker = editor->new_picker(test_drives());
+        picker->show();
+        QVERIFY(QTest::qWaitForWindowExposed(picker.get()));
         const auto mouse_click = [&](const QString& name) {
-            QListWidgetItem* item = picker.File1->item(row_of(picker.File1, name));
-            QTest::mouseClick(picker.File1->viewport(), Qt::LeftButton, {},
-                              picker.File1->visualItemRect(item).center());
+            QListWidgetItem* item = ui(picker).File1->item(row_of(ui(picker).File1, name));
+            QTest::mouseClick(ui(picker).File1->viewport(), Qt::LeftButton, {},
+                              ui(picker).File1->visualItemRect(item).center());
         };
         mouse_click("a.bmp");
-        QVERIFY(picker.preview_shown());
-        QTest::mouseClick(picker.Command2, Qt::LeftButton);
-        QVERIFY(!picker.preview_shown());
+        QVERIFY(picker->preview_shown());
+        QTest::mouseClick(ui(picker).Command2, Qt::LeftButton);
+        QVERIFY(!picker->preview_shown());
         // After a registration the file list hands the keyboard on to the next picture.
-        QCOMPARE(picker.focusWidget(), static_cast<QWidget*>(picker.File1));
+        QCOMPARE(picker->focusWidget(), static_cast<QWidget*>(ui(picker).File1));
         mouse_click("a.bmp");
-        QVERIFY(picker.preview_shown());
-        QCOMPARE(picker.Text1->text(), QString("a.bmp"));
-        QCOMPARE(editor->List1->count(), 1);
+        QVERIFY(picker->preview_shown());
+        QCOMPARE(ui(picker).Text1->text(), QString("a.bmp"));
+        QCOMPARE(ui(editor).List1->count(), 1);
     }
 
     void preview_is_scaled_into_its_area_data()
@@ -347,10 +342,10 @@ private slots:
         write_picture(pictures + "/big.jpg", natural.width(), natural.height(), "JPG");
         auto editor = editor_with({});
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
-        click_file(picker, "big.jpg");
-        QCOMPARE(picker.Image1->pixmap().size(), shown);
-        QCOMPARE(picker.Text1->text(), QString("big.jpg"));
+        auto picker = editor->new_picker(test_drives());
+        click_file(*picker, "big.jpg");
+        QCOMPARE(ui(picker).Image1->pixmap().size(), shown);
+        QCOMPARE(ui(picker).Text1->text(), QString("big.jpg"));
     }
 
     void register_refusals_come_in_order_data()
@@ -370,47 +365,47 @@ private slots:
         QFETCH(QString, message);
         auto editor = editor_with({"one"});
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
-        picker.show();
+        auto picker = editor->new_picker(test_drives());
+        picker->show();
         if (!file.isEmpty())
-            click_file(picker, file);
-        picker.Text1->setText(title);
-        QTest::mouseClick(picker.Command2, Qt::LeftButton);
+            click_file(*picker, file);
+        ui(picker).Text1->setText(title);
+        QTest::mouseClick(ui(picker).Command2, Qt::LeftButton);
         QCOMPARE(message_texts(), QStringList({message}));
         QCOMPARE(platform::shown_messages().first().title, platform::program_name);
-        QCOMPARE(texts_of(editor->List1), QStringList({"one"}));
-        QCOMPARE(shared().image_count, 1);
+        QCOMPARE(texts_of(ui(editor).List1), QStringList({"one"}));
+        QCOMPARE(int(editor->pictures().size()), 1);
         if (title.isEmpty())
-            QCOMPARE(picker.focusWidget(), static_cast<QWidget*>(picker.Text1));
+            QCOMPARE(picker->focusWidget(), static_cast<QWidget*>(ui(picker).Text1));
     }
 
     void three_registrations_append_in_order()
     {
         auto editor = editor_with({"first", "second"});
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
-        click_file(picker, "a.bmp");
-        picker.Command2_Click();
-        QVERIFY(!picker.preview_shown());
-        QVERIFY(picker.Text1->text().isEmpty());
-        click_file(picker, "b.JPEG");
-        picker.Text1->setText("夕焼け");
-        picker.Command2_Click();
-        click_file(picker, "xbmp");
-        picker.Command2_Click();
+        auto picker = editor->new_picker(test_drives());
+        click_file(*picker, "a.bmp");
+        picker->Command2_Click();
+        QVERIFY(!picker->preview_shown());
+        QVERIFY(ui(picker).Text1->text().isEmpty());
+        click_file(*picker, "b.JPEG");
+        ui(picker).Text1->setText("夕焼け");
+        picker->Command2_Click();
+        click_file(*picker, "xbmp");
+        picker->Command2_Click();
 
         QVERIFY(platform::shown_messages().isEmpty());
-        QCOMPARE(texts_of(editor->List1), QStringList({"first", "second", "a.bmp", "夕焼け", "xbmp"}));
-        QCOMPARE(editor->List1->currentRow(), -1);
-        const shared_state& s = shared();
-        QCOMPARE(s.image_count, 5);
-        QCOMPARE(s.image_files[3], pictures + "/a.bmp");
-        QCOMPARE(s.image_files[4], pictures + "/b.JPEG");
-        QCOMPARE(s.image_files[5], pictures + "/xbmp");
-        QCOMPARE(s.image_titles[4], QString("夕焼け"));
-        QCOMPARE(s.image_files[1], QString("/old/1.bmp"));
+        QCOMPARE(texts_of(ui(editor).List1), QStringList({"first", "second", "a.bmp", "夕焼け", "xbmp"}));
+        QCOMPARE(ui(editor).List1->currentRow(), -1);
+        const store::image_list& listed = editor->pictures();
+        QCOMPARE(int(listed.size()), 5);
+        QCOMPARE(listed[2].path, pictures + "/a.bmp");
+        QCOMPARE(listed[3].path, pictures + "/b.JPEG");
+        QCOMPARE(listed[4].path, pictures + "/xbmp");
+        QCOMPARE(listed[3].title, QString("夕焼け"));
+        QCOMPARE(listed[0].path, QString("/old/1.bmp"));
         // The window stays open for the next picture.
-        QCOMPARE(picker.result(), int(QDialog::Rejected));
+        QCOMPARE(picker->result(), int(QDialog::Rejected));
     }
 
     void a_101st_picture_is_refused()
@@ -420,18 +415,17 @@ private slots:
             titles << QString::number(i);
         auto editor = editor_with(titles);
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
-        click_file(picker, "a.bmp");
-        picker.Command2_Click();
+        auto picker = editor->new_picker(test_drives());
+        click_file(*picker, "a.bmp");
+        picker->Command2_Click();
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(platform::shown_messages().first().title, store::program_title);
         QVERIFY(platform::shown_messages().first().text.contains("100"));
-        QCOMPARE(editor->List1->count(), image_capacity);
-        QCOMPARE(shared().image_count, image_capacity);
-        QCOMPARE(shared().image_files[size_t(image_capacity)], QString("/old/100.bmp"));
-        QCOMPARE(int(shared().image_files.size()), image_capacity + 1);
+        QCOMPARE(ui(editor).List1->count(), image_capacity);
+        QCOMPARE(int(editor->pictures().size()), image_capacity);
+        QCOMPARE(editor->pictures().back().path, QString("/old/100.bmp"));
         // The refused picture is still chosen, with its title.
-        QCOMPARE(picker.Text1->text(), QString("a.bmp"));
+        QCOMPARE(ui(picker).Text1->text(), QString("a.bmp"));
     }
 
     void a_file_that_is_not_a_picture_is_not_registered()
@@ -439,40 +433,40 @@ private slots:
         write_text(pictures + "/fake.jpg", "not a picture");
         auto editor = editor_with({});
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
-        click_file(picker, "fake.jpg");
-        QVERIFY(!picker.preview_shown());
-        QCOMPARE(picker.Text1->text(), QString("fake.jpg"));
-        picker.Command2_Click();
+        auto picker = editor->new_picker(test_drives());
+        click_file(*picker, "fake.jpg");
+        QVERIFY(!picker->preview_shown());
+        QCOMPARE(ui(picker).Text1->text(), QString("fake.jpg"));
+        picker->Command2_Click();
         QCOMPARE(platform::shown_messages().size(), 1);
         QVERIFY(platform::shown_messages().first().text.contains("fake.jpg"));
-        QCOMPARE(editor->List1->count(), 0);
-        QCOMPARE(shared().image_count, 0);
+        QCOMPARE(ui(editor).List1->count(), 0);
+        QCOMPARE(int(editor->pictures().size()), 0);
     }
 
     void a_file_removed_after_the_listing_is_reported_and_unlisted()
     {
         auto editor = editor_with({});
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
+        auto picker = editor->new_picker(test_drives());
         const QString b = pictures + "/b.JPEG", a = pictures + "/a.bmp";
         QVERIFY(QFile::remove(b));
-        click_file(picker, "b.JPEG");
+        click_file(*picker, "b.JPEG");
         QCOMPARE(message_texts(), QStringList({b + "がありません。"}));
-        QVERIFY(!picker.preview_shown());
-        QTRY_COMPARE(row_of(picker.File1, "b.JPEG"), -1);
+        QVERIFY(!picker->preview_shown());
+        QTRY_COMPARE(row_of(ui(picker).File1, "b.JPEG"), -1);
 
         // Removed between the click and 登録.
         platform::shown_messages().clear();
-        click_file(picker, "a.bmp");
-        QVERIFY(picker.preview_shown());
+        click_file(*picker, "a.bmp");
+        QVERIFY(picker->preview_shown());
         QVERIFY(QFile::remove(a));
-        picker.Command2_Click();
+        picker->Command2_Click();
         QCOMPARE(message_texts(), QStringList({a + "がありません。"}));
-        QCOMPARE(editor->List1->count(), 0);
-        QCOMPARE(shared().image_count, 0);
-        QTRY_COMPARE(row_of(picker.File1, "a.bmp"), -1);
-        QVERIFY(row_of(picker.File1, "xbmp") >= 0);
+        QCOMPARE(ui(editor).List1->count(), 0);
+        QCOMPARE(int(editor->pictures().size()), 0);
+        QTRY_COMPARE(row_of(ui(picker).File1, "a.bmp"), -1);
+        QVERIFY(row_of(ui(picker).File1, "xbmp") >= 0);
     }
 
     void a_path_or_title_the_memo_files_cannot_hold_is_not_registered_data()
@@ -495,49 +489,48 @@ private slots:
         write_picture(pictures + "/two\nlines.bmp", 8, 8, "BMP");
         auto editor = editor_with({"one"});
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
-        click_file(picker, file);
+        auto picker = editor->new_picker(test_drives());
+        click_file(*picker, file);
         if (!title.isEmpty())
-            picker.Text1->setText(title);
-        picker.Command2_Click();
+            ui(picker).Text1->setText(title);
+        picker->Command2_Click();
         QCOMPARE(message_texts(), QStringList({message}));
         QCOMPARE(platform::shown_messages().first().title, store::program_title);
-        QCOMPARE(texts_of(editor->List1), QStringList({"one"}));
-        QCOMPARE(shared().image_count, 1);
-        QCOMPARE(shared().image_files[2], QString());
+        QCOMPARE(texts_of(ui(editor).List1), QStringList({"one"}));
+        QCOMPARE(int(editor->pictures().size()), 1);
     }
 
     void delete_asks_first_and_deletes_the_file()
     {
         auto editor = editor_with({});
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
+        auto picker = editor->new_picker(test_drives());
 
         // No file chosen: the question, and nothing deleted.
-        const int files = picker.File1->count();
-        picker.Command3_Click();
+        const int files = ui(picker).File1->count();
+        picker->Command3_Click();
         QCOMPARE(message_texts(), QStringList({"この画像ファイルを削除して良いですか?"}));
         QCOMPARE(platform::shown_messages().first().title, store::program_title);
         QVERIFY(platform::shown_messages().first().question);
         QVERIFY(!platform::shown_messages().first().default_yes);
-        QCOMPARE(picker.File1->count(), files);
+        QCOMPARE(ui(picker).File1->count(), files);
         QCOMPARE(QDir(pictures).entryList(QDir::Files).size(), files);
 
-        click_file(picker, "a.bmp");
-        picker.Text1->setText("keep me");
+        click_file(*picker, "a.bmp");
+        ui(picker).Text1->setText("keep me");
         next_answer = platform::answer::no;
-        picker.Command3_Click();
+        picker->Command3_Click();
         QVERIFY(QFile::exists(pictures + "/a.bmp"));
-        QVERIFY(picker.preview_shown());
+        QVERIFY(picker->preview_shown());
 
         next_answer = platform::answer::yes;
-        picker.Command3_Click();
+        picker->Command3_Click();
         QVERIFY(!QFile::exists(pictures + "/a.bmp"));
-        QCOMPARE(row_of(picker.File1, "a.bmp"), -1);
-        QCOMPARE(picker.File1->count(), files - 1);
-        QVERIFY(!picker.preview_shown());
-        QCOMPARE(picker.windowTitle(), store::program_title);
-        QCOMPARE(picker.Text1->text(), QString("keep me"));
+        QCOMPARE(row_of(ui(picker).File1, "a.bmp"), -1);
+        QCOMPARE(ui(picker).File1->count(), files - 1);
+        QVERIFY(!picker->preview_shown());
+        QCOMPARE(picker->windowTitle(), store::program_title);
+        QCOMPARE(ui(picker).Text1->text(), QString("keep me"));
         QCOMPARE(platform::beeps(), 0);
     }
 
@@ -547,46 +540,46 @@ private slots:
         // remove the text file behind the picture the user is looking at.
         auto editor = editor_with({});
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
-        click_file(picker, "a.bmp");
-        click_file(picker, "notes.txt");
-        QVERIFY(picker.preview_shown());
-        const QStringList listed = texts_of(picker.File1);
-        picker.Command3_Click();
+        auto picker = editor->new_picker(test_drives());
+        click_file(*picker, "a.bmp");
+        click_file(*picker, "notes.txt");
+        QVERIFY(picker->preview_shown());
+        const QStringList listed = texts_of(ui(picker).File1);
+        picker->Command3_Click();
         QCOMPARE(message_texts(), QStringList({"この画像ファイルを削除して良いですか?"}));
         QVERIFY(QFile::exists(pictures + "/notes.txt"));
         QVERIFY(QFile::exists(pictures + "/a.bmp"));
-        QCOMPARE(texts_of(picker.File1), listed);
+        QCOMPARE(texts_of(ui(picker).File1), listed);
     }
 
     void enter_presses_the_focused_button_and_nothing_else()
     {
         auto editor = editor_with({});
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
-        picker.show();
-        click_file(picker, "a.bmp");
-        picker.Text1->setFocus();
-        QTest::keyClick(picker.Text1, Qt::Key_Return);
-        QCOMPARE(editor->List1->count(), 0);
+        auto picker = editor->new_picker(test_drives());
+        picker->show();
+        click_file(*picker, "a.bmp");
+        ui(picker).Text1->setFocus();
+        QTest::keyClick(ui(picker).Text1, Qt::Key_Return);
+        QCOMPARE(ui(editor).List1->count(), 0);
         QVERIFY(QFile::exists(pictures + "/a.bmp"));
-        picker.Command2->setFocus();
-        QTest::keyClick(picker.Command2, Qt::Key_Return);
-        QCOMPARE(editor->List1->count(), 1);
-        picker.Command1->setFocus();
-        QTest::keyClick(picker.Command1, Qt::Key_Enter);
-        QVERIFY(!picker.isVisible());
+        ui(picker).Command2->setFocus();
+        QTest::keyClick(ui(picker).Command2, Qt::Key_Return);
+        QCOMPARE(ui(editor).List1->count(), 1);
+        ui(picker).Command1->setFocus();
+        QTest::keyClick(ui(picker).Command1, Qt::Key_Enter);
+        QVERIFY(!picker->isVisible());
 
         const QString p1 = pictures + "/v1.bmp", p2 = pictures + "/v2.bmp";
         write_picture(p1, 20, 10, "BMP");
         write_picture(p2, 30, 10, "BMP");
         show_in_main({p1, p2}, {"一", "二"});
-        F_gensun viewer(main.get());
-        viewer.Command3->setFocus();
-        QTest::keyClick(viewer.Command3, Qt::Key_Return);
+        auto viewer = main->new_viewer();
+        ui(viewer).Command3->setFocus();
+        QTest::keyClick(ui(viewer).Command3, Qt::Key_Return);
         QCOMPARE(shared().shown_picture_no, 2);
-        viewer.Command2->setFocus();
-        QTest::keyClick(viewer.Command2, Qt::Key_Return);
+        ui(viewer).Command2->setFocus();
+        QTest::keyClick(ui(viewer).Command2, Qt::Key_Return);
         QCOMPARE(shared().shown_picture_no, 1);
     }
 
@@ -603,10 +596,10 @@ private slots:
         QFETCH(bool, becomes_folder);
         auto editor = editor_with({});
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
-        click_file(picker, name);
-        const QString caption = picker.windowTitle();
-        const QStringList listed = texts_of(picker.File1);
+        auto picker = editor->new_picker(test_drives());
+        click_file(*picker, name);
+        const QString caption = picker->windowTitle();
+        const QStringList listed = texts_of(ui(picker).File1);
         const QString path = pictures + "/" + name;
         if (becomes_folder) {
             // Another program swaps the file for a folder while it is listed:
@@ -614,72 +607,72 @@ private slots:
             QVERIFY(QFile::remove(path));
             QVERIFY(QDir().mkpath(path + "/inside"));
         }
-        picker.Command3_Click();
+        picker->Command3_Click();
         QCOMPARE(platform::beeps(), 1);
         QCOMPARE(message_texts(), QStringList({"この画像ファイルを削除して良いですか?", "ファイルを削除できません。"}));
         QCOMPARE(platform::shown_messages().last().title, store::program_title);
         QVERIFY(QFileInfo::exists(path));
-        QCOMPARE(texts_of(picker.File1), listed);
-        QCOMPARE(picker.windowTitle(), caption);
-        QVERIFY(picker.preview_shown());
+        QCOMPARE(texts_of(ui(picker).File1), listed);
+        QCOMPARE(picker->windowTitle(), caption);
+        QVERIFY(picker->preview_shown());
     }
 
     void the_folder_is_remembered_across_two_openings()
     {
         auto editor = editor_with({});
         {
-            F_picture picker(editor.get(), test_drives());
-            picker.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&picker));
-            QCOMPARE(picker.dir_path(), a_root());
-            picker.Drive1->setCurrentIndex(1);
-            QCOMPARE(picker.dir_path(), b_root());
+            auto picker = editor->new_picker(test_drives());
+            picker->show();
+            QVERIFY(QTest::qWaitForWindowExposed(picker.get()));
+            QCOMPARE(picker->dir_path(), a_root());
+            ui(picker).Drive1->setCurrentIndex(1);
+            QCOMPARE(picker->dir_path(), b_root());
             QCOMPARE(store::picker_run().picker_saved_drive, std::optional<int>(1));
             // Double-clicking a sub-folder opens it.
-            const int row = row_of(picker.Dir1, "  other");
+            const int row = row_of(ui(picker).Dir1, "  other");
             QVERIFY(row > 0);
-            QListWidgetItem* item = picker.Dir1->item(row);
-            const QPoint at = picker.Dir1->visualItemRect(item).center();
-            QTest::mouseClick(picker.Dir1->viewport(), Qt::LeftButton, {}, at);
-            QCOMPARE(picker.dir_path(), b_root());   // one click only selects
-            QTest::mouseDClick(picker.Dir1->viewport(), Qt::LeftButton, {}, at);
-            QCOMPARE(picker.dir_path(), b_root() + "/other");
+            QListWidgetItem* item = ui(picker).Dir1->item(row);
+            const QPoint at = ui(picker).Dir1->visualItemRect(item).center();
+            QTest::mouseClick(ui(picker).Dir1->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(picker->dir_path(), b_root());   // one click only selects
+            QTest::mouseDClick(ui(picker).Dir1->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(picker->dir_path(), b_root() + "/other");
             QCOMPARE(store::picker_run().picker_saved_folder, b_root() + "/other/");
-            QTest::keyClick(&picker, Qt::Key_Escape);
-            QVERIFY(!picker.isVisible());
+            QTest::keyClick(picker.get(), Qt::Key_Escape);
+            QVERIFY(!picker->isVisible());
         }
         {
-            F_picture picker(editor.get(), test_drives());
-            QCOMPARE(picker.Drive1->currentIndex(), 1);
-            QCOMPARE(picker.dir_path(), b_root() + "/other");
+            auto picker = editor->new_picker(test_drives());
+            QCOMPARE(ui(picker).Drive1->currentIndex(), 1);
+            QCOMPARE(picker->dir_path(), b_root() + "/other");
             QCOMPARE(store::picker_run().picker_folder, b_root() + "/other/");
             // Back to drive A: the remembered folder is not on it, so A opens at its current folder.
-            picker.Drive1->setCurrentIndex(0);
-            QCOMPARE(picker.dir_path(), a_root());
+            ui(picker).Drive1->setCurrentIndex(0);
+            QCOMPARE(picker->dir_path(), a_root());
             // And to B again: B's remembered folder is gone now, A's is not on B.
-            picker.Drive1->setCurrentIndex(1);
-            QCOMPARE(picker.dir_path(), b_root());
+            ui(picker).Drive1->setCurrentIndex(1);
+            QCOMPARE(picker->dir_path(), b_root());
             QVERIFY(platform::shown_messages().isEmpty());
         }
         // A new run starts at the drive and folder of the process.
         store::reset_picker_run();
         QDir::setCurrent(pictures + "/sub");
-        F_picture picker(editor.get(), test_drives());
-        QCOMPARE(picker.Drive1->currentIndex(), 0);
-        QCOMPARE(picker.dir_path(), pictures + "/sub");
+        auto picker = editor->new_picker(test_drives());
+        QCOMPARE(ui(picker).Drive1->currentIndex(), 0);
+        QCOMPARE(picker->dir_path(), pictures + "/sub");
     }
 
     void a_drive_that_cannot_be_opened_restores_the_previous_one()
     {
         auto editor = editor_with({});
-        F_picture picker(editor.get(), test_drives());
-        picker.Drive1->setCurrentIndex(1);
-        picker.Drive1->setCurrentIndex(2);
+        auto picker = editor->new_picker(test_drives());
+        ui(picker).Drive1->setCurrentIndex(1);
+        ui(picker).Drive1->setCurrentIndex(2);
         QCOMPARE(platform::beeps(), 1);
         QCOMPARE(message_texts(), QStringList({"ドライブの準備ができていません。"}));
         QCOMPARE(platform::shown_messages().first().title, platform::program_name);
-        QCOMPARE(picker.Drive1->currentIndex(), 1);
-        QCOMPARE(picker.dir_path(), b_root());
+        QCOMPARE(ui(picker).Drive1->currentIndex(), 1);
+        QCOMPARE(picker->dir_path(), b_root());
         QCOMPARE(store::picker_run().picker_saved_drive, std::optional<int>(1));
     }
 
@@ -688,8 +681,8 @@ private slots:
         auto editor = editor_with({});
         store::picker_run().picker_saved_folder = pictures + "/gone/deeper/";
         store::picker_run().picker_saved_drive = 0;
-        F_picture picker(editor.get(), test_drives());
-        QCOMPARE(picker.dir_path(), pictures);
+        auto picker = editor->new_picker(test_drives());
+        QCOMPARE(picker->dir_path(), pictures);
         QVERIFY(platform::shown_messages().isEmpty());
     }
 
@@ -697,14 +690,14 @@ private slots:
     {
         auto editor = editor_with({});
         store::picker_run().picker_saved_folder = pictures + "/";
-        F_picture picker(editor.get(), test_drives());
-        picker.show();
-        click_file(picker, "a.bmp");
-        picker.Command2_Click();
-        QTest::mouseClick(picker.Command1, Qt::LeftButton);
-        QVERIFY(!picker.isVisible());
-        QCOMPARE(editor->List1->count(), 1);
-        QCOMPARE(shared().image_count, 1);
+        auto picker = editor->new_picker(test_drives());
+        picker->show();
+        click_file(*picker, "a.bmp");
+        picker->Command2_Click();
+        QTest::mouseClick(ui(picker).Command1, Qt::LeftButton);
+        QVERIFY(!picker->isVisible());
+        QCOMPARE(ui(editor).List1->count(), 1);
+        QCOMPARE(int(editor->pictures().size()), 1);
         QCOMPARE(store::picker_run().picker_saved_folder, pictures + "/");
     }
 
@@ -751,29 +744,29 @@ private slots:
         write_picture(p1, natural.width(), natural.height(), "BMP");
         show_in_main({p1}, {"景色"});
         main->help(QString());
-        F_gensun viewer(main.get());
+        auto viewer = main->new_viewer();
         const double pw = natural.width() * 15.0, ph = natural.height() * 15.0;
         const double W = std::max(pw, 5200.0), H = 555 + ph + 680;
-        QCOMPARE(viewer.outer_width(), twips::outer_width(twips::client_width_px(W)));
-        QCOMPARE(viewer.surface()->size(), QSize(twips::client_width_px(W), twips::client_height_px(H, true)));
-        QCOMPARE(viewer.Image1->pixmap().size(), natural);
-        QCOMPARE(viewer.Image1->pos(), QPoint(0, 0));
-        QCOMPARE(viewer.Text1->geometry(), twips::rect(0, ph, W - 1100, 555));
-        QCOMPARE(viewer.Command2->geometry(), twips::rect(W - 1100, ph, 495, 555));
-        QCOMPARE(viewer.Command3->geometry(), twips::rect(W - 1100 + 495, ph, 495, 555));
-        QVERIFY(!viewer.picture_view->horizontalScrollBar()->isVisible());
-        QCOMPARE(viewer.picture_view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(viewer.pos(), main->pos());
-        QCOMPARE(viewer.windowTitle(), p1 + suffix);
-        QCOMPARE(viewer.Text1->toPlainText(), QString("景色"));
-        QCOMPARE(main->Text1->text(), QString("画像を原寸表示しています。(画像をクリックすると閉じます)"));
-        QVERIFY(viewer.Command1->geometry().right() < 0);
-        QCOMPARE(viewer.menu_bar->actions().size(), 4);
-        QCOMPARE(viewer.menu_bar->actions().at(0)->text(), QString("前の画像(&P)"));
-        QCOMPARE(viewer.menu_bar->actions().at(3)->text(), QString("閉じる(&C)"));
+        QCOMPARE(viewer->outer_width(), twips::outer_width(twips::client_width_px(W)));
+        QCOMPARE(ui(viewer).surface->size(), QSize(twips::client_width_px(W), twips::client_height_px(H, true)));
+        QCOMPARE(ui(viewer).Image1->pixmap().size(), natural);
+        QCOMPARE(ui(viewer).Image1->pos(), QPoint(0, 0));
+        QCOMPARE(ui(viewer).Text1->geometry(), twips::rect(0, ph, W - 1100, 555));
+        QCOMPARE(ui(viewer).Command2->geometry(), twips::rect(W - 1100, ph, 495, 555));
+        QCOMPARE(ui(viewer).Command3->geometry(), twips::rect(W - 1100 + 495, ph, 495, 555));
+        QVERIFY(!ui(viewer).picture_view->horizontalScrollBar()->isVisible());
+        QCOMPARE(ui(viewer).picture_view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(viewer->pos(), main->pos());
+        QCOMPARE(viewer->windowTitle(), p1 + suffix);
+        QCOMPARE(ui(viewer).Text1->toPlainText(), QString("景色"));
+        QCOMPARE(ui(main).Text1->text(), QString("画像を原寸表示しています。(画像をクリックすると閉じます)"));
+        QVERIFY(ui(viewer).Command1->geometry().right() < 0);
+        QCOMPARE(ui(viewer).menu_bar->actions().size(), 4);
+        QCOMPARE(ui(viewer).menu_bar->actions().at(0)->text(), QString("前の画像(&P)"));
+        QCOMPARE(ui(viewer).menu_bar->actions().at(3)->text(), QString("閉じる(&C)"));
         // All four on the bar itself, none behind an overflow arrow.
-        for (QAction* a : viewer.menu_bar->actions())
-            QVERIFY2(viewer.menu_bar->rect().contains(viewer.menu_bar->actionGeometry(a)), qPrintable(a->text()));
+        for (QAction* a : ui(viewer).menu_bar->actions())
+            QVERIFY2(ui(viewer).menu_bar->rect().contains(ui(viewer).menu_bar->actionGeometry(a)), qPrintable(a->text()));
     }
 
     void viewer_steps_past_both_ends_and_over_a_missing_file()
@@ -782,45 +775,45 @@ private slots:
         write_picture(p1, 200, 133, "BMP");
         write_picture(p3, 600, 50, "BMP");
         show_in_main({p1, p2, p3}, {"一", "二", "三"});
-        main->List1->item(2)->setText("三（一覧）");
-        F_gensun viewer(main.get());
-        const QSize first_size = viewer.size();
+        ui(main).List1->item(2)->setText("三（一覧）");
+        auto viewer = main->new_viewer();
+        const QSize first_size = viewer->size();
 
-        viewer.Command2_Click();
+        viewer->Command2_Click();
         QCOMPARE(message_texts(), QStringList({"前の画像はありません"}));
         QCOMPARE(platform::shown_messages().last().title, store::program_title);
         QCOMPARE(shared().shown_picture_no, 1);
 
-        viewer.gensun_menu_tugi->trigger();
+        ui(viewer).gensun_menu_tugi->trigger();
         QCOMPARE(platform::shown_messages().last().text, p2 + "がありません。");
         QCOMPARE(platform::shown_messages().last().title, platform::program_name);
         QCOMPARE(shared().shown_picture_no, 2);
         QCOMPARE(shared().shown_picture_path, p2);
-        QVERIFY(viewer.Image1->pixmap().isNull());
-        QVERIFY(viewer.Text1->toPlainText().isEmpty());
-        QCOMPARE(viewer.size(), first_size);
-        QCOMPARE(viewer.windowTitle(), p1 + suffix);
+        QVERIFY(ui(viewer).Image1->pixmap().isNull());
+        QVERIFY(ui(viewer).Text1->toPlainText().isEmpty());
+        QCOMPARE(viewer->size(), first_size);
+        QCOMPARE(viewer->windowTitle(), p1 + suffix);
 
-        viewer.gensun_menu_file->trigger();
+        ui(viewer).gensun_menu_file->trigger();
         QCOMPARE(platform::shown_messages().last().text, p2);
         QCOMPARE(platform::shown_messages().last().title, store::program_title);
 
-        QTest::mouseClick(viewer.Command3, Qt::LeftButton);
+        QTest::mouseClick(ui(viewer).Command3, Qt::LeftButton);
         QCOMPARE(shared().shown_picture_no, 3);
-        QCOMPARE(viewer.Image1->pixmap().size(), QSize(600, 50));
-        QCOMPARE(viewer.windowTitle(), p3 + suffix);
-        QCOMPARE(viewer.Text1->toPlainText(), QString("三（一覧）"));
-        QCOMPARE(viewer.outer_width(), twips::outer_width(twips::client_width_px(9000)));
-        QCOMPARE(viewer.Text1->geometry(), twips::rect(0, 750, 9000 - 1100, 555));
-        QCOMPARE(viewer.pos(), main->pos());
+        QCOMPARE(ui(viewer).Image1->pixmap().size(), QSize(600, 50));
+        QCOMPARE(viewer->windowTitle(), p3 + suffix);
+        QCOMPARE(ui(viewer).Text1->toPlainText(), QString("三（一覧）"));
+        QCOMPARE(viewer->outer_width(), twips::outer_width(twips::client_width_px(9000)));
+        QCOMPARE(ui(viewer).Text1->geometry(), twips::rect(0, 750, 9000 - 1100, 555));
+        QCOMPARE(viewer->pos(), main->pos());
 
         const int shown = platform::shown_messages().size();
-        viewer.Command3_Click();
+        viewer->Command3_Click();
         QCOMPARE(platform::shown_messages().size(), shown + 1);
         QCOMPARE(platform::shown_messages().last().text, QString("次の画像はありません"));
         QCOMPARE(shared().shown_picture_no, 3);
 
-        viewer.gensun_menyu_mae->trigger();
+        ui(viewer).gensun_menyu_mae->trigger();
         QCOMPARE(shared().shown_picture_no, 2);
         QCOMPARE(platform::shown_messages().last().text, p2 + "がありません。");
     }
@@ -831,17 +824,17 @@ private slots:
         write_picture(p1, 200, 133, "BMP");
         write_picture(p3, 120, 60, "BMP");
         show_in_main({p1, pictures + "/gone.bmp", p3}, {"一", "二", "三"});
-        F_gensun viewer(main.get());
-        viewer.show();
-        viewer.Command3_Click();
-        viewer.Command3_Click();
-        QTest::keyClick(&viewer, Qt::Key_Escape);
-        QVERIFY(!viewer.isVisible());
-        QCOMPARE(viewer.result(), int(QDialog::Accepted));
-        QCOMPARE(main->Label3->text(), p3);
+        auto viewer = main->new_viewer();
+        viewer->show();
+        viewer->Command3_Click();
+        viewer->Command3_Click();
+        QTest::keyClick(viewer.get(), Qt::Key_Escape);
+        QVERIFY(!viewer->isVisible());
+        QCOMPARE(viewer->result(), int(QDialog::Accepted));
+        QCOMPARE(ui(main).Label3->text(), p3);
         QVERIFY(main->picture_shown());
-        QCOMPARE(main->Image1->pixmap().size(), QSize(120, 60));
-        QCOMPARE(main->List1->currentRow(), 0);
+        QCOMPARE(ui(main).Image1->pixmap().size(), QSize(120, 60));
+        QCOMPARE(ui(main).List1->currentRow(), 0);
     }
 
     void closing_on_a_missing_picture_clears_the_main_picture()
@@ -849,11 +842,11 @@ private slots:
         const QString p1 = pictures + "/v1.bmp";
         write_picture(p1, 200, 133, "BMP");
         show_in_main({p1, pictures + "/gone.bmp"}, {"一", "二"});
-        F_gensun viewer(main.get());
-        viewer.Command3_Click();
-        viewer.gensun_menu_tojiru->trigger();
+        auto viewer = main->new_viewer();
+        viewer->Command3_Click();
+        ui(viewer).gensun_menu_tojiru->trigger();
         QVERIFY(!main->picture_shown());
-        QCOMPARE(main->Label3->text(), p1);
+        QCOMPARE(ui(main).Label3->text(), p1);
     }
 
     void a_click_on_the_picture_closes_without_change()
@@ -862,17 +855,17 @@ private slots:
         write_picture(p1, 200, 133, "BMP");
         write_picture(p2, 100, 40, "BMP");
         show_in_main({p1, p2}, {"一", "二"});
-        F_gensun viewer(main.get());
-        viewer.show();
-        viewer.Command3_Click();
+        auto viewer = main->new_viewer();
+        viewer->show();
+        viewer->Command3_Click();
         main->help(QString());
-        QTest::mouseMove(viewer.Image1, QPoint(5, 5));
-        QCOMPARE(main->Text1->text(), QString("画像を原寸表示しています。(画像をクリックすると閉じます)"));
-        QTest::mouseClick(viewer.Image1, Qt::LeftButton, {}, QPoint(10, 10));
-        QVERIFY(!viewer.isVisible());
-        QCOMPARE(viewer.result(), int(QDialog::Rejected));
-        QCOMPARE(main->Label3->text(), p1);
-        QCOMPARE(main->Image1->pixmap().size(), QSize(200, 133));
+        QTest::mouseMove(ui(viewer).Image1, QPoint(5, 5));
+        QCOMPARE(ui(main).Text1->text(), QString("画像を原寸表示しています。(画像をクリックすると閉じます)"));
+        QTest::mouseClick(ui(viewer).Image1, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!viewer->isVisible());
+        QCOMPARE(viewer->result(), int(QDialog::Rejected));
+        QCOMPARE(ui(main).Label3->text(), p1);
+        QCOMPARE(ui(main).Image1->pixmap().size(), QSize(200, 133));
         QCOMPARE(shared().shown_picture_no, 2);
         QCOMPARE(shared().shown_picture_path, p2);
     }
@@ -883,15 +876,15 @@ private slots:
         const QRect screen = main->screen()->availableGeometry();
         write_picture(big, screen.width() + 300, screen.height() + 200, "BMP");
         show_in_main({big}, {"大"});
-        F_gensun viewer(main.get());
-        viewer.show();
-        QVERIFY(screen.contains(viewer.frameGeometry()));
-        QCOMPARE(viewer.Image1->pixmap().size(), QSize(screen.width() + 300, screen.height() + 200));
-        QVERIFY(viewer.picture_view->horizontalScrollBar()->maximum() > 0);
-        QVERIFY(viewer.picture_view->verticalScrollBar()->maximum() > 0);
+        auto viewer = main->new_viewer();
+        viewer->show();
+        QVERIFY(screen.contains(viewer->frameGeometry()));
+        QCOMPARE(ui(viewer).Image1->pixmap().size(), QSize(screen.width() + 300, screen.height() + 200));
+        QVERIFY(ui(viewer).picture_view->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(ui(viewer).picture_view->verticalScrollBar()->maximum() > 0);
         // The title box and the buttons stay inside the window.
-        QVERIFY(viewer.surface()->rect().contains(viewer.Command3->geometry().topLeft()));
-        QVERIFY(viewer.Command3->geometry().right() <= viewer.surface()->width());
+        QVERIFY(ui(viewer).surface->rect().contains(ui(viewer).Command3->geometry().topLeft()));
+        QVERIFY(ui(viewer).Command3->geometry().right() <= ui(viewer).surface->width());
     }
 
     void stepping_onto_a_picture_larger_than_the_screen_keeps_the_window_on_it()
@@ -902,20 +895,20 @@ private slots:
         write_picture(big, screen.width() + 300, screen.height() + 200, "BMP");
         show_in_main({small, big}, {"小", "大"});
         main->move(screen.left() + 120, screen.top() + 90);
-        F_gensun viewer(main.get());
-        viewer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        QCOMPARE(viewer.pos(), main->pos());
-        viewer.Command3_Click();
-        QCOMPARE(viewer.Image1->pixmap().size(), QSize(screen.width() + 300, screen.height() + 200));
+        auto viewer = main->new_viewer();
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
+        QCOMPARE(viewer->pos(), main->pos());
+        viewer->Command3_Click();
+        QCOMPARE(ui(viewer).Image1->pixmap().size(), QSize(screen.width() + 300, screen.height() + 200));
         // The buttons and the scroll bars must stay where the user can reach them.
-        QVERIFY2(screen.contains(viewer.frameGeometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(viewer.frameGeometry().x()).arg(viewer.frameGeometry().y())
-                                .arg(viewer.frameGeometry().width()).arg(viewer.frameGeometry().height())));
+        QVERIFY2(screen.contains(viewer->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(viewer->frameGeometry().x()).arg(viewer->frameGeometry().y())
+                                .arg(viewer->frameGeometry().width()).arg(viewer->frameGeometry().height())));
         // Back to the small picture: it fits where the window now stands, which does not move.
-        const QPoint at = viewer.pos();
-        viewer.Command2_Click();
-        QCOMPARE(viewer.pos(), at);
+        const QPoint at = viewer->pos();
+        viewer->Command2_Click();
+        QCOMPARE(viewer->pos(), at);
     }
 };
 

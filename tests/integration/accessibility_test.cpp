@@ -2,8 +2,7 @@
 // caption, its label or an accessible name of its own, and carries its design
 // name as objectName.
 #include "app/platform.h"
-#include "categories/f_basyo.h"
-#include "categories/f_hinsyu.h"
+#include "categories/category_editor.h"
 #include "editor/f_kinyu.h"
 #include "editor/f_title.h"
 #include "images/f_gensun.h"
@@ -94,33 +93,24 @@ private slots:
     void every_control_has_a_name()
     {
         check(main.get());
-        shared().edit_mode = QStringLiteral("sinki");
-        F_kinyu editor(main.get());
-        check(&editor);
-        F_title title(&editor);
+        auto editor = main->new_editor(edit_mode::sinki);
+        check(editor.get());
+        F_title title(editor.get(), QStringLiteral("青"));
         check(&title);
-        F_picture picker(&editor);
-        check(&picker);
-        F_basyo basyo(main.get());
-        check(&basyo);
-        F_hinsyu hinsyu(main.get());
-        check(&hinsyu);
-        F_sakujo sakujo(main.get());
-        check(&sakujo);
-        F_zenbun zenbun(main.get());
-        check(&zenbun);
+        auto picker = editor->new_picker(store::list_drives());
+        check(picker.get());
+        check(main->new_category_editor(1).get());
+        check(main->new_category_editor(2).get());
+        check(main->new_deletion().get());
+        check(main->new_search().get());
 
         const QString picture = dir->path() + QStringLiteral("/a.bmp");
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::blue);
         QVERIFY(image.save(picture));
-        shared().image_count = 1;
-        shared().image_files[1] = picture;
-        shared().image_titles[1] = QStringLiteral("青");
         shared().shown_picture_no = 1;
         shared().shown_picture_path = picture;
-        F_gensun viewer(main.get());
-        check(&viewer);
+        check(main->new_viewer().get());
     }
 };
 

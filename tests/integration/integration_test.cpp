@@ -2,6 +2,7 @@
 // secondary window is opened by its real opener and answered while it is modal.
 #include "app/platform.h"
 #include "categories/f_basyo.h"
+#include "common/controls.h"
 #include "common/files.h"
 #include "editor/f_kinyu.h"
 #include "editor/f_title.h"
@@ -202,11 +203,11 @@ void integration_test::on_modal(const char* expected_class, std::function<void(Q
 
 void integration_test::click_row(int r)
 {
-    const QModelIndex i = form->grid->index(r - 1, 0);
-    form->Grid1->scrollTo(i);
-    const QRect cell = form->Grid1->visualRect(i);
+    const QModelIndex i = ui(form).grid->index(r - 1, 0);
+    ui(form).Grid1->scrollTo(i);
+    const QRect cell = ui(form).Grid1->visualRect(i);
     QVERIFY(cell.isValid());
-    QTest::mouseClick(form->Grid1->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseClick(ui(form).Grid1->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(form->current_row(), r);
 }
 
@@ -225,8 +226,8 @@ void integration_test::menu(QAction* action, QMenu* from)
 QStringList integration_test::grid_column(int c) const
 {
     QStringList out;
-    for (int r = 1; r <= form->grid->rows(); ++r)
-        out << form->grid->cell(r, c);
+    for (int r = 1; r <= ui(form).grid->rows(); ++r)
+        out << ui(form).grid->cell(r, c);
     return out;
 }
 
@@ -249,19 +250,19 @@ void integration_test::open_folder(F_picture* p, const QString& folder)
         if (p->drives()[i].root == QLatin1String("/"))
             root = int(i);
     QVERIFY(root >= 0);
-    if (p->Drive1->currentIndex() != root)
-        p->Drive1->setCurrentIndex(root);
+    if (ui(p).Drive1->currentIndex() != root)
+        ui(p).Drive1->setCurrentIndex(root);
     // The top of the folder list is the drive's root.
-    double_click_entry(p->Dir1, 0);
+    double_click_entry(ui(p).Dir1, 0);
     QCOMPARE(p->dir_path(), QStringLiteral("/"));
     QString at = QStringLiteral("/");
     for (const QString& part : QDir::cleanPath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         int row = -1;
-        for (int i = 0; i < p->Dir1->count(); ++i)
-            if (p->Dir1->item(i)->text().trimmed() == part && i > 0)
+        for (int i = 0; i < ui(p).Dir1->count(); ++i)
+            if (ui(p).Dir1->item(i)->text().trimmed() == part && i > 0)
                 row = i;
         QVERIFY2(row > 0, qPrintable(part));
-        double_click_entry(p->Dir1, row);
+        double_click_entry(ui(p).Dir1, row);
         at = store::with_separator(at) + part;
         QCOMPARE(p->dir_path(), at);
     }
@@ -269,16 +270,16 @@ void integration_test::open_folder(F_picture* p, const QString& folder)
 
 void integration_test::register_file(F_picture* p, const QString& file, const QString& title)
 {
-    const QList<QListWidgetItem*> found = p->File1->findItems(file, Qt::MatchExactly);
+    const QList<QListWidgetItem*> found = ui(p).File1->findItems(file, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
-    click_entry(p->File1, p->File1->row(found.first()));
-    QCOMPARE(p->Text1->text(), file);   // the file name is the default title
+    click_entry(ui(p).File1, ui(p).File1->row(found.first()));
+    QCOMPARE(ui(p).Text1->text(), file);   // the file name is the default title
     QVERIFY(p->preview_shown());
     QVERIFY(p->windowTitle().startsWith(QStringLiteral("画像ﾌｧｲﾙの日付：")));
     if (!title.isEmpty())
-        retype(p->Text1, title);
-    click(p->Command2);
-    QVERIFY(p->Text1->text().isEmpty());
+        retype(ui(p).Text1, title);
+    click(ui(p).Command2);
+    QVERIFY(ui(p).Text1->text().isEmpty());
     QVERIFY(!p->preview_shown());
 }
 
@@ -325,45 +326,45 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
         QCOMPARE(ed->pos(), form->pos());
         QVERIFY(qAbs(ed->outer_width() - form->outer_width()) <= 15);
         QVERIFY(qAbs(ed->outer_height() - (form->outer_height() - 500)) <= 15);
-        choose(ed->Combo1, QStringLiteral("旅行"));
-        ed->Combo2->setFocus();
-        type(ed->Combo2->lineEdit(), QStringLiteral("新しいカメラ"));
-        QTest::keyClick(ed->Combo2->lineEdit(), Qt::Key_Return);
-        type(ed->Text2, QStringLiteral("京都旅行"));
-        retype(ed->Text1, QStringLiteral("2024/05/03"));
-        ed->Text3->setFocus();
-        type(ed->Text3, QStringLiteral("一行目"));
-        QTest::keyClick(ed->Text3, Qt::Key_Return);
-        type(ed->Text3, QStringLiteral("二行目"));
+        choose(ui(ed).Combo1, QStringLiteral("旅行"));
+        ui(ed).Combo2->setFocus();
+        type(ui(ed).Combo2->lineEdit(), QStringLiteral("新しいカメラ"));
+        QTest::keyClick(ui(ed).Combo2->lineEdit(), Qt::Key_Return);
+        type(ui(ed).Text2, QStringLiteral("京都旅行"));
+        retype(ui(ed).Text1, QStringLiteral("2024/05/03"));
+        ui(ed).Text3->setFocus();
+        type(ui(ed).Text3, QStringLiteral("一行目"));
+        QTest::keyClick(ui(ed).Text3, Qt::Key_Return);
+        type(ui(ed).Text3, QStringLiteral("二行目"));
 
         on_modal("F_picture", [&](QWidget* pw) {
             auto* p = static_cast<F_picture*>(pw);
             QCOMPARE(p->pos(), ed->pos());
             QCOMPARE(p->windowTitle(), QStringLiteral("登録する画像ファイルを選択して、タイトルを入力して下さい。"));
             open_folder(p, pictures->path() + QStringLiteral("/写真"));
-            QCOMPARE(p->File1->count(), 3);
+            QCOMPARE(ui(p).File1->count(), 3);
             register_file(p, QStringLiteral("a.bmp"), QStringLiteral("表紙"));
             // The file still chosen after a registration previews again when clicked.
-            click_entry(p->File1, 0);
-            QCOMPARE(p->Text1->text(), QStringLiteral("a.bmp"));
+            click_entry(ui(p).File1, 0);
+            QCOMPARE(ui(p).Text1->text(), QStringLiteral("a.bmp"));
             QVERIFY(p->preview_shown());
             register_file(p, QStringLiteral("b.jpg"), QString());
-            QCOMPARE(ed->List1->count(), 2);
-            click(p->Command1);
+            QCOMPARE(ui(ed).List1->count(), 2);
+            click(ui(p).Command1);
         }, &picker_ran);
-        click(ed->Command5);
+        click(ui(ed).Command5);
         QVERIFY(picker_ran);
-        QCOMPARE(ed->List1->count(), 2);
-        QCOMPARE(ed->List1->item(0)->text(), QStringLiteral("表紙"));
-        QCOMPARE(ed->List1->item(1)->text(), QStringLiteral("b.jpg"));
+        QCOMPARE(ui(ed).List1->count(), 2);
+        QCOMPARE(ui(ed).List1->item(0)->text(), QStringLiteral("表紙"));
+        QCOMPARE(ui(ed).List1->item(1)->text(), QStringLiteral("b.jpg"));
         QVERIFY(!ed->picture_shown());
-        click_entry(ed->List1, 1);
-        QCOMPARE(ed->Label4->text(), b);
+        click_entry(ui(ed).List1, 1);
+        QCOMPARE(ui(ed).Label4->text(), b);
         QVERIFY(ed->picture_shown());
-        click(ed->Command1);
+        click(ui(ed).Command1);
         QVERIFY(!ed->isVisible());
     }, &editor_ran);
-    click(form->Command6);
+    click(ui(form).Command6);
     QVERIFY(editor_ran);
     QVERIFY(platform::shown_messages().isEmpty());
 
@@ -385,87 +386,87 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
                                            QStringLiteral(" 2 ")}));
     QVERIFY(stamp.match(index.at(12)).hasMatch() && index.at(12) == index.at(13));
     QVERIFY(testfiles::bytes(app() + store::bunrui2_file).endsWith(sj(QStringLiteral("その他\r\n新しいカメラ\r\n"))));
-    QCOMPARE(form->Combo2->findText(QStringLiteral("新しいカメラ")), form->Combo2->count() - 1);
-    QVERIFY(form->Combo2->currentText().isEmpty());
+    QCOMPARE(ui(form).Combo2->findText(QStringLiteral("新しいカメラ")), ui(form).Combo2->count() - 1);
+    QVERIFY(ui(form).Combo2->currentText().isEmpty());
 
     // The filters find it.
-    choose(form->Combo2, QStringLiteral("新しいカメラ"));
+    choose(ui(form).Combo2, QStringLiteral("新しいカメラ"));
     QCOMPARE(grid_column(3), QStringList{QStringLiteral("京都旅行")});
-    choose(form->Combo1, QStringLiteral("雑メモ"));
-    QCOMPARE(form->grid->rows(), 0);
-    click(form->Command2);
-    QCOMPARE(form->grid->rows(), 2);
-    choose(form->Combo1, QStringLiteral("旅行"));
+    choose(ui(form).Combo1, QStringLiteral("雑メモ"));
+    QCOMPARE(ui(form).grid->rows(), 0);
+    click(ui(form).Command2);
+    QCOMPARE(ui(form).grid->rows(), 2);
+    choose(ui(form).Combo1, QStringLiteral("旅行"));
     QCOMPARE(grid_column(3), QStringList{QStringLiteral("京都旅行")});
 
     // Its row shows the text, the titles, the first picture and its path.
     click_row(1);
-    QCOMPARE(form->Text2->toPlainText(), QStringLiteral("一行目\n二行目"));
-    QCOMPARE(form->List1->count(), 2);
-    QCOMPARE(form->List1->item(1)->text(), QStringLiteral("b.jpg"));
-    QCOMPARE(form->List1->currentRow(), 0);
+    QCOMPARE(ui(form).Text2->toPlainText(), QStringLiteral("一行目\n二行目"));
+    QCOMPARE(ui(form).List1->count(), 2);
+    QCOMPARE(ui(form).List1->item(1)->text(), QStringLiteral("b.jpg"));
+    QCOMPARE(ui(form).List1->currentRow(), 0);
     QVERIFY(form->picture_shown());
-    QCOMPARE(form->Label3->text(), a);
-    QCOMPARE(form->Image1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
+    QCOMPARE(ui(form).Label3->text(), a);
+    QCOMPARE(ui(form).Image1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
 
     // The viewer steps to picture 2; Esc leaves it in the main window.
     bool viewer_ran = false;
     on_modal("F_gensun", [&](QWidget* w) {
         auto* v = static_cast<F_gensun*>(w);
         QCOMPARE(v->windowTitle(), a + QStringLiteral("　（画像をクリックすると閉じます）"));
-        QCOMPARE(v->Text1->toPlainText(), QStringLiteral("表紙"));
-        click(v->Command3);
-        QCOMPARE(v->Text1->toPlainText(), QStringLiteral("b.jpg"));
+        QCOMPARE(ui(v).Text1->toPlainText(), QStringLiteral("表紙"));
+        click(ui(v).Command3);
+        QCOMPARE(ui(v).Text1->toPlainText(), QStringLiteral("b.jpg"));
         QCOMPARE(v->windowTitle(), b + QStringLiteral("　（画像をクリックすると閉じます）"));
-        QCOMPARE(v->Image1->pixmap().size(), QSize(30, 50));
+        QCOMPARE(ui(v).Image1->pixmap().size(), QSize(30, 50));
         auto* bar = v->findChild<QMenuBar*>();
         QVERIFY(bar);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(v->gensun_menu_file).center());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(ui(v).gensun_menu_file).center());
         QCOMPARE(platform::shown_messages().last().text, b);
         platform::shown_messages().clear();
         QTest::keyClick(v, Qt::Key_Escape);
         QVERIFY(!v->isVisible());
     }, &viewer_ran);
-    double_click(form->Image1, QPoint(5, 5));
+    double_click(ui(form).Image1, QPoint(5, 5));
     QVERIFY(viewer_ran);
-    QCOMPARE(form->Label3->text(), b);
-    QVERIFY(form->Image1->pixmap().toImage().pixelColor(5, 5).green() > 200);
-    QVERIFY(form->Image1->pixmap().toImage().pixelColor(5, 5).red() < 60);
-    QCOMPARE(form->List1->currentRow(), 0);
+    QCOMPARE(ui(form).Label3->text(), b);
+    QVERIFY(ui(form).Image1->pixmap().toImage().pixelColor(5, 5).green() > 200);
+    QVERIFY(ui(form).Image1->pixmap().toImage().pixelColor(5, 5).red() < 60);
+    QCOMPARE(ui(form).List1->currentRow(), 0);
     QVERIFY(platform::shown_messages().isEmpty());
     // The entry still selected after the viewer shows its own picture again.
-    click_entry(form->List1, 0);
-    QCOMPARE(form->Label3->text(), a);
-    QCOMPARE(form->Image1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
+    click_entry(ui(form).List1, 0);
+    QCOMPARE(ui(form).Label3->text(), a);
+    QCOMPARE(ui(form).Image1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
     QCOMPARE(shared().shown_picture_no, 1);
     // A double-click on an entry opens the viewer on that picture.
     viewer_ran = false;
     on_modal("F_gensun", [&](QWidget* w) {
         auto* v = static_cast<F_gensun*>(w);
-        QCOMPARE(v->Text1->toPlainText(), QStringLiteral("b.jpg"));
-        click(v->Command3);
+        QCOMPARE(ui(v).Text1->toPlainText(), QStringLiteral("b.jpg"));
+        click(ui(v).Command3);
         QCOMPARE(platform::shown_messages().last().text, QStringLiteral("次の画像はありません"));
-        QTest::mouseClick(v->Image1, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(ui(v).Image1, Qt::LeftButton, {}, QPoint(3, 3));
     }, &viewer_ran);
-    double_click_entry(form->List1, 1);
+    double_click_entry(ui(form).List1, 1);
     QVERIFY(viewer_ran);
-    QCOMPARE(form->Label3->text(), b);
+    QCOMPARE(ui(form).Label3->text(), b);
     platform::shown_messages().clear();
 
     // A second picker opening in the run starts in the folder last shown.
     editor_ran = picker_ran = false;
     on_modal("F_kinyu", [&](QWidget* w) {
         auto* ed = static_cast<F_kinyu*>(w);
-        QCOMPARE(ed->List1->count(), 0);
+        QCOMPARE(ui(ed).List1->count(), 0);
         on_modal("F_picture", [&](QWidget* pw) {
             auto* p = static_cast<F_picture*>(pw);
             QCOMPARE(p->dir_path(), pictures->path() + QStringLiteral("/写真"));
             QTest::keyClick(p, Qt::Key_Escape);
         }, &picker_ran);
-        click(ed->Command5);
+        click(ui(ed).Command5);
         QTest::keyClick(ed, Qt::Key_Escape);
     }, &editor_ran);
-    click(form->Command6);
+    click(ui(form).Command6);
     QVERIFY(editor_ran && picker_ran);
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (2件)"));
 }
@@ -478,7 +479,7 @@ void integration_test::correcting_from_a_grid_double_click_rewrites_the_memo_fil
     const QString b = pictures->path() + QStringLiteral("/写真/b.jpg");
     const QString c = pictures->path() + QStringLiteral("/写真/c.bmp");
     form->resize(form->width() + 200, form->height() + 100);
-    choose(form->Combo1, QStringLiteral("旅行"));
+    choose(ui(form).Combo1, QStringLiteral("旅行"));
     QCOMPARE(grid_column(3), QStringList({QStringLiteral("京都の寺"), QStringLiteral("奈良の鹿")}));
 
     bool editor_ran = false, title_ran = false;
@@ -486,34 +487,34 @@ void integration_test::correcting_from_a_grid_double_click_rewrites_the_memo_fil
         auto* ed = static_cast<F_kinyu*>(w);
         QVERIFY(qAbs(ed->outer_width() - form->outer_width()) <= 15);
         QVERIFY(qAbs(ed->outer_height() - (form->outer_height() - 500)) <= 15);
-        QCOMPARE(ed->Text2->text(), QStringLiteral("京都の寺"));
-        QCOMPARE(ed->Text3->toPlainText(), QStringLiteral("金閣寺と銀閣寺\n紅葉が見頃"));
-        QCOMPARE(ed->List1->count(), 3);
-        QCOMPARE(ed->Label4->text(), a);
-        retype(ed->Text2, QStringLiteral("京都の古寺"));
+        QCOMPARE(ui(ed).Text2->text(), QStringLiteral("京都の寺"));
+        QCOMPARE(ui(ed).Text3->toPlainText(), QStringLiteral("金閣寺と銀閣寺\n紅葉が見頃"));
+        QCOMPARE(ui(ed).List1->count(), 3);
+        QCOMPARE(ui(ed).Label4->text(), a);
+        retype(ui(ed).Text2, QStringLiteral("京都の古寺"));
         // Remove 金閣, move 庭 up, retitle 銀閣.
-        click_entry(ed->List1, 0);
-        QCOMPARE(ed->Label4->text(), a);
-        click(ed->Command4);
-        QCOMPARE(ed->List1->count(), 2);
-        click_entry(ed->List1, 1);
-        QCOMPARE(ed->Label4->text(), c);
-        click(ed->Command7);
-        QCOMPARE(ed->List1->item(0)->text(), QStringLiteral("庭"));
-        QCOMPARE(ed->List1->currentRow(), 0);
+        click_entry(ui(ed).List1, 0);
+        QCOMPARE(ui(ed).Label4->text(), a);
+        click(ui(ed).Command4);
+        QCOMPARE(ui(ed).List1->count(), 2);
+        click_entry(ui(ed).List1, 1);
+        QCOMPARE(ui(ed).Label4->text(), c);
+        click(ui(ed).Command7);
+        QCOMPARE(ui(ed).List1->item(0)->text(), QStringLiteral("庭"));
+        QCOMPARE(ui(ed).List1->currentRow(), 0);
         on_modal("F_title", [&](QWidget* tw) {
             auto* t = static_cast<F_title*>(tw);
-            QCOMPARE(t->Text1->text(), QStringLiteral("銀閣"));
-            retype(t->Text1, QStringLiteral("銀閣寺"));
-            click(t->Command1);
+            QCOMPARE(ui(t).Text1->text(), QStringLiteral("銀閣"));
+            retype(ui(t).Text1, QStringLiteral("銀閣寺"));
+            click(ui(t).Command1);
         }, &title_ran);
-        double_click_entry(ed->List1, 1);
+        double_click_entry(ui(ed).List1, 1);
         QVERIFY(title_ran);
-        QCOMPARE(ed->List1->item(1)->text(), QStringLiteral("銀閣寺"));
-        click(ed->Command1);
+        QCOMPARE(ui(ed).List1->item(1)->text(), QStringLiteral("銀閣寺"));
+        click(ui(ed).Command1);
     }, &editor_ran);
     click_row(1);
-    double_click(form->Grid1->viewport(), form->Grid1->visualRect(form->grid->index(0, 0)).center());
+    double_click(ui(form).Grid1->viewport(), ui(form).Grid1->visualRect(ui(form).grid->index(0, 0)).center());
     QVERIFY(editor_ran);
     QCOMPARE(platform::shown_messages().size(), 1);   // the question of 画像削除
     QCOMPARE(platform::shown_messages().first().text, QStringLiteral("『金閣』を削除してもいいですか？"));
@@ -528,7 +529,7 @@ void integration_test::correcting_from_a_grid_double_click_rewrites_the_memo_fil
                                            QStringLiteral(" 5 "), QStringLiteral("2024/06/01 10:00:00")}));
     QVERIFY(index.at(6) != index.at(5));
     QCOMPARE(grid_column(3), QStringList({QStringLiteral("京都の古寺"), QStringLiteral("奈良の鹿")}));
-    QCOMPARE(form->Combo1->currentText(), QStringLiteral("旅行"));
+    QCOMPARE(ui(form).Combo1->currentText(), QStringLiteral("旅行"));
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (3件)"));
 
     // 訂正 on the second row of the filtered grid edits 奈良の鹿; clearing its text
@@ -536,16 +537,16 @@ void integration_test::correcting_from_a_grid_double_click_rewrites_the_memo_fil
     editor_ran = false;
     on_modal("F_kinyu", [&](QWidget* w) {
         auto* ed = static_cast<F_kinyu*>(w);
-        QCOMPARE(ed->Text2->text(), QStringLiteral("奈良の鹿"));
-        ed->Text3->selectAll();
-        QTest::keyClick(ed->Text3, Qt::Key_Delete);
-        click_entry(ed->List1, 0);
-        click(ed->Command4);
-        QCOMPARE(ed->List1->count(), 0);
-        click(ed->Command1);
+        QCOMPARE(ui(ed).Text2->text(), QStringLiteral("奈良の鹿"));
+        ui(ed).Text3->selectAll();
+        QTest::keyClick(ui(ed).Text3, Qt::Key_Delete);
+        click_entry(ui(ed).List1, 0);
+        click(ui(ed).Command4);
+        QCOMPARE(ui(ed).List1->count(), 0);
+        click(ui(ed).Command1);
     }, &editor_ran);
     click_row(2);
-    click(form->Command8);
+    click(ui(form).Command8);
     QVERIFY(editor_ran);
     QVERIFY(!QFileInfo::exists(memo_file('m', 2)));
     QVERIFY(!QFileInfo::exists(memo_file('g', 2)));
@@ -557,24 +558,24 @@ void integration_test::deleting_in_a_filtered_grid_removes_the_selected_memo()
 {
     write_notebook();
     start();
-    choose(form->Combo2, QStringLiteral("その他"));
+    choose(ui(form).Combo2, QStringLiteral("その他"));
     QCOMPARE(grid_column(3), QStringList({QStringLiteral("京都の寺"), QStringLiteral("薔薇の剪定")}));
     click_row(2);
-    QCOMPARE(form->Text2->toPlainText(), QStringLiteral("冬の剪定"));
+    QCOMPARE(ui(form).Text2->toPlainText(), QStringLiteral("冬の剪定"));
 
     bool ran = false;
     on_modal("F_sakujo", [&](QWidget* w) {
         auto* d = static_cast<F_sakujo*>(w);
         QCOMPARE(d->windowTitle(), QStringLiteral("メモの削除"));
-        QCOMPARE(form->Text1->text(), QStringLiteral("[いいよ]ボタンで、選択中のメモを削除します。"));
-        click(d->Command1);
+        QCOMPARE(ui(form).Text1->text(), QStringLiteral("[いいよ]ボタンで、選択中のメモを削除します。"));
+        click(ui(d).Command1);
     }, &ran);
-    click(form->Command7);
+    click(ui(form).Command7);
     QVERIFY(ran);
     QCOMPARE(grid_column(3), QStringList{QStringLiteral("京都の寺")});
-    QCOMPARE(form->Combo2->currentText(), QStringLiteral("その他"));
+    QCOMPARE(ui(form).Combo2->currentText(), QStringLiteral("その他"));
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (2件)"));
-    QVERIFY(form->Text2->toPlainText().isEmpty());
+    QVERIFY(ui(form).Text2->toPlainText().isEmpty());
     QVERIFY(!QFileInfo::exists(memo_file('m', 3)));
     QVERIFY(QFileInfo::exists(memo_file('m', 5)) && QFileInfo::exists(memo_file('m', 2)));
     const QStringList index = file_lines(app() + store::index_file);
@@ -584,59 +585,59 @@ void integration_test::deleting_in_a_filtered_grid_removes_the_selected_memo()
 
     // やっぱりダメ changes nothing.
     ran = false;
-    on_modal("F_sakujo", [&](QWidget* w) { click(static_cast<F_sakujo*>(w)->Command2); }, &ran);
+    on_modal("F_sakujo", [&](QWidget* w) { click(ui(static_cast<F_sakujo*>(w)).Command2); }, &ran);
     click_row(1);
-    click(form->Command7);
+    click(ui(form).Command7);
     QVERIFY(ran);
     QCOMPARE(file_lines(app() + store::index_file), index);
-    QCOMPARE(form->grid->rows(), 1);
+    QCOMPARE(ui(form).grid->rows(), 1);
 }
 
 void integration_test::a_search_hit_is_corrected_as_the_memo_it_names()
 {
     write_notebook();
     start();
-    choose(form->Combo1, QStringLiteral("園芸"));
+    choose(ui(form).Combo1, QStringLiteral("園芸"));
     bool ran = false;
     on_modal("F_zenbun", [&](QWidget* w) {
         auto* z = static_cast<F_zenbun*>(w);
         QCOMPARE(z->windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
-        type(z->Text1, QStringLiteral("鹿"));
-        QTest::keyClick(z->Text1, Qt::Key_Return);   // Enter starts nothing
-        QCOMPARE(form->grid->rows(), 1);
+        type(ui(z).Text1, QStringLiteral("鹿"));
+        QTest::keyClick(ui(z).Text1, Qt::Key_Return);   // Enter starts nothing
+        QCOMPARE(ui(form).grid->rows(), 1);
         // Memo text and picture titles as the program stored them.
         for (const QString& only_in_files : {QStringLiteral("紅葉"), QStringLiteral("庭")}) {
-            retype(z->Text1, only_in_files);
-            click(z->Command1);
+            retype(ui(z).Text1, only_in_files);
+            click(ui(z).Command1);
             QCOMPARE(grid_column(3), QStringList{QStringLiteral("京都の寺")});
         }
-        retype(z->Text1, QStringLiteral("鹿"));
-        click(z->Command1);
+        retype(ui(z).Text1, QStringLiteral("鹿"));
+        click(ui(z).Command1);
         QCOMPARE(z->windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
-        click(z->Command2);
+        click(ui(z).Command2);
     }, &ran);
-    menu(form->Menu_zenbun);
+    menu(ui(form).Menu_zenbun);
     QVERIFY(ran);
     QCOMPARE(grid_column(3), QStringList{QStringLiteral("奈良の鹿")});
-    QVERIFY(form->Combo1->currentText().isEmpty());
+    QVERIFY(ui(form).Combo1->currentText().isEmpty());
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (3件)"));
 
     bool editor_ran = false;
     on_modal("F_kinyu", [&](QWidget* w) {
         auto* ed = static_cast<F_kinyu*>(w);
-        QCOMPARE(ed->Text2->text(), QStringLiteral("奈良の鹿"));
-        QCOMPARE(ed->Text3->toPlainText(), QStringLiteral("鹿せんべい"));
-        retype(ed->Text2, QStringLiteral("奈良公園の鹿"));
-        click(ed->Command1);
+        QCOMPARE(ui(ed).Text2->text(), QStringLiteral("奈良の鹿"));
+        QCOMPARE(ui(ed).Text3->toPlainText(), QStringLiteral("鹿せんべい"));
+        retype(ui(ed).Text2, QStringLiteral("奈良公園の鹿"));
+        click(ui(ed).Command1);
     }, &editor_ran);
     click_row(1);
-    click(form->Command8);
+    click(ui(form).Command8);
     QVERIFY(editor_ran);
     const QStringList index = file_lines(app() + store::index_file);
     QCOMPARE(index.at(17), QStringLiteral("奈良公園の鹿"));
     QCOMPARE(index.at(3), QStringLiteral("京都の寺"));
     QCOMPARE(index.at(10), QStringLiteral("薔薇の剪定"));
-    QCOMPARE(form->grid->rows(), 3);   // the save lists under the emptied filters
+    QCOMPARE(ui(form).grid->rows(), 3);   // the save lists under the emptied filters
 }
 
 void integration_test::category_editor_feeds_the_filter_and_deletes_a_names_memos()
@@ -647,41 +648,41 @@ void integration_test::category_editor_feeds_the_filter_and_deletes_a_names_memo
     on_modal("F_basyo", [&](QWidget* w) {
         auto* e = static_cast<category_editor*>(w);
         QCOMPARE(e->windowTitle(), QStringLiteral("分類１の編集"));
-        type(e->Text1, QStringLiteral("山歩き"));
-        click(e->Command6);
-        QCOMPARE(e->List1->item(e->List1->count() - 1)->text(), QStringLiteral("山歩き"));
-        click_entry(e->List1, e->List1->count() - 1);
-        click(e->Command1);
-        QCOMPARE(e->List1->item(e->List1->count() - 2)->text(), QStringLiteral("山歩き"));
+        type(ui(e).Text1, QStringLiteral("山歩き"));
+        click(ui(e).Command6);
+        QCOMPARE(ui(e).List1->item(ui(e).List1->count() - 1)->text(), QStringLiteral("山歩き"));
+        click_entry(ui(e).List1, ui(e).List1->count() - 1);
+        click(ui(e).Command1);
+        QCOMPARE(ui(e).List1->item(ui(e).List1->count() - 2)->text(), QStringLiteral("山歩き"));
         QTest::keyClick(e, Qt::Key_Escape);
     }, &ran);
-    menu(form->Menu_basyo, form->Menu_bunrui_edit);
+    menu(ui(form).Menu_basyo, ui(form).Menu_bunrui_edit);
     QVERIFY(ran);
     QStringList expected = store::default_bunrui1();
     expected.insert(expected.size() - 1, QStringLiteral("山歩き"));
     QCOMPARE(testfiles::bytes(app() + store::bunrui1_file), testfiles::lines(expected));
     QStringList combo;
-    for (int i = 0; i < form->Combo1->count(); ++i)
-        combo << form->Combo1->itemText(i);
+    for (int i = 0; i < ui(form).Combo1->count(); ++i)
+        combo << ui(form).Combo1->itemText(i);
     QCOMPARE(combo, expected);
-    QCOMPARE(form->grid->rows(), 3);
+    QCOMPARE(ui(form).grid->rows(), 3);
 
     // メモ削除 of 旅行 after a filter on 分類２.
-    choose(form->Combo2, QStringLiteral("その他"));
+    choose(ui(form).Combo2, QStringLiteral("その他"));
     click_row(1);
     ran = false;
     on_modal("F_basyo", [&](QWidget* w) {
         auto* e = static_cast<category_editor*>(w);
-        click_entry(e->List1, 1);
-        QCOMPARE(e->List1->currentItem()->text(), QStringLiteral("旅行"));
-        click(e->Command5);
+        click_entry(ui(e).List1, 1);
+        QCOMPARE(ui(e).List1->currentItem()->text(), QStringLiteral("旅行"));
+        click(ui(e).Command5);
     }, &ran);
-    menu(form->Menu_basyo, form->Menu_bunrui_edit);
+    menu(ui(form).Menu_basyo, ui(form).Menu_bunrui_edit);
     QVERIFY(ran);
     QCOMPARE(grid_column(3), QStringList{QStringLiteral("薔薇の剪定")});
-    QVERIFY(form->Combo2->currentText().isEmpty());
+    QVERIFY(ui(form).Combo2->currentText().isEmpty());
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (1件)"));
-    QVERIFY(form->Text2->toPlainText().isEmpty() && form->List1->count() == 0);
+    QVERIFY(ui(form).Text2->toPlainText().isEmpty() && ui(form).List1->count() == 0);
     for (int no : {5, 2})
         QVERIFY(!QFileInfo::exists(memo_file('m', no)) && !QFileInfo::exists(memo_file('g', no)));
     QVERIFY(QFileInfo::exists(memo_file('m', 3)));
@@ -695,14 +696,14 @@ void integration_test::category_editor_feeds_the_filter_and_deletes_a_names_memo
     on_modal("F_hinsyu", [&](QWidget* w) {
         auto* e = static_cast<category_editor*>(w);
         QCOMPARE(e->windowTitle(), QStringLiteral("分類２の編集"));
-        type(e->Text1, QStringLiteral("スマホ"));
-        click(e->Command6);
+        type(ui(e).Text1, QStringLiteral("スマホ"));
+        click(ui(e).Command6);
         QTest::keyClick(e, Qt::Key_Escape);
     }, &ran);
-    menu(form->Menu_hinsyu, form->Menu_bunrui_edit);
+    menu(ui(form).Menu_hinsyu, ui(form).Menu_bunrui_edit);
     QVERIFY(ran);
-    QCOMPARE(form->Combo2->itemText(form->Combo2->count() - 1), QStringLiteral("スマホ"));
-    QCOMPARE(form->Combo1->findText(QStringLiteral("旅行")), 1);   // refilled only by its own editor
+    QCOMPARE(ui(form).Combo2->itemText(ui(form).Combo2->count() - 1), QStringLiteral("スマホ"));
+    QCOMPARE(ui(form).Combo1->findText(QStringLiteral("旅行")), 1);   // refilled only by its own editor
 }
 
 void integration_test::quitting_and_restarting_keeps_every_memo_and_its_numbering()
@@ -712,13 +713,13 @@ void integration_test::quitting_and_restarting_keeps_every_memo_and_its_numberin
     bool ran = false;
     on_modal("F_kinyu", [&](QWidget* w) {
         auto* ed = static_cast<F_kinyu*>(w);
-        choose(ed->Combo1, QStringLiteral("街角"));
-        choose(ed->Combo2, QStringLiteral("その他"));
-        type(ed->Text2, QStringLiteral("新しいメモ"));
-        retype(ed->Text1, QStringLiteral("2024/07/01"));
-        click(ed->Command1);
+        choose(ui(ed).Combo1, QStringLiteral("街角"));
+        choose(ui(ed).Combo2, QStringLiteral("その他"));
+        type(ui(ed).Text2, QStringLiteral("新しいメモ"));
+        retype(ui(ed).Text1, QStringLiteral("2024/07/01"));
+        click(ui(ed).Command1);
     }, &ran);
-    click(form->Command6);
+    click(ui(form).Command6);
     QVERIFY(ran);
     QCOMPARE(grid_column(4), QStringList({QStringLiteral("6"), QStringLiteral(" 5 "), QStringLiteral(" 3 "),
                                           QStringLiteral(" 2 ")}));
@@ -728,7 +729,7 @@ void integration_test::quitting_and_restarting_keeps_every_memo_and_its_numberin
     form->set_grid_height(3000);
     const QPoint place = form->pos();
     const QSize size = form->size();
-    menu(form->Menu_quit);
+    menu(ui(form).Menu_quit);
     QVERIFY(form->ended());
     QVERIFY(!form->isVisible());
     const QByteArray index = testfiles::bytes(app() + store::index_file);
@@ -759,34 +760,34 @@ void integration_test::quitting_and_restarting_keeps_every_memo_and_its_numberin
     QFile::remove(app() + store::settings_file);
     start();
     click_row(2);
-    QCOMPARE(form->Text2->toPlainText(), QStringLiteral("金閣寺と銀閣寺\n紅葉が見頃"));
-    QCOMPARE(form->List1->count(), 3);
+    QCOMPARE(ui(form).Text2->toPlainText(), QStringLiteral("金閣寺と銀閣寺\n紅葉が見頃"));
+    QCOMPARE(ui(form).List1->count(), 3);
 
     // The memo saved in the last run is corrected by its " 6 " row; a new memo gets 7.
     ran = false;
     on_modal("F_kinyu", [&](QWidget* w) {
         auto* ed = static_cast<F_kinyu*>(w);
-        QCOMPARE(ed->Text2->text(), QStringLiteral("新しいメモ"));
-        type(ed->Text3, QStringLiteral("本文"));
-        click(ed->Command1);
+        QCOMPARE(ui(ed).Text2->text(), QStringLiteral("新しいメモ"));
+        type(ui(ed).Text3, QStringLiteral("本文"));
+        click(ui(ed).Command1);
     }, &ran);
     click_row(1);
-    click(form->Command8);
+    click(ui(form).Command8);
     QVERIFY(ran);
     QCOMPARE(testfiles::bytes(memo_file('m', 6)), sj(QStringLiteral("本文\r\n")));
     ran = false;
     on_modal("F_kinyu", [&](QWidget* w) {
         auto* ed = static_cast<F_kinyu*>(w);
-        choose(ed->Combo1, QStringLiteral("雲"));
-        choose(ed->Combo2, QStringLiteral("その他"));
-        type(ed->Text2, QStringLiteral("夕焼け"));
-        type(ed->Text3, QStringLiteral("赤い"));
-        click(ed->Command1);
+        choose(ui(ed).Combo1, QStringLiteral("雲"));
+        choose(ui(ed).Combo2, QStringLiteral("その他"));
+        type(ui(ed).Text2, QStringLiteral("夕焼け"));
+        type(ui(ed).Text3, QStringLiteral("赤い"));
+        click(ui(ed).Command1);
     }, &ran);
-    click(form->Command6);
+    click(ui(form).Command6);
     QVERIFY(ran);
     QVERIFY(QFileInfo::exists(memo_file('m', 7)));
-    menu(form->Menu_file_quit, form->Menu_file);
+    menu(ui(form).Menu_file_quit, ui(form).Menu_file);
     QVERIFY(form->ended());
     const QStringList lines = file_lines(app() + store::index_file);
     QStringList numbers;
@@ -804,8 +805,8 @@ void integration_test::a_cancelled_editor_leaves_the_view_pane_on_its_memo()
     picture(QStringLiteral("z.bmp"), 10, 10, Qt::black);
     start();
     click_row(1);
-    QCOMPARE(form->Label3->text(), a);
-    auto shown_colour = [&] { return form->Image1->pixmap().toImage().pixelColor(1, 1); };
+    QCOMPARE(ui(form).Label3->text(), a);
+    auto shown_colour = [&] { return ui(form).Image1->pixmap().toImage().pixelColor(1, 1); };
     QCOMPARE(shown_colour(), QColor(Qt::red));
 
     // 登録, a picture added from the picker, then 中止.
@@ -816,40 +817,40 @@ void integration_test::a_cancelled_editor_leaves_the_view_pane_on_its_memo()
             auto* p = static_cast<F_picture*>(pw);
             open_folder(p, pictures->path() + QStringLiteral("/写真"));
             register_file(p, QStringLiteral("z.bmp"), QString());
-            click(p->Command1);
+            click(ui(p).Command1);
         }, &picker_ran);
-        click(ed->Command5);
-        QCOMPARE(ed->List1->count(), 1);
-        click(ed->Command2);
+        click(ui(ed).Command5);
+        QCOMPARE(ui(ed).List1->count(), 1);
+        click(ui(ed).Command2);
     }, &ran);
-    click(form->Command6);
+    click(ui(form).Command6);
     QVERIFY(ran && picker_ran);
     // 訂正 showing the memo's third picture, then 中止.
     on_modal("F_kinyu", [&](QWidget* w) {
         auto* ed = static_cast<F_kinyu*>(w);
-        click_entry(ed->List1, 2);
-        QCOMPARE(ed->Label4->text(), pictures->path() + QStringLiteral("/写真/c.bmp"));
-        click(ed->Command2);
+        click_entry(ui(ed).List1, 2);
+        QCOMPARE(ui(ed).Label4->text(), pictures->path() + QStringLiteral("/写真/c.bmp"));
+        click(ui(ed).Command2);
     }, &ran);
-    click(form->Command8);
+    click(ui(form).Command8);
     QVERIFY(ran);
 
     // The titles on show still open their own pictures, and a resize keeps the picture shown.
     form->resize(form->width() + 40, form->height() + 40);
     QCOMPARE(shown_colour(), QColor(Qt::red));
-    click_entry(form->List1, 1);
-    click_entry(form->List1, 0);
-    QCOMPARE(form->Label3->text(), a);
+    click_entry(ui(form).List1, 1);
+    click_entry(ui(form).List1, 0);
+    QCOMPARE(ui(form).Label3->text(), a);
     QCOMPARE(shown_colour(), QColor(Qt::red));
     bool viewer_ran = false;
     on_modal("F_gensun", [&](QWidget* w) {
         auto* v = static_cast<F_gensun*>(w);
-        click(v->Command3);
-        click(v->Command3);
-        QCOMPARE(v->Text1->toPlainText(), QStringLiteral("庭"));
-        click(v->Command1);
+        click(ui(v).Command3);
+        click(ui(v).Command3);
+        QCOMPARE(ui(v).Text1->toPlainText(), QStringLiteral("庭"));
+        click(ui(v).Command1);
     }, &viewer_ran);
-    double_click(form->Image1, QPoint(2, 2));
+    double_click(ui(form).Image1, QPoint(2, 2));
     QVERIFY(viewer_ran);
     QVERIFY(platform::shown_messages().isEmpty());
 }

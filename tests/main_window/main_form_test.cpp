@@ -2,6 +2,7 @@
 // commands, the layout and splitter, the help line and the menus.
 #include "app/platform.h"
 #include "app/twips.h"
+#include "common/controls.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
 #include "store/data_files.h"
@@ -60,8 +61,8 @@ void save_picture(const QString& path, int w, int h, const char* format)
 QStringList titles_of(const Main_form& f)
 {
     QStringList t;
-    for (int r = 1; r <= f.grid->rows(); ++r)
-        t.append(f.grid->cell(r, 3));
+    for (int r = 1; r <= ui(f).grid->rows(); ++r)
+        t.append(ui(f).grid->cell(r, 3));
     return t;
 }
 
@@ -120,6 +121,7 @@ private slots:
     void filters_and_path_label_leave_the_help_line_alone();
     void focus_writes_help_and_never_stays_in_the_help_line();
     void menu_bar_order_and_captions();
+    void new_file_commands_stand_above_quit_in_their_order();
     void menus_open_their_windows_data();
     void menus_open_their_windows();
     void manual_is_opened_or_reported_missing();
@@ -186,7 +188,7 @@ void main_form_test::init()
 
     form = std::make_unique<Main_form>(dir->path());
     QVERIFY(form->Form_Load());
-    connect(form->Text1, &QLineEdit::textChanged, this, [this](const QString& t) { help_written << t; });
+    connect(ui(form).Text1, &QLineEdit::textChanged, this, [this](const QString& t) { help_written << t; });
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(form->outer_width(), 9450.0);
@@ -211,7 +213,7 @@ void main_form_test::close_next_modal(std::function<void()> inside)
         if (!w)
             return;
         opened.append(w->objectName());
-        help_when_opened = form->Text1->text();
+        help_when_opened = ui(form).Text1->text();
         if (inside)
             inside();
         if (auto* d = qobject_cast<QDialog*>(w))
@@ -223,9 +225,9 @@ void main_form_test::close_next_modal(std::function<void()> inside)
 
 void main_form_test::click_row(int r)
 {
-    const QRect cell = form->Grid1->visualRect(form->grid->index(r - 1, 0));
+    const QRect cell = ui(form).Grid1->visualRect(ui(form).grid->index(r - 1, 0));
     QVERIFY(cell.isValid());
-    QTest::mouseClick(form->Grid1->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseClick(ui(form).Grid1->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(form->current_row(), r);
 }
 
@@ -275,26 +277,26 @@ void main_form_test::filter_rule()
 {
     QFETCH(QString, combo1);
     QFETCH(QString, combo2);
-    form->Combo1->setEditText(combo1);
-    form->Combo2->setEditText(combo2);
+    ui(form).Combo1->setEditText(combo1);
+    ui(form).Combo2->setEditText(combo2);
     form->Combo2_Click();
     QTEST(titles_of(*form), "titles");
-    QCOMPARE(shared().shown_rows, form->grid->rows());
+    QCOMPARE(shared().shown_rows, ui(form).grid->rows());
     // The caption counts every memo, not the rows shown.
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (5件)"));
 }
 
 void main_form_test::choosing_from_the_list_uses_the_typed_text_of_the_other_combo()
 {
-    form->Combo2->setEditText(QStringLiteral("その他"));   // typed, not chosen: nothing yet
-    QCOMPARE(form->grid->rows(), 5);
+    ui(form).Combo2->setEditText(QStringLiteral("その他"));   // typed, not chosen: nothing yet
+    QCOMPARE(ui(form).grid->rows(), 5);
     form->activateWindow();
-    form->Combo1->setFocus();
-    QTest::keyClick(form->Combo1, Qt::Key_Down);            // chooses 旅行, the first name
-    QCOMPARE(form->Combo1->currentText(), QStringLiteral("旅行"));
+    ui(form).Combo1->setFocus();
+    QTest::keyClick(ui(form).Combo1, Qt::Key_Down);            // chooses 旅行, the first name
+    QCOMPARE(ui(form).Combo1->currentText(), QStringLiteral("旅行"));
     QCOMPARE(titles_of(*form), QStringList{QStringLiteral("京都")});
     // Choosing again in Combo1 keeps the Combo2 condition.
-    QTest::keyClick(form->Combo1, Qt::Key_Down);            // 仕事
+    QTest::keyClick(ui(form).Combo1, Qt::Key_Down);            // 仕事
     QCOMPARE(titles_of(*form), QStringList{QStringLiteral("会議")});
 }
 
@@ -302,13 +304,13 @@ void main_form_test::typed_filter_text_is_taken_as_typed()
 {
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    form->Combo2->setFocus();
+    ui(form).Combo2->setFocus();
     // Typed as the keyboard delivers a Japanese character (QTest takes Latin-1 only).
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("そ"));
-    QApplication::sendEvent(form->Combo2->lineEdit(), &press);
-    QCOMPARE(form->Combo2->currentText(), QStringLiteral("そ"));
-    form->Combo1->setFocus();
-    QTest::keyClick(form->Combo1, Qt::Key_Down);   // chooses 旅行
+    QApplication::sendEvent(ui(form).Combo2->lineEdit(), &press);
+    QCOMPARE(ui(form).Combo2->currentText(), QStringLiteral("そ"));
+    ui(form).Combo1->setFocus();
+    QTest::keyClick(ui(form).Combo1, Qt::Key_Down);   // chooses 旅行
     QCOMPARE(shared().shown_rows, 0);
 }
 
@@ -324,61 +326,61 @@ void main_form_test::tab_order_reaches_every_command()
         stops << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(stops, (QStringList{"Text2", "List1", "Command7", "Command8", "Command6", "Combo1"}));
-    form->Command7->setFocus();
-    QTest::keyClick(form->Command7, Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->List1));
+    ui(form).Command7->setFocus();
+    QTest::keyClick(ui(form).Command7, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui(form).List1));
 }
 
 void main_form_test::enter_in_combo2_is_dropped()
 {
-    QSignalSpy chosen(form->Combo2, &QComboBox::activated);
+    QSignalSpy chosen(ui(form).Combo2, &QComboBox::activated);
     form->activateWindow();
-    form->Combo2->setFocus();
-    form->Combo2->setEditText(QStringLiteral("家族"));
+    ui(form).Combo2->setFocus();
+    ui(form).Combo2->setEditText(QStringLiteral("家族"));
     form->help(QStringLiteral("前の案内"));
-    QTest::keyClick(form->Combo2->lineEdit(), Qt::Key_Return);
-    QTest::keyClick(form->Combo2->lineEdit(), Qt::Key_Enter);
+    QTest::keyClick(ui(form).Combo2->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(ui(form).Combo2->lineEdit(), Qt::Key_Enter);
     QCOMPARE(chosen.count(), 0);
-    QCOMPARE(form->grid->rows(), 5);
-    QCOMPARE(form->Combo2->currentText(), QStringLiteral("家族"));
-    QCOMPARE(form->Text1->text(), QStringLiteral("前の案内"));
+    QCOMPARE(ui(form).grid->rows(), 5);
+    QCOMPARE(ui(form).Combo2->currentText(), QStringLiteral("家族"));
+    QCOMPARE(ui(form).Text1->text(), QStringLiteral("前の案内"));
     // Other keys still type.
-    QTest::keyClicks(form->Combo2->lineEdit(), QStringLiteral("x"));
-    QCOMPARE(form->Combo2->currentText(), QStringLiteral("家族x"));
+    QTest::keyClicks(ui(form).Combo2->lineEdit(), QStringLiteral("x"));
+    QCOMPARE(ui(form).Combo2->currentText(), QStringLiteral("家族x"));
 }
 
 void main_form_test::reset_lists_every_memo_and_empties_filters_and_view_pane()
 {
-    form->Combo1->setEditText(QStringLiteral("旅行"));
+    ui(form).Combo1->setEditText(QStringLiteral("旅行"));
     form->Combo1_Click();
-    QCOMPARE(form->grid->rows(), 2);
+    QCOMPARE(ui(form).grid->rows(), 2);
     click_row(1);
     QVERIFY(form->picture_shown());
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    QTest::mouseClick(ui(form).Command2, Qt::LeftButton);
     QCOMPARE(titles_of(*form).size(), 5);
     QCOMPARE(shared().shown_rows, 5);
-    QCOMPARE(form->Combo1->currentText(), QString());
-    QCOMPARE(form->Combo2->currentText(), QString());
-    QCOMPARE(form->Combo1->count(), 3);   // the lists stay
+    QCOMPARE(ui(form).Combo1->currentText(), QString());
+    QCOMPARE(ui(form).Combo2->currentText(), QString());
+    QCOMPARE(ui(form).Combo1->count(), 3);   // the lists stay
     QVERIFY(!form->picture_shown());
-    QVERIFY(form->Text2->toPlainText().isEmpty());
-    QCOMPARE(form->List1->count(), 0);
-    QVERIFY(form->Label3->text().isEmpty());
+    QVERIFY(ui(form).Text2->toPlainText().isEmpty());
+    QCOMPARE(ui(form).List1->count(), 0);
+    QVERIFY(ui(form).Label3->text().isEmpty());
 }
 
 void main_form_test::filter_change_empties_the_view_pane_even_without_a_filter()
 {
     click_row(1);
-    QVERIFY(!form->Text2->toPlainText().isEmpty());
+    QVERIFY(!ui(form).Text2->toPlainText().isEmpty());
     const int shown_before = shared().shown_picture_no;
     form->Combo1_Click();
-    QCOMPARE(form->grid->rows(), 5);
-    QVERIFY(form->Text2->toPlainText().isEmpty());
-    QCOMPARE(form->List1->count(), 0);
+    QCOMPARE(ui(form).grid->rows(), 5);
+    QVERIFY(ui(form).Text2->toPlainText().isEmpty());
+    QCOMPARE(ui(form).List1->count(), 0);
     QVERIFY(!form->picture_shown());
-    QVERIFY(form->Label3->text().isEmpty());
-    // The shared image list behind the pane is kept.
-    QCOMPARE(shared().image_count, 3);
+    QVERIFY(ui(form).Label3->text().isEmpty());
+    // The image list behind the pane is kept.
+    QCOMPARE(int(form->shown_pictures().size()), 3);
     QCOMPARE(shared().shown_picture_no, shown_before);
 }
 
@@ -387,11 +389,11 @@ void main_form_test::filter_change_empties_the_view_pane_even_without_a_filter()
 void main_form_test::clicking_a_memo_row_shows_text_titles_and_first_picture()
 {
     click_row(1);
-    QCOMPARE(form->Text2->toPlainText(), QStringLiteral("紅葉がきれいだった。\n二日目は雨。"));
-    QCOMPARE(list_entries(form->List1), (QStringList{"清水寺", "金閣寺", "嵐山"}));
-    QCOMPARE(form->List1->currentRow(), 0);
+    QCOMPARE(ui(form).Text2->toPlainText(), QStringLiteral("紅葉がきれいだった。\n二日目は雨。"));
+    QCOMPARE(list_entries(ui(form).List1), (QStringList{"清水寺", "金閣寺", "嵐山"}));
+    QCOMPARE(ui(form).List1->currentRow(), 0);
     QVERIFY(form->picture_shown());
-    QCOMPARE(form->Label3->text(), pic("a.bmp"));
+    QCOMPARE(ui(form).Label3->text(), pic("a.bmp"));
     QCOMPARE(shared().shown_picture_no, 1);
     QCOMPARE(shared().shown_picture_path, pic("a.bmp"));
     // 3000 x 1500 twips fits the 3675 x 2305 area: natural size, at the area's corner.
@@ -399,33 +401,33 @@ void main_form_test::clicking_a_memo_row_shows_text_titles_and_first_picture()
     QCOMPARE(f.width, twips::from_px(200));
     QCOMPARE(f.height, twips::from_px(100));
     QVERIFY(!f.stretched);
-    QCOMPARE(form->Image1->pixmap().size(), QSize(200, 100));
-    QCOMPARE(form->Image1->pos(), px(form->layout().Image1.left, 3470, 0, 0).topLeft());
+    QCOMPARE(ui(form).Image1->pixmap().size(), QSize(200, 100));
+    QCOMPARE(ui(form).Image1->pos(), px(form->layout().Image1.left, 3470, 0, 0).topLeft());
     QVERIFY(platform::shown_messages().isEmpty());
 }
 
 void main_form_test::clicking_a_title_shows_that_picture_fitted()
 {
     click_row(1);
-    const QRect third = form->List1->visualItemRect(form->List1->item(2));
-    QTest::mouseClick(form->List1->viewport(), Qt::LeftButton, {}, third.center());
+    const QRect third = ui(form).List1->visualItemRect(ui(form).List1->item(2));
+    QTest::mouseClick(ui(form).List1->viewport(), Qt::LeftButton, {}, third.center());
     QCOMPARE(shared().shown_picture_no, 3);
-    QCOMPARE(form->Label3->text(), pic("c.bmp"));
+    QCOMPARE(ui(form).Label3->text(), pic("c.bmp"));
     // 6000 x 4500 twips into 3675 x 2305: the height ratio is the smaller.
     const geometry::fitted f = form->shown_picture_size();
     QVERIFY(f.stretched);
     QCOMPARE(f.height, 2305.0);
     QCOMPARE(f.width, twips::from_px(400) * 2305.0 / twips::from_px(300));
-    QCOMPARE(form->Image1->pixmap().size(), px(0, 0, f.width, f.height).size());
+    QCOMPARE(ui(form).Image1->pixmap().size(), px(0, 0, f.width, f.height).size());
 
     // A title whose file is gone: message, no picture, path label and number unchanged.
     QVERIFY(QFile::remove(pic("b.jpg")));
-    form->List1->setCurrentRow(1);
+    ui(form).List1->setCurrentRow(1);
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(platform::shown_messages().at(0).text, pic("b.jpg") + QStringLiteral("がありません。"));
     QCOMPARE(platform::shown_messages().at(0).title, platform::program_name);
     QVERIFY(!form->picture_shown());
-    QCOMPARE(form->Label3->text(), pic("c.bmp"));
+    QCOMPARE(ui(form).Label3->text(), pic("c.bmp"));
     QCOMPARE(shared().shown_picture_no, 3);
 }
 
@@ -437,31 +439,31 @@ void main_form_test::a_missing_first_picture_is_named_and_not_shown()
     QCOMPARE(platform::shown_messages().at(0).text, pic("gone.jpg") + QStringLiteral("がありません。"));
     QCOMPARE(platform::shown_messages().at(0).title, platform::program_name);
     QVERIFY(!form->picture_shown());
-    QCOMPARE(form->Label3->text(), pic("gone.jpg"));
-    QCOMPARE(form->List1->count(), 2);
-    QCOMPARE(form->List1->currentRow(), -1);
-    QVERIFY(form->List1->selectedItems().isEmpty());
+    QCOMPARE(ui(form).Label3->text(), pic("gone.jpg"));
+    QCOMPARE(ui(form).List1->count(), 2);
+    QCOMPARE(ui(form).List1->currentRow(), -1);
+    QVERIFY(ui(form).List1->selectedItems().isEmpty());
     QCOMPARE(shared().shown_picture_no, 1);                 // still the 京都 picture's values
     QCOMPARE(shared().shown_picture_path, pic("a.bmp"));
     // The second title shows its picture.
-    form->List1->setCurrentRow(1);
+    ui(form).List1->setCurrentRow(1);
     QVERIFY(form->picture_shown());
     QCOMPARE(shared().shown_picture_no, 2);
-    QCOMPARE(form->Label3->text(), pic("b.jpg"));
+    QCOMPARE(ui(form).Label3->text(), pic("b.jpg"));
 }
 
 void main_form_test::a_memo_without_image_list_shows_its_text_only()
 {
     click_row(1);
     click_row(3);
-    QCOMPARE(form->Text2->toPlainText(), QStringLiteral("議事録"));
-    QCOMPARE(form->List1->count(), 0);
+    QCOMPARE(ui(form).Text2->toPlainText(), QStringLiteral("議事録"));
+    QCOMPARE(ui(form).List1->count(), 0);
     QVERIFY(!form->picture_shown());
-    QVERIFY(form->Label3->text().isEmpty());
-    QCOMPARE(shared().image_count, 3);   // the shared list is left as it was
+    QVERIFY(ui(form).Label3->text().isEmpty());
+    QCOMPARE(int(form->shown_pictures().size()), 3);   // the pane's list is left as it was
     // A memo without a text file either: an empty pane, no message.
     click_row(4);
-    QVERIFY(form->Text2->toPlainText().isEmpty());
+    QVERIFY(ui(form).Text2->toPlainText().isEmpty());
     QVERIFY(platform::shown_messages().isEmpty());
 }
 
@@ -484,12 +486,12 @@ void main_form_test::memos_with_empty_fields_still_show_when_clicked()
 
     // The untitled memo itself.
     click_row(2);
-    QCOMPARE(form->Text2->toPlainText(), QStringLiteral("議事録"));
+    QCOMPARE(ui(form).Text2->toPlainText(), QStringLiteral("議事録"));
     // Filtered, row 2 is gone and row 1 is still 京都.
-    form->Combo1->setEditText(QStringLiteral("旅行"));
+    ui(form).Combo1->setEditText(QStringLiteral("旅行"));
     form->Combo1_Click();
     click_row(1);
-    QCOMPARE(form->Text2->toPlainText(), QStringLiteral("紅葉がきれいだった。\n二日目は雨。"));
+    QCOMPARE(ui(form).Text2->toPlainText(), QStringLiteral("紅葉がきれいだった。\n二日目は雨。"));
     // Reversed: the untitled memo at table position 1 must not hide the memo on row 1.
     form.reset();
     platform::release_single_instance();
@@ -502,12 +504,12 @@ void main_form_test::memos_with_empty_fields_still_show_when_clicked()
     QVERIFY(form->Form_Load());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->Combo1->setEditText(QStringLiteral("旅行"));
+    ui(form).Combo1->setEditText(QStringLiteral("旅行"));
     form->Combo1_Click();
     QCOMPARE(titles_of(*form), QStringList{"京都"});
     click_row(1);
-    QCOMPARE(form->Text2->toPlainText(), QStringLiteral("紅葉がきれいだった。\n二日目は雨。"));
-    QCOMPARE(form->List1->count(), 3);
+    QCOMPARE(ui(form).Text2->toPlainText(), QStringLiteral("紅葉がきれいだった。\n二日目は雨。"));
+    QCOMPARE(ui(form).List1->count(), 3);
 }
 
 void main_form_test::damaged_memo_files_are_reported_data()
@@ -560,11 +562,11 @@ void main_form_test::damaged_memo_files_are_reported()
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.at(0).text.contains(message_part), qPrintable(shown.at(0).text));
     }
-    QTEST(form->List1->count(), "titles");
+    QTEST(ui(form).List1->count(), "titles");
     QTEST(form->picture_shown(), "picture");
-    QVERIFY(shared().image_count <= image_capacity);
+    QVERIFY(form->shown_pictures().size() <= size_t(image_capacity));
     if (memo_bytes == "a")
-        QCOMPARE(form->Text2->toPlainText(), QStringLiteral("a"));
+        QCOMPARE(ui(form).Text2->toPlainText(), QStringLiteral("a"));
 }
 
 void main_form_test::refusals_on_an_empty_grid_data()
@@ -579,7 +581,7 @@ void main_form_test::refusals_on_an_empty_grid()
 {
     QFETCH(QString, button);
     QFETCH(QString, message);
-    form->Combo1->setEditText(QStringLiteral("存在しない"));
+    ui(form).Combo1->setEditText(QStringLiteral("存在しない"));
     form->Combo1_Click();
     QCOMPARE(shared().shown_rows, 0);
     close_next_modal();
@@ -589,18 +591,18 @@ void main_form_test::refusals_on_an_empty_grid()
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(platform::shown_messages().at(0).text, message);
     QCOMPARE(platform::shown_messages().at(0).title, QStringLiteral("【ペリオ】Ver.2.2"));
-    QVERIFY(shared().edit_mode.isEmpty());
+    QCOMPARE(shared().edit_mode, edit_mode::none);
 }
 
 void main_form_test::register_opens_the_editor_and_sets_the_caption_again()
 {
     close_next_modal([] { shared().memo_total = 6; });   // as a save would
-    QTest::mouseClick(form->Command6, Qt::LeftButton);
+    QTest::mouseClick(ui(form).Command6, Qt::LeftButton);
     QCOMPARE(opened, QStringList{QStringLiteral("F_kinyu")});
     // The wait text stands until the editor, on opening, empties the help line.
     QVERIFY(help_written.contains(QStringLiteral("登録画面を起動中です。少々お待ち下さい。")));
     QVERIFY(help_when_opened.isEmpty());
-    QCOMPARE(shared().edit_mode, QStringLiteral("sinki"));
+    QCOMPARE(shared().edit_mode, edit_mode::sinki);
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (6件)"));
 }
 
@@ -608,13 +610,13 @@ void main_form_test::titles_still_show_their_pictures_after_a_cancelled_register
 {
     click_row(1);
     close_next_modal();
-    QTest::mouseClick(form->Command6, Qt::LeftButton);   // the editor empties image_count
+    QTest::mouseClick(ui(form).Command6, Qt::LeftButton);   // the editor starts without pictures
     QCOMPARE(opened, QStringList{QStringLiteral("F_kinyu")});
-    QCOMPARE(list_entries(form->List1).size(), 3);
+    QCOMPARE(list_entries(ui(form).List1).size(), 3);
     // The titles still on show keep their pictures: a click must not do nothing.
-    form->List1->setCurrentRow(1);
+    ui(form).List1->setCurrentRow(1);
     QVERIFY(form->picture_shown());
-    QCOMPARE(form->Label3->text(), pic("b.jpg"));
+    QCOMPARE(ui(form).Label3->text(), pic("b.jpg"));
     QCOMPARE(shared().shown_picture_no, 2);
     QVERIFY(platform::shown_messages().isEmpty());
 }
@@ -623,22 +625,22 @@ void main_form_test::correct_and_delete_open_their_windows_on_a_memo_row()
 {
     click_row(2);
     close_next_modal();
-    QTest::mouseClick(form->Command8, Qt::LeftButton);
+    QTest::mouseClick(ui(form).Command8, Qt::LeftButton);
     QCOMPARE(opened, QStringList{QStringLiteral("F_kinyu")});
     QVERIFY(help_written.contains(QStringLiteral("訂正画面を起動中です。少々お待ち下さい。")));
-    QCOMPARE(shared().edit_mode, QStringLiteral("teisei"));
+    QCOMPARE(shared().edit_mode, edit_mode::teisei);
 
     close_next_modal();
-    QTest::mouseClick(form->Command7, Qt::LeftButton);
+    QTest::mouseClick(ui(form).Command7, Qt::LeftButton);
     QCOMPARE(opened.last(), QStringLiteral("F_sakujo"));
 
     // A double-click on a row shows it and corrects it.
-    shared().edit_mode.clear();
+    shared().edit_mode = edit_mode::none;
     close_next_modal();
-    const QRect cell = form->Grid1->visualRect(form->grid->index(0, 1));
-    double_click(form->Grid1->viewport(), cell.center());
+    const QRect cell = ui(form).Grid1->visualRect(ui(form).grid->index(0, 1));
+    double_click(ui(form).Grid1->viewport(), cell.center());
     QCOMPARE(opened.last(), QStringLiteral("F_kinyu"));
-    QCOMPARE(shared().edit_mode, QStringLiteral("teisei"));
+    QCOMPARE(shared().edit_mode, edit_mode::teisei);
     QCOMPARE(form->current_row(), 1);
     QCOMPARE(opened.size(), 3);
 }
@@ -646,17 +648,17 @@ void main_form_test::correct_and_delete_open_their_windows_on_a_memo_row()
 void main_form_test::picture_area_double_click_opens_the_viewer_only_with_a_picture()
 {
     close_next_modal();
-    double_click(form->Image1, QPoint(5, 5));
+    double_click(ui(form).Image1, QPoint(5, 5));
     QCoreApplication::processEvents();
     QVERIFY(opened.isEmpty());
 
     click_row(1);
     close_next_modal();
-    double_click(form->Image1, QPoint(5, 5));
+    double_click(ui(form).Image1, QPoint(5, 5));
     QCOMPARE(opened, QStringList{QStringLiteral("F_gensun")});
 
     close_next_modal();
-    emit form->List1->itemDoubleClicked(form->List1->item(0));
+    emit ui(form).List1->itemDoubleClicked(ui(form).List1->item(0));
     QCOMPARE(opened.size(), 2);
 }
 
@@ -676,24 +678,24 @@ void main_form_test::controls_follow_the_window_size()
 {
     auto check = [this](double W, double H) {
         const geometry::main_layout l = geometry::layout_main(W, H, 2295);
-        QCOMPARE(form->Text2->geometry(), px(l.Text2.left, l.Text2.top, l.Text2.width, l.Text2.height));
-        QCOMPARE(form->Image1->geometry(), px(l.Image1.left, l.Image1.top, l.Image1.width, l.Image1.height));
-        QCOMPARE(form->Command6->geometry(), px(l.Command6.left, l.Command6.top, 1155, 435));
-        QCOMPARE(form->Combo2->geometry(), px(l.Combo2.left, 60, l.Combo2.width, 315));
-        QCOMPARE(form->Grid1->geometry(), px(0, 420, l.Grid1.width, 2295));
-        QCOMPARE(form->Text1->geometry(), px(60, l.Text1.top, l.Text1.width, 315));
-        QCOMPARE(form->Grid1->columnWidth(3), twips::to_px(l.title_column_width));
+        QCOMPARE(ui(form).Text2->geometry(), px(l.Text2.left, l.Text2.top, l.Text2.width, l.Text2.height));
+        QCOMPARE(ui(form).Image1->geometry(), px(l.Image1.left, l.Image1.top, l.Image1.width, l.Image1.height));
+        QCOMPARE(ui(form).Command6->geometry(), px(l.Command6.left, l.Command6.top, 1155, 435));
+        QCOMPARE(ui(form).Combo2->geometry(), px(l.Combo2.left, 60, l.Combo2.width, 315));
+        QCOMPARE(ui(form).Grid1->geometry(), px(0, 420, l.Grid1.width, 2295));
+        QCOMPARE(ui(form).Text1->geometry(), px(60, l.Text1.top, l.Text1.width, 315));
+        QCOMPARE(ui(form).Grid1->columnWidth(3), twips::to_px(l.title_column_width));
     };
     check(9450, 6975);
-    QCOMPARE(form->Text2->geometry(), px(60, 2770, 5535, 3005));
-    const int reset_left = form->Command2->x();
-    const int combo_width = form->Combo1->width();
+    QCOMPARE(ui(form).Text2->geometry(), px(60, 2770, 5535, 3005));
+    const int reset_left = ui(form).Command2->x();
+    const int combo_width = ui(form).Combo1->width();
     // Sizes in whole pixels: 1005 twips wider, then 1500 higher.
     form->set_outer_size(10455, 6975);
     QTRY_COMPARE(form->outer_width(), 10455.0);
     check(10455, 6975);
-    QCOMPARE(form->Command2->x() - reset_left, twips::to_px(1005));
-    QCOMPARE(form->Combo1->width() - combo_width, twips::to_px(502.5));
+    QCOMPARE(ui(form).Command2->x() - reset_left, twips::to_px(1005));
+    QCOMPARE(ui(form).Combo1->width() - combo_width, twips::to_px(502.5));
     form->set_outer_size(10455, 8475);
     QTRY_COMPARE(form->outer_height(), 8475.0);
     check(10455, 8475);
@@ -710,13 +712,13 @@ void main_form_test::grid_limit_on_a_lower_window()
     QCOMPARE(form->grid_height(), 4250.0);
     QCOMPARE(form->layout().Text2.height, 1050.0);
     QCOMPARE(form->layout().Image1.height, 350.0);
-    QCOMPARE(form->Grid1->geometry(), px(0, 420, 9315, 4250));
+    QCOMPARE(ui(form).Grid1->geometry(), px(0, 420, 9315, 4250));
 }
 
 void main_form_test::picture_is_fitted_again_after_a_resize()
 {
     click_row(1);
-    form->List1->setCurrentRow(2);   // 6000 x 4500 twips
+    ui(form).List1->setCurrentRow(2);   // 6000 x 4500 twips
     QCOMPARE(form->shown_picture_size().height, 2305.0);
     form->set_outer_size(9450 + 2010, 6975 + 1005);
     QTRY_COMPARE(form->outer_height(), 7980.0);
@@ -725,9 +727,9 @@ void main_form_test::picture_is_fitted_again_after_a_resize()
     QVERIFY(f.stretched);
     QCOMPARE(f.height, 3310.0);
     QCOMPARE(form->layout().Image1.width, 4680.0);
-    QCOMPARE(form->Image1->pixmap().size(), px(0, 0, f.width, f.height).size());
+    QCOMPARE(ui(form).Image1->pixmap().size(), px(0, 0, f.width, f.height).size());
     // The natural-size picture stays unscaled.
-    form->List1->setCurrentRow(0);
+    ui(form).List1->setCurrentRow(0);
     form->set_outer_size(9450, 6975);
     QTRY_COMPARE(form->outer_height(), 6975.0);
     QVERIFY(!form->shown_picture_size().stretched);
@@ -745,7 +747,7 @@ void main_form_test::splitter_drag_and_release()
     // Hover in the strip between the grid (bottom 2715) and the text pane (top 2770).
     form->Form_MouseMove(2740);
     QCOMPARE(platform::current_pointer(), platform::pointer::size_ns);
-    QCOMPARE(form->Text1->text(), QStringLiteral("マウスでドラッグして表示エリアのサイズを変更できます。"));
+    QCOMPARE(ui(form).Text1->text(), QStringLiteral("マウスでドラッグして表示エリアのサイズを変更できます。"));
     form->Form_MouseDown();
     QVERIFY(form->splitter_dragging());
 
@@ -754,7 +756,7 @@ void main_form_test::splitter_drag_and_release()
     QCOMPARE(form->layout().Text2.top, 1525.0);
     QCOMPARE(form->layout().List1.top, 1525.0);
     QCOMPARE(form->layout().Image1.top, 2245.0);
-    QCOMPARE(form->Grid1->geometry(), px(0, 420, 9315, 1000));
+    QCOMPARE(ui(form).Grid1->geometry(), px(0, 420, 9315, 1000));
 
     form->Form_MouseMove(2000);
     QCOMPARE(form->grid_height(), 1530.0);
@@ -762,7 +764,7 @@ void main_form_test::splitter_drag_and_release()
     QCOMPARE(form->layout().Text2.height, 6975.0 - 3255);
     QCOMPARE(form->layout().List1.top, 2055.0);
     QCOMPARE(form->layout().Image1.top, 2775.0);
-    QCOMPARE(form->Text2->geometry(), px(60, 2055, 5535, 6975 - 3255));
+    QCOMPARE(ui(form).Text2->geometry(), px(60, 2055, 5535, 6975 - 3255));
 
     form->Form_MouseUp(2000);
     QVERIFY(!form->splitter_dragging());
@@ -771,7 +773,7 @@ void main_form_test::splitter_drag_and_release()
     QCOMPARE(form->layout().Image1.top, 2775.0);   // stays where the drag put it
     // The picture is fitted to the area it now has, at that area's corner.
     QVERIFY(form->picture_shown());
-    QCOMPARE(form->Image1->pos(), px(form->layout().Image1.left, 2775, 0, 0).topLeft());
+    QCOMPARE(ui(form).Image1->pos(), px(form->layout().Image1.left, 2775, 0, 0).topLeft());
 
     // The strip now lies between 1950 and 2055; a press outside it does nothing.
     form->Form_MouseMove(1000);
@@ -823,7 +825,7 @@ void main_form_test::bare_surface_outside_the_strip_empties_the_help_line()
     QVERIFY(surface->childAt(bare) == nullptr);
     platform::set_pointer(platform::pointer::size_ns);
     surface_event(QEvent::MouseMove, bare);
-    QVERIFY(form->Text1->text().isEmpty());
+    QVERIFY(ui(form).Text1->text().isEmpty());
     QCOMPARE(platform::current_pointer(), platform::pointer::arrow);
 }
 
@@ -857,7 +859,7 @@ void main_form_test::help_texts_on_mouse_over()
         w = view->viewport();
     platform::set_pointer(platform::pointer::size_ns);
     move_over(w);
-    QTEST(form->Text1->text(), "text");
+    QTEST(ui(form).Text1->text(), "text");
     QCOMPARE(platform::current_pointer(),
              default_pointer ? platform::pointer::arrow : platform::pointer::size_ns);
 }
@@ -865,31 +867,31 @@ void main_form_test::help_texts_on_mouse_over()
 void main_form_test::filters_and_path_label_leave_the_help_line_alone()
 {
     click_row(1);
-    move_over(form->Label1);
-    move_over(form->Combo1);
-    move_over(form->Combo1->lineEdit());
-    QCOMPARE(form->Text1->text(), QStringLiteral("指定した分類１の項目だけを表示します。"));
-    move_over(form->Label3);
-    move_over(form->Combo2);
-    QCOMPARE(form->Text1->text(), QStringLiteral("指定した分類１の項目だけを表示します。"));
+    move_over(ui(form).Label1);
+    move_over(ui(form).Combo1);
+    move_over(ui(form).Combo1->lineEdit());
+    QCOMPARE(ui(form).Text1->text(), QStringLiteral("指定した分類１の項目だけを表示します。"));
+    move_over(ui(form).Label3);
+    move_over(ui(form).Combo2);
+    QCOMPARE(ui(form).Text1->text(), QStringLiteral("指定した分類１の項目だけを表示します。"));
 }
 
 void main_form_test::focus_writes_help_and_never_stays_in_the_help_line()
 {
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    form->Command2->setFocus();
-    form->Combo2->setFocus();
-    QCOMPARE(form->Text1->text(), QStringLiteral("指定した分類２の項目だけを表示します。"));
-    form->Command2->setFocus();
-    form->Combo1->setFocus();
-    QCOMPARE(form->Text1->text(), QStringLiteral("指定した分類１の項目だけを表示します。"));
+    ui(form).Command2->setFocus();
+    ui(form).Combo2->setFocus();
+    QCOMPARE(ui(form).Text1->text(), QStringLiteral("指定した分類２の項目だけを表示します。"));
+    ui(form).Command2->setFocus();
+    ui(form).Combo1->setFocus();
+    QCOMPARE(ui(form).Text1->text(), QStringLiteral("指定した分類１の項目だけを表示します。"));
 
-    QTest::mouseClick(form->Text1, Qt::LeftButton);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Command6));
-    const QString before = form->Text1->text();
+    QTest::mouseClick(ui(form).Text1, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui(form).Command6));
+    const QString before = ui(form).Text1->text();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
-    QCOMPARE(form->Text1->text(), before);
+    QCOMPARE(ui(form).Text1->text(), before);
 }
 
 void main_form_test::menu_bar_order_and_captions()
@@ -898,11 +900,24 @@ void main_form_test::menu_bar_order_and_captions()
     for (QAction* a : form->menuBar()->actions())
         bar.append(a->text());
     QCOMPARE(bar, (QStringList{"ﾌｧｲﾙ(&F)", "全文検索(&Z)", "分類の編集(&E)", "使い方(&U)", "終了(&Q)"}));
-    QCOMPARE(form->Menu_file->actions(), QList<QAction*>{form->Menu_file_quit});
-    QCOMPARE(form->Menu_file_quit->text(), QStringLiteral("終了(&Q)"));
-    QCOMPARE(form->Menu_bunrui_edit->actions(), (QList<QAction*>{form->Menu_basyo, form->Menu_hinsyu}));
-    QCOMPARE(form->Menu_basyo->text(), QStringLiteral("分類１(&O)"));
-    QCOMPARE(form->Menu_hinsyu->text(), QStringLiteral("分類２(&T)"));
+    QCOMPARE(ui(form).Menu_file->actions(), QList<QAction*>{ui(form).Menu_file_quit});
+    QCOMPARE(ui(form).Menu_file_quit->text(), QStringLiteral("終了(&Q)"));
+    QCOMPARE(ui(form).Menu_bunrui_edit->actions(), (QList<QAction*>{ui(form).Menu_basyo, ui(form).Menu_hinsyu}));
+    QCOMPARE(ui(form).Menu_basyo->text(), QStringLiteral("分類１(&O)"));
+    QCOMPARE(ui(form).Menu_hinsyu->text(), QStringLiteral("分類２(&T)"));
+}
+
+void main_form_test::new_file_commands_stand_above_quit_in_their_order()
+{
+    QStringList ran;
+    QAction* first = form->add_file_command("Menu_first", QStringLiteral("一番目(&1)"), [&] { ran << "first"; });
+    QAction* second = form->add_file_command("Menu_second", QStringLiteral("二番目(&2)"), [&] { ran << "second"; });
+    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{first, second, ui(form).Menu_file_quit}));
+    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Menu_second")), second);
+    second->trigger();
+    first->trigger();
+    QCOMPARE(ran, (QStringList{"second", "first"}));
+    QVERIFY(!form->ended());
 }
 
 void main_form_test::menus_open_their_windows_data()
@@ -927,7 +942,7 @@ void main_form_test::menus_open_their_windows()
 
 void main_form_test::manual_is_opened_or_reported_missing()
 {
-    form->menu_tukaikata->trigger();
+    ui(form).menu_tukaikata->trigger();
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(platform::shown_messages().at(0).text,
              QStringLiteral("MANUAL.WRIファイルが無いので、使い方を表示できません。"));
@@ -938,7 +953,7 @@ void main_form_test::manual_is_opened_or_reported_missing()
     QVERIFY(manual.open(QIODevice::WriteOnly));
     manual.write("{\\rtf1 }");
     manual.close();
-    form->menu_tukaikata->trigger();
+    ui(form).menu_tukaikata->trigger();
     QCOMPARE(platform::opened_documents(), QStringList{app() + QStringLiteral("manual.wri")});
     QCOMPARE(platform::shown_messages().size(), 1);
 }

@@ -1,5 +1,6 @@
 #include "app/platform.h"
 #include "app/twips.h"
+#include "common/controls.h"
 #include "common/files.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
@@ -40,8 +41,8 @@ class startup_test : public QObject {
     QStringList grid_column(Main_form& f, int column)
     {
         QStringList cells;
-        for (int r = 1; r <= f.grid->rows(); ++r)
-            cells << f.grid->cell(r, column);
+        for (int r = 1; r <= ui(f).grid->rows(); ++r)
+            cells << ui(f).grid->cell(r, column);
         return cells;
     }
 
@@ -80,9 +81,9 @@ private slots:
         QCOMPARE(shared().last_memo_no.numeric(), 1.0);
         QCOMPARE(bytes(app + "bunrui1.dat"), lines(store::default_bunrui1()));
         QCOMPARE(bytes(app + "bunrui2.dat"), lines(store::default_bunrui2()));
-        QCOMPARE(f->Combo1->count(), 9);
-        QCOMPARE(f->Combo2->itemText(6), QStringLiteral("その他"));
-        QVERIFY(f->Combo1->currentText().isEmpty());
+        QCOMPARE(ui(f).Combo1->count(), 9);
+        QCOMPARE(ui(f).Combo2->itemText(6), QStringLiteral("その他"));
+        QVERIFY(ui(f).Combo1->currentText().isEmpty());
 
         const QStringList index = read("pelio.dat");
         QCOMPARE(index.size(), 7);
@@ -102,12 +103,12 @@ private slots:
         QCOMPARE(ini.mid(4), (QStringList{" 6975 ", " 9450 ", " 2295 "}));
 
         // The grid: headers, the row texts and the hidden memo-number column.
-        QCOMPARE(f->grid->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("年/月/日"));
-        QCOMPARE(f->grid->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("タイトル"));
-        QCOMPARE(f->grid->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        QCOMPARE(ui(f).grid->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("年/月/日"));
+        QCOMPARE(ui(f).grid->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("タイトル"));
+        QCOMPARE(ui(f).grid->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
         QCOMPARE(grid_column(*f, 3), QStringList{"【ペリオ】ご利用のお礼"});
         QCOMPARE(grid_column(*f, 4), QStringList{" 1 "});
-        QCOMPARE(f->Grid1->columnWidth(4), 0);
+        QCOMPARE(ui(f).Grid1->columnWidth(4), 0);
         QCOMPARE(shared().shown_rows, 1);
 
         // Exit writes the counter; the other files hold what memory holds.
@@ -125,7 +126,7 @@ private slots:
         auto f = start();
         QVERIFY(f);
         QCOMPARE(f->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (0件)"));
-        QCOMPARE(f->grid->rows(), 0);
+        QCOMPARE(ui(f).grid->rows(), 0);
         QVERIFY(!QFileInfo::exists(app + "memo/m0000001.txt"));
         f->close();
         QCOMPARE(bytes(app + "pelio.dat"), QByteArray());
@@ -253,9 +254,9 @@ private slots:
     {
         auto f = start();
         QVERIFY(f);
-        const QFontInfo info(f->Combo1->font());
+        const QFontInfo info(ui(f).Combo1->font());
         QVERIFY2(info.family().contains(QStringLiteral("Gothic")), qPrintable(info.family()));
-        QVERIFY(QFontMetrics(f->Combo1->font()).inFont(QChar(0x5206)));   // 分
+        QVERIFY(QFontMetrics(ui(f).Combo1->font()).inFont(QChar(0x5206)));   // 分
     }
 
     void the_menu_bar_stands_in_order()
@@ -266,8 +267,8 @@ private slots:
         for (QAction* a : f->menuBar()->actions())
             captions << a->text();
         QCOMPARE(captions, (QStringList{"ﾌｧｲﾙ(&F)", "全文検索(&Z)", "分類の編集(&E)", "使い方(&U)", "終了(&Q)"}));
-        QCOMPARE(f->Menu_basyo->text(), QStringLiteral("分類１(&O)"));
-        QCOMPARE(f->Menu_hinsyu->text(), QStringLiteral("分類２(&T)"));
+        QCOMPARE(ui(f).Menu_basyo->text(), QStringLiteral("分類１(&O)"));
+        QCOMPARE(ui(f).Menu_hinsyu->text(), QStringLiteral("分類２(&T)"));
     }
 
     void a_second_instance_is_refused_before_touching_any_file()

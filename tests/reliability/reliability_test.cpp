@@ -2,11 +2,13 @@
 // program's own start-up, windows and store readers.
 #include "app/platform.h"
 #include "categories/f_basyo.h"
+#include "common/controls.h"
 #include "common/files.h"
 #include "fuzz/checks.h"
 #include "main_window/main_form.h"
 #include "store/category_ops.h"
 #include "store/data_files.h"
+#include "store/image_list.h"
 #include "store/state.h"
 
 #include <QComboBox>
@@ -310,22 +312,18 @@ private slots:
         QFETCH(int, dropped);
         QFETCH(QString, text);
         reset_shared();
-        shared_state& s = shared();
         QDir().mkpath(app + "memo");
         const QString path = app + "memo/" + file + "0000001.txt";
         put(path, content);
         if (file == QLatin1String("g")) {
-            const store::image_list_read r = store::read_image_list(path, s);
+            const store::image_list_read r = store::read_image_list(path);
             if (pictures < 0)
                 pictures = int(std::min<qsizetype>((store::read_line_file(path).lines.size() + 1) / 2, 100));
-            QCOMPARE(s.image_count, pictures);
+            QCOMPARE(int(r.pictures.size()), pictures);
             QCOMPARE(r.dropped, dropped);
             QCOMPARE(r.damaged, dropped > 0 || store::read_line_file(path).lines.size() % 2 != 0);
             // What was read writes back whole.
-            QStringList titles;
-            for (int i = 1; i <= s.image_count; ++i)
-                titles << s.image_titles[size_t(i)];
-            QVERIFY(store::write_image_list(app + "copy", s.image_files, titles, s.image_count).ok);
+            QVERIFY(store::write_image_list(app + "copy", r.pictures).ok);
         } else {
             const store::text_read r = store::read_memo_text(path);
             QVERIFY(r.exists && r.error.isEmpty());
@@ -375,7 +373,7 @@ private slots:
         QCOMPARE(platform::shown_messages().size(), 5);
         verify_messages_name_files(5);
         QCOMPARE(shared().bunrui1_count, 9);
-        QCOMPARE(f->Combo2->count(), 7);
+        QCOMPARE(ui(f).Combo2->count(), 7);
         f->close();
         QCOMPARE(platform::shown_messages().size(), 9);
         verify_messages_name_files(9);
@@ -421,15 +419,15 @@ private slots:
         QVERIFY(f);
         const QByteArray old = bytes(app + store::bunrui1_file);
         make_unwritable(app + store::bunrui1_file);
-        F_basyo editor(f.get());
-        editor.Form_Load();
-        const int listed = editor.List1->count();
-        editor.Text1->setText(QStringLiteral("山歩き"));
-        editor.Command6_Click();
+        auto editor = f->new_category_editor(1);
+        editor->Form_Load();
+        const int listed = ui(editor).List1->count();
+        ui(editor).Text1->setText(QStringLiteral("山歩き"));
+        editor->Command6_Click();
         QCOMPARE(platform::shown_messages().size(), 1);
         QVERIFY(platform::shown_messages().at(0).text.contains(QDir::toNativeSeparators(app + store::bunrui1_file)));
-        QCOMPARE(editor.Text1->text(), QStringLiteral("山歩き"));
-        QCOMPARE(editor.List1->count(), listed);
+        QCOMPARE(ui(editor).Text1->text(), QStringLiteral("山歩き"));
+        QCOMPARE(ui(editor).List1->count(), listed);
         QCOMPARE(shared().bunrui1_count, 9);
         QCOMPARE(bytes(app + store::bunrui1_file), old);
     }

@@ -44,13 +44,14 @@ int version_of(const memo_rec& m)
 void save(shared_state& s, int no, int version, int edit_row)
 {
     const QStringList files = crash_content::picture_files(no, version);
-    s.image_count = int(files.size());
+    const QStringList titles = crash_content::picture_titles(no, version);
+    store::image_list pictures;
     for (int i = 0; i < files.size(); ++i)
-        s.image_files[size_t(i + 1)] = files.at(i);
-    s.edit_mode = edit_row == 0 ? QStringLiteral("sinki") : QStringLiteral("teisei");
+        pictures.push_back({files.at(i), titles.value(i)});
+    s.edit_mode = edit_row == 0 ? edit_mode::sinki : edit_mode::teisei;
     const store::memo_fields fields{crash_content::date(no), crash_content::bunrui1(no), QStringLiteral("その他"),
                                     crash_content::title(no, version), crash_content::memo_text(no, version),
-                                    crash_content::picture_titles(no, version)};
+                                    pictures};
     const store::save_result r = store::save_memo(s, fields, edit_row);
     if (!r.ok)
         check(store::result::failure(r.message));

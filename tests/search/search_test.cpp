@@ -1,4 +1,5 @@
 #include "app/platform.h"
+#include "common/controls.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
 #include "search/f_sakujo.h"
@@ -80,8 +81,8 @@ struct notebook {
     QStringList grid_titles() const
     {
         QStringList t;
-        for (int r = 1; r <= main->grid->rows(); ++r)
-            t << main->grid->cell(r, 3);
+        for (int r = 1; r <= ui(main).grid->rows(); ++r)
+            t << ui(main).grid->cell(r, 3);
         return t;
     }
     QStringList table_titles() const
@@ -93,9 +94,9 @@ struct notebook {
     }
     void select_memo(int no)
     {
-        for (int r = 1; r <= main->grid->rows(); ++r)
-            if (main->grid->cell(r, 4).trimmed() == QString::number(no)) {
-                main->Grid1->setCurrentIndex(main->grid->index(r - 1, 0));
+        for (int r = 1; r <= ui(main).grid->rows(); ++r)
+            if (ui(main).grid->cell(r, 4).trimmed() == QString::number(no)) {
+                ui(main).Grid1->setCurrentIndex(ui(main).grid->index(r - 1, 0));
                 return;
             }
         QFAIL("memo not in the grid");
@@ -237,20 +238,20 @@ void search_test::deletion_window_shows_its_texts()
 {
     notebook nb(four_memos());
     nb.select_memo(2);
-    F_sakujo d(nb.main.get());
-    QCOMPARE(d.windowTitle(), QStringLiteral("メモの削除"));
-    QCOMPARE(d.Label1->text(), QStringLiteral("削除したメモは復活できません。"));
-    QCOMPARE(d.Label2->text(), QStringLiteral("本当に削除してよろしいですか？"));
-    QCOMPARE(d.Command2->text(), QStringLiteral("やっぱりダメ"));
-    QCOMPARE(d.Command1->text(), QStringLiteral("いいよ"));
-    QCOMPARE(d.palette().color(QPalette::Window), QColor(255, 255, 0));
-    QCOMPARE(d.Label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    QVERIFY(d.Label2->font().bold());
-    QCOMPARE(nb.main->Text1->text(), QStringLiteral("[いいよ]ボタンで、選択中のメモを削除します。"));
-    QVERIFY(d.Command1->x() > d.Command2->x());
+    auto d = nb.main->new_deletion();
+    QCOMPARE(d->windowTitle(), QStringLiteral("メモの削除"));
+    QCOMPARE(ui(d).Label1->text(), QStringLiteral("削除したメモは復活できません。"));
+    QCOMPARE(ui(d).Label2->text(), QStringLiteral("本当に削除してよろしいですか？"));
+    QCOMPARE(ui(d).Command2->text(), QStringLiteral("やっぱりダメ"));
+    QCOMPARE(ui(d).Command1->text(), QStringLiteral("いいよ"));
+    QCOMPARE(d->palette().color(QPalette::Window), QColor(255, 255, 0));
+    QCOMPARE(ui(d).Label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QVERIFY(ui(d).Label2->font().bold());
+    QCOMPARE(ui(nb.main).Text1->text(), QStringLiteral("[いいよ]ボタンで、選択中のメモを削除します。"));
+    QVERIFY(ui(d).Command1->x() > ui(d).Command2->x());
     // Centred over the main window: (main width − own width) ÷ 2 from its corner.
-    QCOMPARE(d.pos(), nb.main->pos() + QPoint((nb.main->width() - d.width()) / 2,
-                                              (nb.main->height() - d.height()) / 2));
+    QCOMPARE(d->pos(), nb.main->pos() + QPoint((nb.main->width() - d->width()) / 2,
+                                              (nb.main->height() - d->height()) / 2));
 }
 
 void search_test::deleting_the_only_memo_empties_the_index_file()
@@ -260,26 +261,26 @@ void search_test::deleting_the_only_memo_empties_the_index_file()
     QVERIFY(picture.open(QIODevice::WriteOnly));
     picture.close();
     nb.select_memo(7);
-    nb.main->Text2->setPlainText(QStringLiteral("shown"));
-    nb.main->List1->addItem(QStringLiteral("picture"));
+    ui(nb.main).Text2->setPlainText(QStringLiteral("shown"));
+    ui(nb.main).List1->addItem(QStringLiteral("picture"));
 
-    F_sakujo d(nb.main.get());
-    d.show();
-    QTest::mouseClick(d.Command1, Qt::LeftButton);
+    auto d = nb.main->new_deletion();
+    d->show();
+    QTest::mouseClick(ui(d).Command1, Qt::LeftButton);
 
-    QCOMPARE(d.result(), int(QDialog::Accepted));
-    QVERIFY(!d.isVisible());
+    QCOMPARE(d->result(), int(QDialog::Accepted));
+    QVERIFY(!d->isVisible());
     QCOMPARE(shared().memo_total, 0);
     QCOMPARE(nb.index_bytes(), QByteArray());
-    QCOMPARE(nb.main->grid->rows(), 0);
+    QCOMPARE(ui(nb.main).grid->rows(), 0);
     QCOMPARE(shared().shown_rows, 0);
     QCOMPARE(nb.main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (0件)"));
     QVERIFY(!QFile::exists(nb.memo_file('m', 7)));
     QVERIFY(!QFile::exists(nb.memo_file('g', 7)));
     QVERIFY(picture.exists());
-    QCOMPARE(nb.main->Text2->toPlainText(), QString());
-    QCOMPARE(nb.main->List1->count(), 0);
-    QCOMPARE(nb.main->Text1->text(), QString());
+    QCOMPARE(ui(nb.main).Text2->toPlainText(), QString());
+    QCOMPARE(ui(nb.main).List1->count(), 0);
+    QCOMPARE(ui(nb.main).Text1->text(), QString());
     QVERIFY(platform::shown_messages().isEmpty());
     // Nothing is left behind in the memo folder.
     QCOMPARE(QDir(nb.app() + QStringLiteral("memo")).entryList(QDir::Files), QStringList());
@@ -305,7 +306,7 @@ void search_test::deleting_a_memo_removes_it_everywhere()
     QFETCH(QStringList, grid);
     notebook nb(four_memos());
     if (!filter.isEmpty()) {
-        nb.main->Combo1->setEditText(filter);
+        ui(nb.main).Combo1->setEditText(filter);
         nb.main->grid_refill();
     }
     nb.select_memo(deleted);
@@ -317,14 +318,14 @@ void search_test::deleting_a_memo_removes_it_everywhere()
                 other_files[no * 2 + (kind == 'g')] = f.readAll();
         }
 
-    F_sakujo d(nb.main.get());
-    d.show();
-    QTest::mouseClick(d.Command1, Qt::LeftButton);
+    auto d = nb.main->new_deletion();
+    d->show();
+    QTest::mouseClick(ui(d).Command1, Qt::LeftButton);
 
     QCOMPARE(nb.table_titles(), table);
     QCOMPARE(nb.grid_titles(), grid);
     QCOMPARE(shared().shown_rows, grid.size());
-    QCOMPARE(nb.main->Combo1->currentText(), filter);
+    QCOMPARE(ui(nb.main).Combo1->currentText(), filter);
     QCOMPARE(nb.main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (3件)"));
     QCOMPARE(nb.index_bytes(), cp932::encode(store::index_lines(shared()).join("\r\n") + "\r\n").bytes);
     QVERIFY(!QFile::exists(nb.memo_file('m', deleted)));
@@ -351,24 +352,24 @@ void search_test::cancel_and_escape_change_nothing()
     QFETCH(bool, escape);
     notebook nb(four_memos());
     nb.select_memo(2);
-    nb.main->Text2->setPlainText(QStringLiteral("shown"));
+    ui(nb.main).Text2->setPlainText(QStringLiteral("shown"));
     const QByteArray index = nb.index_bytes();
 
-    F_sakujo d(nb.main.get());
-    d.show();
+    auto d = nb.main->new_deletion();
+    d->show();
     if (escape)
-        QTest::keyClick(&d, Qt::Key_Escape);
+        QTest::keyClick(d.get(), Qt::Key_Escape);
     else
-        QTest::mouseClick(d.Command2, Qt::LeftButton);
+        QTest::mouseClick(ui(d).Command2, Qt::LeftButton);
 
-    QCOMPARE(d.result(), int(QDialog::Rejected));
-    QVERIFY(!d.isVisible());
+    QCOMPARE(d->result(), int(QDialog::Rejected));
+    QVERIFY(!d->isVisible());
     QCOMPARE(nb.table_titles(), (QStringList{"A", "B", "C", "D"}));
     QCOMPARE(nb.grid_titles(), (QStringList{"A", "B", "C", "D"}));
     QCOMPARE(nb.index_bytes(), index);
     QVERIFY(QFile::exists(nb.memo_file('m', 2)));
-    QCOMPARE(nb.main->Text2->toPlainText(), QStringLiteral("shown"));
-    QCOMPARE(nb.main->Text1->text(), QStringLiteral("[いいよ]ボタンで、選択中のメモを削除します。"));
+    QCOMPARE(ui(nb.main).Text2->toPlainText(), QStringLiteral("shown"));
+    QCOMPARE(ui(nb.main).Text1->text(), QStringLiteral("[いいよ]ボタンで、選択中のメモを削除します。"));
     QCOMPARE(nb.main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (4件)"));
 }
 
@@ -395,9 +396,9 @@ void search_test::a_failed_deletion_leaves_the_memo_everywhere()
     QFile::remove(in_the_way);
     QVERIFY(QDir().mkpath(in_the_way + QStringLiteral("/inner")));
 
-    F_sakujo d(nb.main.get());
-    d.show();
-    QTest::mouseClick(d.Command1, Qt::LeftButton);
+    auto d = nb.main->new_deletion();
+    d->show();
+    QTest::mouseClick(ui(d).Command1, Qt::LeftButton);
 
     QCOMPARE(platform::shown_messages().size(), 1);
     QVERIFY2(platform::shown_messages().first().text.contains(QDir::toNativeSeparators(nb.app() + named)),
@@ -410,30 +411,30 @@ void search_test::a_failed_deletion_leaves_the_memo_everywhere()
     QVERIFY(QFile::exists(nb.memo_file('g', 1)));
     QVERIFY(!QFile::exists(nb.memo_file('m', 1) + QStringLiteral(".deleting")));
     QCOMPARE(nb.main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (4件)"));
-    QVERIFY(!d.isVisible());
+    QVERIFY(!d->isVisible());
 }
 
 void search_test::search_window_shows_its_texts()
 {
     notebook nb(search_memos());
-    F_zenbun z(nb.main.get());
-    QCOMPARE(z.windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
-    QCOMPARE(z.Label1->text(), QStringLiteral("すべてのメモの中から、指定したキーワードを含むものを検索します。"));
-    QCOMPARE(z.Label2->text(), QStringLiteral("キーワード"));
-    QCOMPARE(z.Command1->text(), QStringLiteral("全文検索開始"));
-    QCOMPARE(z.Command2->text(), QStringLiteral("終了"));
-    QCOMPARE(z.Text1->text(), QString());
-    QCOMPARE(z.Text1->accessibleName(), QStringLiteral("キーワード"));
-    QCOMPARE(z.palette().color(QPalette::Window), QColor(255, 255, 192));
-    QCOMPARE(nb.main->Text1->text(), QStringLiteral("すべてのメモを対象に全文検索中です。"));
+    auto z = nb.main->new_search();
+    QCOMPARE(z->windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
+    QCOMPARE(ui(z).Label1->text(), QStringLiteral("すべてのメモの中から、指定したキーワードを含むものを検索します。"));
+    QCOMPARE(ui(z).Label2->text(), QStringLiteral("キーワード"));
+    QCOMPARE(ui(z).Command1->text(), QStringLiteral("全文検索開始"));
+    QCOMPARE(ui(z).Command2->text(), QStringLiteral("終了"));
+    QCOMPARE(ui(z).Text1->text(), QString());
+    QCOMPARE(ui(z).Text1->accessibleName(), QStringLiteral("キーワード"));
+    QCOMPARE(z->palette().color(QPalette::Window), QColor(255, 255, 192));
+    QCOMPARE(ui(nb.main).Text1->text(), QStringLiteral("すべてのメモを対象に全文検索中です。"));
 
     // Enter in the keyword box starts nothing.
-    z.show();
-    z.Text1->setFocus();
-    QTest::keyClicks(z.Text1, QStringLiteral("hello"));
-    QTest::keyClick(z.Text1, Qt::Key_Return);
-    QVERIFY(z.isVisible());
-    QCOMPARE(nb.main->grid->rows(), 5);
+    z->show();
+    ui(z).Text1->setFocus();
+    QTest::keyClicks(ui(z).Text1, QStringLiteral("hello"));
+    QTest::keyClick(ui(z).Text1, Qt::Key_Return);
+    QVERIFY(z->isVisible());
+    QCOMPARE(ui(nb.main).grid->rows(), 5);
 }
 
 void search_test::search_lists_each_hit_once_in_table_order_data()
@@ -460,27 +461,27 @@ void search_test::search_lists_each_hit_once_in_table_order()
     QFETCH(QString, keyword);
     QFETCH(QStringList, hits);
     notebook nb(search_memos());
-    nb.main->Combo1->setEditText(QStringLiteral("旅行"));
-    nb.main->Combo2->setCurrentIndex(1);
-    nb.main->Text2->setPlainText(QStringLiteral("shown"));
-    nb.main->List1->addItem(QStringLiteral("picture"));
+    ui(nb.main).Combo1->setEditText(QStringLiteral("旅行"));
+    ui(nb.main).Combo2->setCurrentIndex(1);
+    ui(nb.main).Text2->setPlainText(QStringLiteral("shown"));
+    ui(nb.main).List1->addItem(QStringLiteral("picture"));
     const QString main_caption = nb.main->windowTitle();
 
-    F_zenbun z(nb.main.get());
-    z.show();
-    z.Text1->setText(keyword);   // typed as a user's input method would give it
-    QTest::mouseClick(z.Command1, Qt::LeftButton);
+    auto z = nb.main->new_search();
+    z->show();
+    ui(z).Text1->setText(keyword);   // typed as a user's input method would give it
+    QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
 
     QCOMPARE(nb.grid_titles(), hits);
     QCOMPARE(shared().shown_rows, hits.size());
-    QCOMPARE(nb.main->Combo1->currentText(), QString());
-    QCOMPARE(nb.main->Combo2->currentText(), QString());
-    QCOMPARE(nb.main->Combo1->count(), 9);
-    QCOMPARE(nb.main->Text2->toPlainText(), QString());
-    QCOMPARE(nb.main->List1->count(), 0);
+    QCOMPARE(ui(nb.main).Combo1->currentText(), QString());
+    QCOMPARE(ui(nb.main).Combo2->currentText(), QString());
+    QCOMPARE(ui(nb.main).Combo1->count(), 9);
+    QCOMPARE(ui(nb.main).Text2->toPlainText(), QString());
+    QCOMPARE(ui(nb.main).List1->count(), 0);
     QCOMPARE(nb.main->windowTitle(), main_caption);
-    QCOMPARE(z.windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
-    QVERIFY(z.isVisible());
+    QCOMPARE(z->windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
+    QVERIFY(z->isVisible());
     QCOMPARE(platform::current_pointer(), platform::pointer::arrow);
     QVERIFY(platform::shown_messages().isEmpty());
     QCOMPARE(shared().memo_total, 5);
@@ -489,13 +490,13 @@ void search_test::search_lists_each_hit_once_in_table_order()
 void search_test::search_of_an_empty_notebook_leaves_the_grid_empty()
 {
     notebook nb({});
-    F_zenbun z(nb.main.get());
-    z.show();
-    QTest::keyClicks(z.Text1, QStringLiteral("hello"));
-    QTest::mouseClick(z.Command1, Qt::LeftButton);
-    QCOMPARE(nb.main->grid->rows(), 0);
+    auto z = nb.main->new_search();
+    z->show();
+    QTest::keyClicks(ui(z).Text1, QStringLiteral("hello"));
+    QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
+    QCOMPARE(ui(nb.main).grid->rows(), 0);
     QCOMPARE(shared().shown_rows, 0);
-    QCOMPARE(z.windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
+    QCOMPARE(z->windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
     QVERIFY(platform::shown_messages().isEmpty());
 }
 
@@ -507,20 +508,20 @@ void search_test::a_found_memo_with_a_tab_in_its_title_is_shown_and_deleted()
         {QStringLiteral("旅行"), QStringLiteral("left\tright"), 7, QStringLiteral("the text"), {}},
         {QStringLiteral("旅行"), QStringLiteral("other"), 8, QStringLiteral("more"), {}},
     });
-    F_zenbun z(nb.main.get());
-    z.show();
-    QTest::keyClicks(z.Text1, QStringLiteral("right"));
-    QTest::mouseClick(z.Command1, Qt::LeftButton);
+    auto z = nb.main->new_search();
+    z->show();
+    QTest::keyClicks(ui(z).Text1, QStringLiteral("right"));
+    QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
     QCOMPARE(nb.grid_titles(), QStringList{"left\tright"});
-    QCOMPARE(nb.main->grid->cell(1, 4), QStringLiteral(" 7 "));
-    z.close();
+    QCOMPARE(ui(nb.main).grid->cell(1, 4), QStringLiteral(" 7 "));
+    z->close();
 
-    nb.main->Grid1->setCurrentIndex(nb.main->grid->index(0, 0));
+    ui(nb.main).Grid1->setCurrentIndex(ui(nb.main).grid->index(0, 0));
     nb.main->Grid1_Click();
-    QCOMPARE(nb.main->Text2->toPlainText(), QStringLiteral("the text"));
-    F_sakujo d(nb.main.get());
-    d.show();
-    QTest::mouseClick(d.Command1, Qt::LeftButton);
+    QCOMPARE(ui(nb.main).Text2->toPlainText(), QStringLiteral("the text"));
+    auto d = nb.main->new_deletion();
+    d->show();
+    QTest::mouseClick(ui(d).Command1, Qt::LeftButton);
     QCOMPARE(nb.table_titles(), QStringList{"other"});
     QVERIFY(!QFile::exists(nb.memo_file('m', 7)));
 }
@@ -535,17 +536,17 @@ void search_test::a_memo_file_that_is_no_regular_file_never_blocks()
     });
     for (char kind : {'m', 'g'})
         QCOMPARE(::mkfifo(QFile::encodeName(nb.memo_file(kind, 1)).constData(), 0600), 0);
-    F_zenbun z(nb.main.get());
-    z.show();
-    QTest::keyClicks(z.Text1, QStringLiteral("hello"));
-    QTest::mouseClick(z.Command1, Qt::LeftButton);
+    auto z = nb.main->new_search();
+    z->show();
+    QTest::keyClicks(ui(z).Text1, QStringLiteral("hello"));
+    QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
     QCOMPARE(nb.grid_titles(), QStringList{"plain"});
-    z.close();
+    z->close();
 
     nb.main->list_all_memos();
-    nb.main->Grid1->setCurrentIndex(nb.main->grid->index(0, 0));
+    ui(nb.main).Grid1->setCurrentIndex(ui(nb.main).grid->index(0, 0));
     nb.main->Grid1_Click();
-    QVERIFY(nb.main->Text2->toPlainText().isEmpty());
+    QVERIFY(ui(nb.main).Text2->toPlainText().isEmpty());
     QCOMPARE(platform::shown_messages().size(), 2);
     QVERIFY(platform::shown_messages().at(0).text.contains(nb.memo_file('m', 1)));
 }
@@ -561,61 +562,61 @@ void search_test::searching_again_and_quitting_keep_the_last_result()
 {
     QFETCH(bool, escape);
     notebook nb(search_memos());
-    F_zenbun z(nb.main.get());
-    z.show();
-    QTest::keyClicks(z.Text1, QStringLiteral("hello"));
-    QTest::mouseClick(z.Command1, Qt::LeftButton);
+    auto z = nb.main->new_search();
+    z->show();
+    QTest::keyClicks(ui(z).Text1, QStringLiteral("hello"));
+    QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
     QCOMPARE(nb.grid_titles().size(), 3);
 
-    z.Text1->clear();
-    QTest::keyClicks(z.Text1, QStringLiteral("rose"));
-    QTest::mouseClick(z.Command1, Qt::LeftButton);
+    ui(z).Text1->clear();
+    QTest::keyClicks(ui(z).Text1, QStringLiteral("rose"));
+    QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
     QCOMPARE(nb.grid_titles(), QStringList{"path only"});
 
     if (escape)
-        QTest::keyClick(&z, Qt::Key_Escape);
+        QTest::keyClick(z.get(), Qt::Key_Escape);
     else
-        QTest::mouseClick(z.Command2, Qt::LeftButton);
-    QVERIFY(!z.isVisible());
-    QCOMPARE(z.result(), int(QDialog::Rejected));
+        QTest::mouseClick(ui(z).Command2, Qt::LeftButton);
+    QVERIFY(!z->isVisible());
+    QCOMPARE(z->result(), int(QDialog::Rejected));
     QCOMPARE(nb.grid_titles(), QStringList{"path only"});
     QCOMPARE(shared().shown_rows, 1);
-    QCOMPARE(nb.main->Combo1->currentText(), QString());
+    QCOMPARE(ui(nb.main).Combo1->currentText(), QString());
 }
 
 void search_test::a_running_search_shows_progress_and_stops_on_quit()
 {
     notebook nb(search_memos());
-    F_zenbun z(nb.main.get());
+    auto z = nb.main->new_search();
     QString caption_while_running;
     bool start_enabled_while_running = true;
     bool pointer_normal_while_running = false;
-    QTimer::singleShot(0, &z, [&] {
-        QTest::keyClicks(z.Text1, QStringLiteral("hello"));
+    QTimer::singleShot(0, z.get(), [&] {
+        QTest::keyClicks(ui(z).Text1, QStringLiteral("hello"));
         // Runs at the search's first pause for the window system.
         QMetaObject::invokeMethod(
-            &z,
+            z.get(),
             [&] {
-                caption_while_running = z.windowTitle();
-                start_enabled_while_running = z.Command1->isEnabled();
+                caption_while_running = z->windowTitle();
+                start_enabled_while_running = ui(z).Command1->isEnabled();
                 pointer_normal_while_running = platform::current_pointer() == platform::pointer::arrow;
-                z.Command1_Click();   // a second search does not start inside the first
-                QTest::mouseClick(z.Command2, Qt::LeftButton);
+                z->Command1_Click();   // a second search does not start inside the first
+                QTest::mouseClick(ui(z).Command2, Qt::LeftButton);
             },
             Qt::QueuedConnection);
-        QTest::mouseClick(z.Command1, Qt::LeftButton);
+        QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
     });
-    const int result = z.exec();
+    const int result = z->exec();
 
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(caption_while_running, QStringLiteral("5 ﾌｧｲﾙ中 1 ﾌｧｲﾙ目を検索中"));
     QVERIFY(!start_enabled_while_running);
     QVERIFY(pointer_normal_while_running);
-    QVERIFY(!z.searching());
-    QCOMPARE(z.windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
+    QVERIFY(!z->searching());
+    QCOMPARE(z->windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
     QCOMPARE(platform::current_pointer(), platform::pointer::arrow);
     // Stopped before the first memo was tested.
-    QCOMPARE(nb.main->grid->rows(), 0);
+    QCOMPARE(ui(nb.main).grid->rows(), 0);
     QCOMPARE(shared().shown_rows, 0);
 }
 

@@ -1,6 +1,7 @@
 #include "common/files.h"
 #include "store/cp932.h"
 #include "store/data_files.h"
+#include "store/image_list.h"
 #include "store/memo_ops.h"
 #include "store/save_memo.h"
 #include "store/state.h"
@@ -293,11 +294,66 @@ private slots:
             ls << (i % 2 ? QStringLiteral("title %1").arg(i / 2 + 1) : QStringLiteral("/p/%1.jpg").arg(i / 2 + 1));
         const QString path = app + QStringLiteral("memo/g0000001.txt");
         put(path, lines(ls));
-        const store::image_list_read r = store::read_image_list(path, shared());
-        QCOMPARE(shared().image_count, pictures);
+        const store::image_list_read r = store::read_image_list(path);
+        QCOMPARE(int(r.pictures.size()), pictures);
         QCOMPARE(r.damaged, damaged);
-        QCOMPARE(shared().image_files[size_t(pictures)], QStringLiteral("/p/%1.jpg").arg(pictures));
-        QVERIFY(shared().image_files[size_t(image_capacity)].isEmpty() || pictures == image_capacity);
+        QCOMPARE(r.pictures.back().path, QStringLiteral("/p/%1.jpg").arg(pictures));
+    }
+
+    // The editor's edits of its picture list: what each does, and what it
+    // refuses without changing the list.
+    void image_list_edits_data()
+    {
+        QTest::addColumn<int>("start");          // pictures p1 ... pN, titled t1 ... tN
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("k");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("titles");     // afterwards, joined by spaces
+        QTest::newRow("add") << 2 << "add" << 0 << true << "t1 t2 new";
+        QTest::newRow("add to a full list") << image_capacity << "add" << 0 << false << "";
+        QTest::newRow("remove the middle one") << 3 << "remove" << 1 << true << "t1 t3";
+        QTest::newRow("remove past the end") << 3 << "remove" << 3 << false << "t1 t2 t3";
+        QTest::newRow("down") << 3 << "down" << 1 << true << "t1 t3 t2";
+        QTest::newRow("down from the last") << 3 << "down" << 2 << false << "t1 t2 t3";
+        QTest::newRow("up") << 3 << "up" << 1 << true << "t2 t1 t3";
+        QTest::newRow("up from the first") << 3 << "up" << 0 << false << "t1 t2 t3";
+        QTest::newRow("retitle") << 2 << "retitle" << 1 << true << "t1 new";
+        QTest::newRow("retitle to nothing") << 2 << "retitle to nothing" << 1 << false << "t1 t2";
+        QTest::newRow("retitle before the first") << 2 << "retitle" << -1 << false << "t1 t2";
+    }
+    void image_list_edits()
+    {
+        QFETCH(int, start);
+        QFETCH(QString, edit);
+        QFETCH(int, k);
+        QFETCH(bool, done);
+        QFETCH(QString, titles);
+        store::image_list l;
+        for (int i = 1; i <= start; ++i)
+            l.push_back({QStringLiteral("/p/p%1.jpg").arg(i), QStringLiteral("t%1").arg(i)});
+        const store::image_list before = l;
+        bool r = false;
+        if (edit == QLatin1String("add"))
+            r = store::add_picture(l, {QStringLiteral("/p/new.jpg"), QStringLiteral("new")});
+        else if (edit == QLatin1String("remove"))
+            r = store::remove_picture(l, k);
+        else if (edit == QLatin1String("down"))
+            r = store::move_picture_down(l, k);
+        else if (edit == QLatin1String("up"))
+            r = store::move_picture_up(l, k);
+        else
+            r = store::retitle_picture(l, k, edit == QLatin1String("retitle") ? QStringLiteral("new") : QString());
+        QCOMPARE(r, done);
+        if (!done) {
+            QCOMPARE(int(l.size()), int(before.size()));
+            QCOMPARE(store::picture_titles(l), store::picture_titles(before));
+            return;
+        }
+        QCOMPARE(store::picture_titles(l).join(QLatin1Char(' ')), titles);
+        // Each path moves with its own title.
+        for (const store::picture_entry& p : l)
+            if (p.title != QLatin1String("new"))
+                QCOMPARE(p.path, QStringLiteral("/p/p%1.jpg").arg(p.title.mid(1)));
     }
 
     void settings_data()
@@ -408,7 +464,7 @@ private slots:
         // A crash after a memo's files were written but before the index was
         // leaves files under a number the next run gives again.
         shared_state& s = shared();
-        s.edit_mode = QStringLiteral("sinki");
+        s.edit_mode = edit_mode::sinki;
         s.last_memo_no = vvalue::from_text(QStringLiteral(" 4 "));
         put(app + QStringLiteral("memo/m0000005.txt"), "old text\r\n");
         put(app + QStringLiteral("memo/g0000005.txt"), "/old.jpg\r\nold\r\n");

@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "store/cp932.h"
 #include "store/data_files.h"
+#include "store/image_list.h"
 #include "store/memo_ops.h"
 #include "store/state.h"
 
@@ -167,15 +168,15 @@ private slots:
                 ++empty_texts;
             }
             const QString list = store::image_list_path(app, m.memo_no);
-            const store::image_list_read l = store::read_image_list(list, s);
+            const store::image_list_read l = store::read_image_list(list);
             if (!l.exists)
                 continue;
             ++lists;
             QVERIFY(!l.damaged);
-            QVERIFY(s.image_count >= 1 && s.image_count <= 20);
-            for (int p = 1; p <= s.image_count; ++p) {
-                QVERIFY(QFileInfo(s.image_files[size_t(p)]).isAbsolute());
-                QFileInfo::exists(s.image_files[size_t(p)]) ? ++present : ++missing;
+            QVERIFY(l.pictures.size() >= 1 && l.pictures.size() <= 20);
+            for (const store::picture_entry& p : l.pictures) {
+                QVERIFY(QFileInfo(p.path).isAbsolute());
+                QFileInfo::exists(p.path) ? ++present : ++missing;
             }
         }
         QCOMPARE(numbers.size(), 200);

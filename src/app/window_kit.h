@@ -1,0 +1,36 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QComboBox;
+class QDialog;
+class QKeyEvent;
+class QWidget;
+
+// The shapes every window of the program shares, written once.
+
+// Where a window writes the explanation of the control under the mouse: the
+// main window's help line, handed to each window that its opener builds.
+using help_line = std::function<void(const QString&)>;
+
+// The design's font "ＭＳ ゴシック" (mapped onto the installed gothic).
+QFont gothic_font(double points, bool bold = false);
+
+// A secondary window: its design name, a title bar without buttons and its
+// background colour filling the window.
+void set_up_dialog(QDialog* dialog, const char* object_name, const QColor& background,
+                   Qt::WindowFlags extra_flags = {});
+void set_text_colour(QWidget* w, const QColor& colour);
+
+// A combo box offering names, with an empty text, so that nothing is chosen.
+void refill_combo(QComboBox* combo, const QStringList& names);
+void blank_combo(QComboBox* combo);
+
+// Enter presses the button that has the focus, and nothing else: the windows
+// keep no default button, so Enter in a text box presses nothing. True when
+// the key was Enter.
+bool enter_presses_focused_button(QWidget* window, const QKeyEvent* e);

@@ -1,0 +1,10 @@
+# lintian on the package in BUILD_DIR: any error fails; warnings and the rest are shown.
+file(GLOB debs "${BUILD_DIR}/pelio_*.deb")
+list(LENGTH debs n)
+if(NOT n EQUAL 1)
+  message(FATAL_ERROR "expected one package in ${BUILD_DIR}, found ${n}")
+endif()
+execute_process(COMMAND lintian --fail-on error --display-info ${debs} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "lintian reports errors")
+endif()
