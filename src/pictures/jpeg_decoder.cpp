@@ -357,87 +357,26 @@ public:
     // Decodes at the chosen scale into a picture turned to `orientation`.
     QImage read(int orientation, pixels format, bool block_smoothing = true)
     {
-        const bool gray = cinfo_.jpeg_color_space == JCS_GRAYSCALE;
-        const bool cmyk = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
-        QImage::Format image_format = QImage::Format_RGB32;
-        int bpp = 4;
-        if (gray) {
-            cinfo_.out_color_space = JCS_GRAYSCALE;
-            image_format = QImage::Format_Grayscale8;
-            bpp = 1;
-        } else if (cmyk) {
-            cinfo_.out_color_space = JCS_CMYK;
-        } else {
-            cinfo_.out_color_space = format == pixels::rgb888 ? JCS_EXT_RGB : JCS_EXT_BGRA;
-        }
-        if (!gray && format == pixels::rgb888) {
-            image_format = QImage::Format_RGB888;
-            bpp = 3;
-        }
+        const output_format f = choose_colour_space(format);
         cinfo_.do_block_smoothing = block_smoothing ? TRUE : FALSE;
         cinfo_.progress = &progress_;
         if (!guarded([&] { jpeg_calc_output_dimensions(&cinfo_); }))
             return {};
         const QSize out(int(cinfo_.output_width), int(cinfo_.output_height));
-        if (std::int64_t(out.width()) * out.height() * bpp > max_picture_bytes) {
+        if (std::int64_t(out.width()) * out.height() * f.bpp > max_picture_bytes) {
             too_large_ = true;
             return {};
         }
         if (!guarded([&] { jpeg_start_decompress(&cinfo_); }))
             return {};
 
-        QImage image = new_image(exif::oriented_size(out, orientation), image_format);
+        QImage image = new_image(exif::oriented_size(out, orientation), f.image_format);
         if (image.isNull()) {
             out_of_memory_ = true;
             return {};
         }
-        const bool direct = (orientation < 2 || orientation > 8) && !cmyk;
-        // A turned picture is written a strip at a time; a tall strip puts
-        // long runs into each shown row, which the memory system rewards.
-        const int strip_rows = direct ? 16 : 128;
-        const size_t out_row = size_t(out.width()) * size_t(cinfo_.output_components);
-        std::vector<unsigned char> strip;
-        std::vector<unsigned char> converted;
-        if (!direct)
-            strip.resize(out_row * strip_rows);
-        if (cmyk)
-            converted.resize(size_t(out.width()) * size_t(bpp) * strip_rows);
-        std::vector<JSAMPROW> rows(size_t(strip_rows), nullptr);
-        while (cinfo_.output_scanline < cinfo_.output_height) {
-            const int y0 = int(cinfo_.output_scanline);
-            const int want = std::min(strip_rows, out.height() - y0);
-            for (int i = 0; i < want; ++i)
-                rows[size_t(i)] = direct ? image.scanLine(y0 + i) : strip.data() + size_t(i) * out_row;
-            // libjpeg hands out at most one block row a call.
-            int got = 0;
-            JSAMPROW* const first = rows.data();
-            const bool read_ok = guarded([&] {
-                while (got < want) {
-                    const JDIMENSION n = jpeg_read_scanlines(&cinfo_, first + got, JDIMENSION(want - got));
-                    if (n == 0)
-                        break;
-                    got += int(n);
-                }
-            });
-            if (!read_ok)
-                return {};
-            if (got == 0)
-                break;
-            if (!direct) {
-                const unsigned char* src = strip.data();
-                size_t stride = out_row;
-                if (cmyk) {
-                    from_cmyk(strip.data(), converted.data(), int(got), out.width(), bpp);
-                    src = converted.data();
-                    stride = size_t(out.width()) * size_t(bpp);
-                }
-                exif::place_rows(image, src, stride, y0, int(got), out.width(), out.height(), bpp, orientation);
-            }
-            if (err_.progress && err_.progress->cancelled()) {
-                err_.cancelled = true;
-                return {};
-            }
-        }
+        if (!read_strips(image, out, orientation, f))
+            return {};
         // Whatever follows the last row (trailing bytes, a missing EOI) does
         // not change the picture.
         guarded([&] { jpeg_finish_decompress(&cinfo_); });
@@ -466,6 +405,90 @@ public:
     }
 
 private:
+    struct output_format {
+        QImage::Format image_format = QImage::Format_RGB32;
+        int bpp = 4;
+        bool cmyk = false;
+    };
+
+    output_format choose_colour_space(pixels format)
+    {
+        output_format f;
+        const bool gray = cinfo_.jpeg_color_space == JCS_GRAYSCALE;
+        f.cmyk = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
+        if (gray) {
+            cinfo_.out_color_space = JCS_GRAYSCALE;
+            f.image_format = QImage::Format_Grayscale8;
+            f.bpp = 1;
+        } else if (f.cmyk) {
+            cinfo_.out_color_space = JCS_CMYK;
+        } else {
+            cinfo_.out_color_space = format == pixels::rgb888 ? JCS_EXT_RGB : JCS_EXT_BGRA;
+        }
+        if (!gray && format == pixels::rgb888) {
+            f.image_format = QImage::Format_RGB888;
+            f.bpp = 3;
+        }
+        return f;
+    }
+
+    // Up to `want` rows into rows[0..]; libjpeg hands out at most one block row a call.
+    bool read_rows(JSAMPROW* rows, int want, int& got)
+    {
+        got = 0;
+        return guarded([&] {
+            while (got < want) {
+                const JDIMENSION n = jpeg_read_scanlines(&cinfo_, rows + got, JDIMENSION(want - got));
+                if (n == 0)
+                    break;
+                got += int(n);
+            }
+        });
+    }
+
+    // The decompressed rows, `out` in stored size, into `image` as shown.
+    bool read_strips(QImage& image, QSize out, int orientation, const output_format& f)
+    {
+        const bool direct = (orientation < 2 || orientation > 8) && !f.cmyk;
+        // A turned picture is written a strip at a time; a tall strip puts
+        // long runs into each shown row, which the memory system rewards.
+        const int strip_rows = direct ? 16 : 128;
+        const size_t out_row = size_t(out.width()) * size_t(cinfo_.output_components);
+        std::vector<unsigned char> strip;
+        std::vector<unsigned char> converted;
+        if (!direct)
+            strip.resize(out_row * strip_rows);
+        if (f.cmyk)
+            converted.resize(size_t(out.width()) * size_t(f.bpp) * strip_rows);
+        std::vector<JSAMPROW> rows(size_t(strip_rows), nullptr);
+        while (cinfo_.output_scanline < cinfo_.output_height) {
+            const int y0 = int(cinfo_.output_scanline);
+            const int want = std::min(strip_rows, out.height() - y0);
+            for (int i = 0; i < want; ++i)
+                rows[size_t(i)] = direct ? image.scanLine(y0 + i) : strip.data() + size_t(i) * out_row;
+            int got = 0;
+            if (!read_rows(rows.data(), want, got))
+                return false;
+            if (got == 0)
+                break;
+            if (!direct) {
+                const unsigned char* src = strip.data();
+                size_t stride = out_row;
+                if (f.cmyk) {
+                    from_cmyk(strip.data(), converted.data(), got, out.width(), f.bpp);
+                    src = converted.data();
+                    stride = size_t(out.width()) * size_t(f.bpp);
+                }
+                exif::place_rows(image, src, stride, y0, got, out.width(), out.height(), f.bpp, orientation);
+            }
+            if (err_.progress && err_.progress->cancelled()) {
+                err_.cancelled = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
     void create()
     {
         jpeg_create_decompress(&cinfo_);
@@ -647,6 +670,128 @@ exif::info read_exif(int fd)
     return {};
 }
 
+// Other applications' blocks (EXIF, colour profiles) and comments do not take
+// part in decoding; JFIF and Adobe blocks do.
+bool decoding_ignores(unsigned char marker)
+{
+    return (marker >= 0xE1 && marker <= 0xEF && marker != 0xEE) || marker == 0xFE;
+}
+
+bool is_progressive_frame(unsigned char marker)
+{
+    return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+}
+
+// At 1/8 libjpeg gives a subsampled component a larger inverse DCT in place of
+// upsampling, and that one reads low AC coefficients: such a component keeps
+// its AC scans. Returns their component ids, from a frame header's payload.
+std::vector<int> components_needing_ac(const std::vector<unsigned char>& frame)
+{
+    std::vector<int> ids;
+    const size_t n = frame.size();
+    const size_t comps = n >= 6 ? frame[5] : 0;
+    if (n < 6 + 3 * comps)
+        return ids;
+    int max_h = 1, max_v = 1;
+    for (size_t c = 0; c < comps; ++c) {
+        max_h = std::max(max_h, frame[6 + 3 * c + 1] >> 4);
+        max_v = std::max(max_v, frame[6 + 3 * c + 1] & 15);
+    }
+    for (size_t c = 0; c < comps; ++c) {
+        const int h = std::max(1, frame[6 + 3 * c + 1] >> 4);
+        const int v = std::max(1, frame[6 + 3 * c + 1] & 15);
+        if (max_h % (2 * h) == 0 && max_v % (2 * v) == 0)
+            ids.push_back(frame[6 + 3 * c]);
+    }
+    return ids;
+}
+
+// Whether a scan, from its header's payload, is a DC scan or an AC scan of a
+// component that needs them.
+bool dc_decode_reads(const std::vector<unsigned char>& scan, const std::vector<int>& needs_ac)
+{
+    const size_t n = scan.size();
+    const size_t comps = n > 0 ? scan[0] : 0;
+    if (n < 1 + 2 * comps + 3)
+        return false;
+    // Spectral start 0 is a DC scan; an AC scan has a single component.
+    return scan[1 + 2 * comps] == 0 ||
+           (comps == 1 && std::find(needs_ac.begin(), needs_ac.end(), scan[1]) != needs_ac.end());
+}
+
+// One decode's givens, shared by its steps.
+struct jpeg_request {
+    int fd;
+    const QString& path;
+    const target& where;
+    decode_progress& progress;
+    exif::info exif;
+    QSize stored, natural, shown;
+    int orientation() const { return exif.orientation; }
+    picture_error fail(failure kind) const { return {kind, path, QString()}; }
+};
+
+// A quick picture of a large one: its EXIF thumbnail or, where allowed, the
+// DC scans of a progressive file.
+void send_preview(const jpeg_request& r, bool from_dc_scans)
+{
+    QImage quick;
+    if (!r.exif.thumbnail.isEmpty())
+        quick = thumbnail_preview(r.exif.thumbnail, r.stored, r.orientation(), r.progress);
+    if (quick.isNull() && from_dc_scans) {
+        const QByteArray stream = dc_stream(r.fd, &r.progress);
+        if (!stream.isEmpty())
+            quick = dc_decode(stream, r.orientation(), r.progress, nullptr, r.path);
+    }
+    if (!quick.isNull() && !r.progress.cancelled())
+        r.progress.preview(picture{fit_down(quick, r.shown), r.natural, r.shown, true});
+}
+
+// The whole picture from its DC scans: a fraction of the file's data, still a
+// pass over every block. False when the file does not suit this (it is then
+// decoded whole); true with the picture or why not in `out`.
+bool decode_from_dc_scans(const jpeg_request& r, decoded& out)
+{
+    const QByteArray stream = dc_stream(r.fd, &r.progress);
+    if (r.progress.cancelled()) {
+        out.error = r.fail(failure::cancelled);
+        return true;
+    }
+    if (stream.isEmpty())
+        return false;
+    picture_error why;
+    const QImage image = fit_down(dc_decode(stream, r.orientation(), r.progress, &why, r.path), r.shown);
+    if (image.size() == r.shown) {
+        out.result = picture{image, r.natural, r.shown, false};
+        return true;
+    }
+    if (why.kind != failure::cancelled && why.kind != failure::out_of_memory)
+        return false;
+    out.error = why;
+    return true;
+}
+
+// The final picture from a full decode at the chosen scale, scaled to the
+// shown size once the decoder's memory is gone.
+void decode_whole(std::unique_ptr<decompressor>& d, const jpeg_request& r, decoded& out)
+{
+    const pixels format = r.where.is_natural() ? pixels::rgb888 : pixels::rgb32;
+    QImage image = d->read(r.orientation(), format);
+    if (image.isNull()) {
+        out.error = d->error(r.path);
+        return;
+    }
+    d.reset();
+    if (image.size() != r.shown) {
+        image = image.scaled(r.shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (image.isNull()) {
+            out.error = r.fail(failure::out_of_memory);
+            return;
+        }
+    }
+    out.result = picture{image, r.natural, r.shown, false};
+}
+
 } // namespace
 
 QByteArray dc_stream(int fd, decode_progress* progress)
@@ -660,9 +805,6 @@ QByteArray dc_stream(int fd, decode_progress* progress)
     unsigned char m = 0;
     bool have = in.next_marker(m);
     std::vector<unsigned char> payload;
-    // At 1/8 libjpeg gives a subsampled component a larger inverse DCT in
-    // place of upsampling, and that one reads low AC coefficients: such a
-    // component keeps its AC scans.
     std::vector<int> needs_ac;   // component ids
     while (have && m != 0xD9) {
         if (progress && progress->cancelled())
@@ -678,10 +820,7 @@ QByteArray dc_stream(int fd, decode_progress* progress)
         if (length < 2)
             break;
         const size_t n = length - 2;
-        // Other applications' blocks (EXIF, colour profiles) and comments do
-        // not take part in decoding; JFIF and Adobe blocks do.
-        const bool dropped = (m >= 0xE1 && m <= 0xEF && m != 0xEE) || m == 0xFE;
-        if (dropped) {
+        if (decoding_ignores(m)) {
             in.skip(n);
             have = in.next_marker(m);
             continue;
@@ -689,39 +828,16 @@ QByteArray dc_stream(int fd, decode_progress* progress)
         payload.resize(n);
         if (!in.read(payload.data(), n))
             break;
-        bool keep = true;
-        if (m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE) {
+        if (is_progressive_frame(m)) {
             progressive = true;
-            const size_t comps = n >= 6 ? payload[5] : 0;
-            if (n >= 6 + 3 * comps) {
-                int max_h = 1, max_v = 1;
-                for (size_t c = 0; c < comps; ++c) {
-                    max_h = std::max(max_h, payload[6 + 3 * c + 1] >> 4);
-                    max_v = std::max(max_v, payload[6 + 3 * c + 1] & 15);
-                }
-                for (size_t c = 0; c < comps; ++c) {
-                    const int h = std::max(1, payload[6 + 3 * c + 1] >> 4);
-                    const int v = std::max(1, payload[6 + 3 * c + 1] & 15);
-                    if (max_h % (2 * h) == 0 && max_v % (2 * v) == 0)
-                        needs_ac.push_back(payload[6 + 3 * c]);
-                }
-            }
+            needs_ac = components_needing_ac(payload);
         }
-        if (m == 0xDA) {
-            const size_t comps = n > 0 ? payload[0] : 0;
-            // Spectral start 0 is a DC scan; an AC scan has a single component.
-            keep = n >= 1 + 2 * comps + 3 &&
-                   (payload[1 + 2 * comps] == 0 ||
-                    (comps == 1 && std::find(needs_ac.begin(), needs_ac.end(), payload[1]) != needs_ac.end()));
-        }
+        const bool keep = m != 0xDA || dc_decode_reads(payload, needs_ac);
         if (keep) {
             out.append(char(0xFF)).append(char(m)).append(reinterpret_cast<const char*>(len), 2);
             out.append(reinterpret_cast<const char*>(payload.data()), qsizetype(n));
         }
-        if (m == 0xDA)
-            have = in.scan_entropy(keep ? &out : nullptr, m);
-        else
-            have = in.next_marker(m);
+        have = m == 0xDA ? in.scan_entropy(keep ? &out : nullptr, m) : in.next_marker(m);
     }
     if (!progressive)
         return {};
@@ -737,91 +853,43 @@ decoded decode_jpeg(int fd, const QString& path, const target& where, decode_pro
         out.error = main->error(path);
         return out;
     }
-    const exif::info exif = read_exif(fd);
-    const int orientation = exif.orientation;
-    const QSize stored = main->stored_size();
-    if (stored.isEmpty()) {
-        out.error = {failure::damaged, path, QString()};
+    jpeg_request r{fd, path, where, progress, read_exif(fd), main->stored_size(), {}, {}};
+    if (r.stored.isEmpty()) {
+        out.error = r.fail(failure::damaged);
         return out;
     }
-    const QSize natural = exif::oriented_size(stored, orientation);
-    const QSize shown = where.shown_size(natural);
-    if (std::int64_t(shown.width()) * shown.height() * 4 > max_picture_bytes) {
-        out.error = {failure::too_large, path, QString()};
+    r.natural = exif::oriented_size(r.stored, r.orientation());
+    r.shown = where.shown_size(r.natural);
+    if (std::int64_t(r.shown.width()) * r.shown.height() * 4 > max_picture_bytes) {
+        out.error = r.fail(failure::too_large);
         return out;
     }
-    if (!main->choose_scale(exif::oriented_size(shown, orientation))) {
+    const QSize decoded_at_least = exif::oriented_size(r.shown, r.orientation());
+    if (!main->choose_scale(decoded_at_least)) {
         out.error = main->error(path);
         return out;
     }
     const bool progressive = main->info().progressive_mode;
-    const bool eighth = main->info().scale_num == 1;
-    const pixels format = where.is_natural() ? pixels::rgb888 : pixels::rgb32;
-    picture result{QImage(), natural, shown, false};
-
-    const bool large = std::int64_t(stored.width()) * stored.height() > preview_worth_pixels;
-    if (progressive && eighth) {
-        // The whole picture from its DC scans: a fraction of the file's data,
-        // still a pass over every block, so the thumbnail shows meanwhile.
+    const bool large = std::int64_t(r.stored.width()) * r.stored.height() > preview_worth_pixels;
+    if (progressive && main->info().scale_num == 1) {
         main.reset();
-        if (large && !exif.thumbnail.isEmpty()) {
-            const QImage quick = thumbnail_preview(exif.thumbnail, stored, orientation, progress);
-            if (!quick.isNull() && !progress.cancelled())
-                progress.preview(picture{fit_down(quick, shown), natural, shown, true});
-        }
-        const QByteArray stream = dc_stream(fd, &progress);
-        if (progress.cancelled()) {
-            out.error = {failure::cancelled, path, QString()};
+        if (large)
+            send_preview(r, false);
+        if (decode_from_dc_scans(r, out))
             return out;
-        }
-        if (!stream.isEmpty()) {
-            result.image = fit_down(dc_decode(stream, orientation, progress, &out.error, path), shown);
-            if (result.image.size() == shown) {
-                out.result = result;
-                out.error = {};
-                return out;
-            }
-            if (out.error.kind == failure::cancelled || out.error.kind == failure::out_of_memory)
-                return out;
-        }
-        // A file this does not suit is decoded whole.
         main = std::make_unique<decompressor>(&progress);
-        if (!main->open_file(fd) || !main->choose_scale(exif::oriented_size(shown, orientation))) {
+        if (!main->open_file(fd) || !main->choose_scale(decoded_at_least)) {
             out.error = main->error(path);
             return out;
         }
     } else if (large) {
-        QImage quick;
-        if (!exif.thumbnail.isEmpty())
-            quick = thumbnail_preview(exif.thumbnail, stored, orientation, progress);
-        if (quick.isNull() && progressive) {
-            const QByteArray stream = dc_stream(fd, &progress);
-            if (!stream.isEmpty())
-                quick = dc_decode(stream, orientation, progress, nullptr, path);
-        }
+        send_preview(r, progressive);
         if (progress.cancelled()) {
-            out.error = {failure::cancelled, path, QString()};
-            return out;
-        }
-        if (!quick.isNull())
-            progress.preview(picture{fit_down(quick, shown), natural, shown, true});
-    }
-
-    QImage image = main->read(orientation, format);
-    if (image.isNull()) {
-        out.error = main->error(path);
-        return out;
-    }
-    main.reset();
-    if (image.size() != shown) {
-        image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (image.isNull()) {
-            out.error = {failure::out_of_memory, path, QString()};
+            out.error = r.fail(failure::cancelled);
             return out;
         }
     }
-    result.image = image;
-    out.result = result;
+    decode_whole(main, r, out);
     return out;
 }
 
