@@ -12,6 +12,7 @@
 #include "app/twips.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
+#include "pictures/picture_loader.h"
 #include "store/cp932.h"
 #include "store/data_files.h"
 #include "store/geometry.h"
@@ -145,6 +146,18 @@ QString largest_jpeg(const QString& app_dir)
     return best;
 }
 
+// Shows a picture in the main window's picture area and waits, as a user
+// does, until its final picture is painted; false when none came.
+bool show_and_wait(Main_form& form, const QString& path)
+{
+    auto* loader = form.findChild<pictures::picture_loader*>(QStringLiteral("Image1_loader"));
+    form.show_picture(path);
+    while (loader && loader->busy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    form.findChild<QLabel*>(QStringLiteral("Image1"))->repaint();
+    return form.picture_shown();
+}
+
 // djpeg's scale M/8 that is nearest to, and not below, the size shown.
 QString djpeg_scale(const Main_form& form, const QString& path)
 {
@@ -164,9 +177,7 @@ int memory_child(const QString& folder, const QString& picture_path)
 {
     auto form = start_main_form(folder);
     if (!picture_path.isEmpty()) {
-        form->show_picture(picture_path);
-        QApplication::processEvents();
-        if (!form->picture_shown())
+        if (!show_and_wait(*form, picture_path))
             fail(QStringLiteral("picture not shown: %1").arg(picture_path));
     }
     expect_no_messages("the memory run");
@@ -417,11 +428,9 @@ int main(int argc, char* argv[])
             pic.note = QStringLiteral("no JPEG in the pool");
         for (int run = 0; run < o.runs && !big.isEmpty(); ++run) {
             form->clear_picture();
-            pic.values.push_back(time_ms([&] {
-                form->show_picture(big);
-                form->findChild<QLabel*>(QStringLiteral("Image1"))->repaint();
-            }));
-            if (!form->picture_shown())
+            bool shown = false;
+            pic.values.push_back(time_ms([&] { shown = show_and_wait(*form, big); }));
+            if (!shown)
                 fail(QStringLiteral("the picture was not shown"));
             if (djpeg.isEmpty())
                 pic.note = QStringLiteral("djpeg missing (libjpeg-turbo-progs)");

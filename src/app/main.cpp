@@ -2,6 +2,7 @@
 #include "desktop/identity.h"
 #include "desktop/termination.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_loader.h"
 #include "store/data_files.h"
 #include "store/notebook_folder.h"
 
@@ -13,6 +14,17 @@ namespace {
 const QString usage = QStringLiteral("起動方法：pelio [メモ帳のフォルダ]\n"
                                      "フォルダを一つだけ指定してください。");
 const QString cannot_create = QStringLiteral("フォルダ「%1」を作成できませんでした。");
+
+int run_notebook(QApplication& app, const QString& folder)
+{
+    Main_form form(folder);
+    if (!form.Form_Load())
+        return 0;
+    termination::close_on_signals(&form);
+    QObject::connect(&form, &Main_form::program_ended, &app, &QApplication::quit, Qt::QueuedConnection);
+    form.show();
+    return app.exec();
+}
 
 } // namespace
 
@@ -34,11 +46,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    Main_form form(notebook.folder);
-    if (!form.Form_Load())
-        return 0;
-    termination::close_on_signals(&form);
-    QObject::connect(&form, &Main_form::program_ended, &app, &QApplication::quit, Qt::QueuedConnection);
-    form.show();
-    return app.exec();
+    const int code = run_notebook(app, notebook.folder);
+    // Decodes still running were told to stop when their windows closed.
+    pictures::picture_loader::wait_for_idle();
+    return code;
 }

@@ -123,7 +123,45 @@ decoded decode_other(int fd, const QString& path, const target& where, decode_pr
     return out;
 }
 
+// Whether the file starts as a JPEG does; read_error is set when it cannot be read.
+bool starts_as_jpeg(int fd, int& read_error)
+{
+    unsigned char head[3] = {};
+    ssize_t n;
+    do {
+        n = ::pread(fd, head, sizeof head, 0);
+    } while (n < 0 && errno == EINTR);
+    read_error = n < 0 ? errno : 0;
+    return n == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
+QSize other_natural_size(int fd)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return {};
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    const QSize raw = reader.size();
+    if (!raw.isValid())
+        return {};
+    return (reader.transformation() & QImageIOHandler::TransformationRotate90) ? raw.transposed() : raw;
+}
+
 } // namespace
+
+QSize natural_size(const QString& path)
+{
+    const open_file file(path);
+    struct stat st {};
+    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    ::fcntl(file.fd(), F_SETFL, ::fcntl(file.fd(), F_GETFL) & ~O_NONBLOCK);
+    int read_error = 0;
+    if (starts_as_jpeg(file.fd(), read_error))
+        return detail::jpeg_natural_size(file.fd());
+    return read_error ? QSize() : other_natural_size(file.fd());
+}
 
 decoded decode(const QString& path, const target& where, decode_progress& progress)
 {
@@ -149,18 +187,14 @@ decoded decode(const QString& path, const target& where, decode_progress& progre
     }
     ::fcntl(file.fd(), F_SETFL, ::fcntl(file.fd(), F_GETFL) & ~O_NONBLOCK);
 
-    unsigned char head[3] = {};
-    ssize_t n;
-    do {
-        n = ::pread(file.fd(), head, sizeof head, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        out.error = from_errno(errno, path);
+    int read_error = 0;
+    const bool jpeg = starts_as_jpeg(file.fd(), read_error);
+    if (read_error) {
+        out.error = from_errno(read_error, path);
         return out;
     }
-    decoded d = (n == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
-                    ? detail::decode_jpeg(file.fd(), path, where, progress)
-                    : decode_other(file.fd(), path, where, progress);
+    decoded d = jpeg ? detail::decode_jpeg(file.fd(), path, where, progress)
+                     : decode_other(file.fd(), path, where, progress);
     d.identity = out.identity;
     if (!d.ok() && d.error.kind == failure::none)
         d.error = {failure::damaged, path, QString()};

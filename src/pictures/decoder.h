@@ -33,6 +33,9 @@ struct decoded {
 };
 
 decoded decode(const QString& path, const target& where, decode_progress& progress);
+// The natural size of the picture at `path` (orientation applied), read from
+// its headers alone; invalid when it is not a picture this engine decodes.
+QSize natural_size(const QString& path);
 decoded decode(const QString& path, const target& where = target::natural());
 
 // Hands the memory a decode freed back to the system.

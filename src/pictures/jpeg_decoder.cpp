@@ -845,6 +845,14 @@ QByteArray dc_stream(int fd, decode_progress* progress)
     return out;
 }
 
+QSize jpeg_natural_size(int fd)
+{
+    decompressor d(nullptr);
+    if (!d.open_file(fd) || d.stored_size().isEmpty())
+        return {};
+    return exif::oriented_size(d.stored_size(), read_exif(fd).orientation);
+}
+
 decoded decode_jpeg(int fd, const QString& path, const target& where, decode_progress& progress)
 {
     decoded out;

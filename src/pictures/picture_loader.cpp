@@ -31,6 +31,12 @@ struct picture_loader::job {
 
 namespace {
 
+decode_function& default_decode()
+{
+    static decode_function f;
+    return f;
+}
+
 QThreadPool* pool()
 {
     // Never destroyed: decodes still running at exit end with the process.
@@ -98,13 +104,16 @@ private:
 };
 
 picture_loader::picture_loader(QObject* parent)
-    : picture_loader(
-          [](const QString& path, const target& where, decode_progress& progress) {
-              return decode(path, where, progress);
-          },
-          &picture_cache::shared(), parent)
+    : picture_loader(default_decode() ? default_decode()
+                                      : decode_function([](const QString& path, const target& where,
+                                                           decode_progress& progress) {
+                                            return decode(path, where, progress);
+                                        }),
+                     &picture_cache::shared(), parent)
 {
 }
+
+void picture_loader::set_default_decode(decode_function decode) { default_decode() = std::move(decode); }
 
 picture_loader::picture_loader(decode_function decode, picture_cache* cache, QObject* parent)
     : QObject(parent), decode_(std::move(decode)), cache_(cache ? cache : &picture_cache::shared())
@@ -148,6 +157,14 @@ void picture_loader::stop(const std::shared_ptr<job>& j)
         j->cancelled = true;
 }
 
+std::optional<QSize> picture_loader::known_natural_size(const QString& path) const
+{
+    const file_identity id = identify(path);
+    if (!id.valid())
+        return std::nullopt;
+    return cache_->natural_size(path, id);
+}
+
 bool picture_loader::cached(const QString& path, const target& where) const
 {
     const file_identity id = identify(path);
@@ -166,6 +183,7 @@ quint64 picture_loader::request(const QString& path, const target& where)
     current_job_.reset();
     const quint64 ticket = ++last_ticket_;
     current_ticket_ = ticket;
+    delivering_ = 0;
 
     const file_identity id = identify(path);
     if (id.valid()) {
@@ -207,6 +225,7 @@ void picture_loader::cancel()
     stop(current_job_);
     current_job_.reset();
     current_ticket_ = 0;
+    delivering_ = 0;
     start_next_prefetch();
 }
 
@@ -240,6 +259,8 @@ void picture_loader::start_next_prefetch()
 
 void picture_loader::deliver_later(quint64 ticket, const picture& p)
 {
+    if (!p.preview)
+        delivering_ = ticket;
     QMetaObject::invokeMethod(
         this,
         [this, ticket, p] {
@@ -249,6 +270,7 @@ void picture_loader::deliver_later(quint64 ticket, const picture& p)
                 emit preview_ready(ticket, p);
                 return;
             }
+            delivering_ = 0;
             QPointer<picture_loader> alive(this);
             emit picture_ready(ticket, p);
             if (alive)

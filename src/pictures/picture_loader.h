@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pictures {
@@ -27,9 +28,15 @@ using decode_function = std::function<decoded(const QString& path, const target&
 class picture_loader : public QObject {
     Q_OBJECT
 public:
+    // Decodes with the default decode (pictures::decode) into the shared cache.
     explicit picture_loader(QObject* parent = nullptr);
     picture_loader(decode_function decode, picture_cache* cache, QObject* parent = nullptr);
     ~picture_loader() override;
+
+    // What loaders made from now on with the first constructor decode with;
+    // an empty function brings pictures::decode back. Lets a test slow a
+    // window's decodes down without reaching into the window.
+    static void set_default_decode(decode_function decode);
 
     // Asks for the picture at `path` at the size `where` gives. A picture in
     // the cache is delivered from the event loop without decoding.
@@ -44,7 +51,9 @@ public:
 
     quint64 current_ticket() const { return current_ticket_; }
     // True from a request until its picture_ready or picture_failed.
-    bool busy() const { return current_job_ != nullptr; }
+    bool busy() const { return current_job_ != nullptr || delivering_ != 0; }
+    // The natural size of a picture decoded before, if its file has not changed since.
+    std::optional<QSize> known_natural_size(const QString& path) const;
     // Decodes this loader has started (cache hits start none).
     int decodes_started() const { return decodes_started_; }
 
@@ -74,6 +83,7 @@ private:
     picture_cache* cache_;
     quint64 last_ticket_ = 0;
     quint64 current_ticket_ = 0;
+    quint64 delivering_ = 0;   // the ticket whose picture comes from the cache on the event loop
     std::shared_ptr<job> current_job_;
     std::shared_ptr<job> prefetch_job_;
     std::vector<std::shared_ptr<job>> running_;

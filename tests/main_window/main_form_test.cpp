@@ -228,6 +228,7 @@ void main_form_test::click_row(int r)
     const QRect cell = ui(form).Grid1->visualRect(ui(form).grid->index(r - 1, 0));
     QVERIFY(cell.isValid());
     QTest::mouseClick(ui(form).Grid1->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(pictures_settled(form));
     QCOMPARE(form->current_row(), r);
 }
 
@@ -411,6 +412,7 @@ void main_form_test::clicking_a_title_shows_that_picture_fitted()
     click_row(1);
     const QRect third = ui(form).List1->visualItemRect(ui(form).List1->item(2));
     QTest::mouseClick(ui(form).List1->viewport(), Qt::LeftButton, {}, third.center());
+    QVERIFY(pictures_settled(form));
     QCOMPARE(shared().shown_picture_no, 3);
     QCOMPARE(ui(form).Label3->text(), pic("c.bmp"));
     // 6000 x 4500 twips into 3675 x 2305: the height ratio is the smaller.
@@ -423,6 +425,7 @@ void main_form_test::clicking_a_title_shows_that_picture_fitted()
     // A title whose file is gone: message, no picture, path label and number unchanged.
     QVERIFY(QFile::remove(pic("b.jpg")));
     ui(form).List1->setCurrentRow(1);
+    QVERIFY(pictures_settled(form));
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(platform::shown_messages().at(0).text, pic("b.jpg") + QStringLiteral("がありません。"));
     QCOMPARE(platform::shown_messages().at(0).title, platform::program_name);
@@ -447,6 +450,7 @@ void main_form_test::a_missing_first_picture_is_named_and_not_shown()
     QCOMPARE(shared().shown_picture_path, pic("a.bmp"));
     // The second title shows its picture.
     ui(form).List1->setCurrentRow(1);
+    QVERIFY(pictures_settled(form));
     QVERIFY(form->picture_shown());
     QCOMPARE(shared().shown_picture_no, 2);
     QCOMPARE(ui(form).Label3->text(), pic("b.jpg"));
@@ -615,6 +619,7 @@ void main_form_test::titles_still_show_their_pictures_after_a_cancelled_register
     QCOMPARE(list_entries(ui(form).List1).size(), 3);
     // The titles still on show keep their pictures: a click must not do nothing.
     ui(form).List1->setCurrentRow(1);
+    QVERIFY(pictures_settled(form));
     QVERIFY(form->picture_shown());
     QCOMPARE(ui(form).Label3->text(), pic("b.jpg"));
     QCOMPARE(shared().shown_picture_no, 2);
@@ -668,6 +673,7 @@ void main_form_test::window_never_gets_smaller_than_the_minimum()
 {
     form->resize(100, 100);
     QTRY_COMPARE(form->outer_width(), 9450.0);
+    QVERIFY(pictures_settled(form));
     QCOMPARE(form->outer_height(), 6975.0);
     form->set_outer_size(8000, 5000);
     QCOMPARE(form->outer_width(), 9450.0);
@@ -693,11 +699,13 @@ void main_form_test::controls_follow_the_window_size()
     // Sizes in whole pixels: 1005 twips wider, then 1500 higher.
     form->set_outer_size(10455, 6975);
     QTRY_COMPARE(form->outer_width(), 10455.0);
+    QVERIFY(pictures_settled(form));
     check(10455, 6975);
     QCOMPARE(ui(form).Command2->x() - reset_left, twips::to_px(1005));
     QCOMPARE(ui(form).Combo1->width() - combo_width, twips::to_px(502.5));
     form->set_outer_size(10455, 8475);
     QTRY_COMPARE(form->outer_height(), 8475.0);
+    QVERIFY(pictures_settled(form));
     check(10455, 8475);
 }
 
@@ -705,10 +713,12 @@ void main_form_test::grid_limit_on_a_lower_window()
 {
     form->set_outer_size(9450, 9000);
     QTRY_COMPARE(form->outer_height(), 9000.0);
+    QVERIFY(pictures_settled(form));
     form->set_grid_height(6000);
     QCOMPARE(form->layout().Text2.height, 1325.0);
     form->set_outer_size(9450, 6975);
     QTRY_COMPARE(form->outer_height(), 6975.0);
+    QVERIFY(pictures_settled(form));
     QCOMPARE(form->grid_height(), 4250.0);
     QCOMPARE(form->layout().Text2.height, 1050.0);
     QCOMPARE(form->layout().Image1.height, 350.0);
@@ -719,9 +729,11 @@ void main_form_test::picture_is_fitted_again_after_a_resize()
 {
     click_row(1);
     ui(form).List1->setCurrentRow(2);   // 6000 x 4500 twips
+    QVERIFY(pictures_settled(form));
     QCOMPARE(form->shown_picture_size().height, 2305.0);
     form->set_outer_size(9450 + 2010, 6975 + 1005);
     QTRY_COMPARE(form->outer_height(), 7980.0);
+    QVERIFY(pictures_settled(form));
     // Area 4680 x 3310: the height ratio 3310 / 4500 is smaller than 4680 / 6000.
     const geometry::fitted f = form->shown_picture_size();
     QVERIFY(f.stretched);
@@ -730,14 +742,17 @@ void main_form_test::picture_is_fitted_again_after_a_resize()
     QCOMPARE(ui(form).Image1->pixmap().size(), px(0, 0, f.width, f.height).size());
     // The natural-size picture stays unscaled.
     ui(form).List1->setCurrentRow(0);
+    QVERIFY(pictures_settled(form));
     form->set_outer_size(9450, 6975);
     QTRY_COMPARE(form->outer_height(), 6975.0);
+    QVERIFY(pictures_settled(form));
     QVERIFY(!form->shown_picture_size().stretched);
     QCOMPARE(form->shown_picture_size().width, twips::from_px(200));
     // A file that disappeared leaves the area empty at the next resize.
     QVERIFY(QFile::remove(pic("a.bmp")));
     form->set_outer_size(9945, 6975);
     QTRY_COMPARE(form->outer_width(), 9945.0);
+    QVERIFY(pictures_settled(form));
     QVERIFY(!form->picture_shown());
 }
 
@@ -767,6 +782,7 @@ void main_form_test::splitter_drag_and_release()
     QCOMPARE(ui(form).Text2->geometry(), px(60, 2055, 5535, 6975 - 3255));
 
     form->Form_MouseUp(2000);
+    QVERIFY(pictures_settled(form));
     QVERIFY(!form->splitter_dragging());
     QCOMPARE(platform::current_pointer(), platform::pointer::arrow);
     QCOMPARE(form->grid_height(), 1530.0);
@@ -786,6 +802,7 @@ void main_form_test::splitter_drag_and_release()
     // The next resize places everything by the table again, 700 below the list.
     form->set_outer_size(9945, 6975);
     QTRY_COMPARE(form->outer_width(), 9945.0);
+    QVERIFY(pictures_settled(form));
     QCOMPARE(form->layout().Image1.top, 420 + 1530 + 55 + 700.0);
 }
 
