@@ -5,7 +5,8 @@
 //   pelio_bench FOLDER [--runs N] [--memory-runs N]
 //
 // Nothing in FOLDER is changed: the save is measured on a scratch copy of the
-// index and category files.
+// index and category files. The search keywords come from FOLDER.keywords.txt,
+// which pelio_generate writes beside the folder; without it, two fixed words.
 
 #include "app/platform.h"
 #include "bench_pictures.h"
@@ -24,9 +25,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,8 +47,62 @@
 
 namespace {
 
-const QString rare_keyword = QStringLiteral("ペンギン");
-const QString absent_keyword = QStringLiteral("シーラカンス");
+struct search_keyword {
+    QString kind;
+    QString word;
+};
+
+// The keywords pelio_generate drew from the notebook's texts, or two fixed
+// words for a notebook from elsewhere.
+std::vector<search_keyword> keywords_for(const QString& app_dir)
+{
+    std::vector<search_keyword> keywords;
+    QFile f(QDir::cleanPath(app_dir) + QStringLiteral(".keywords.txt"));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList cells = line.split(QLatin1Char('\t'));
+            if (cells.size() >= 2 && !cells.at(1).isEmpty())
+                keywords.push_back({cells.at(0), cells.at(1)});
+        }
+    if (keywords.empty())
+        keywords = {{QStringLiteral("fixed"), QStringLiteral("ペンギン")},
+                    {QStringLiteral("fixed"), QStringLiteral("シーラカンス")}};
+    return keywords;
+}
+
+// A date after the newest memo's, compared as text as the table sorts: today,
+// or the day after the newest date, or the year after it when it is no date.
+QString date_after_newest(const shared_state& s)
+{
+    const QString today = store::date_text(store::now());
+    if (s.memo_total == 0 || QString::compare(today, s.memo_table[1].date) > 0)
+        return today;
+    const QString newest = s.memo_table[1].date;
+    const QDate d = QDate::fromString(newest, QStringLiteral("yyyy/M/d"));
+    QString after = d.isValid() ? d.addDays(1).toString(QStringLiteral("yyyy/MM/dd")) : QString();
+    if (QString::compare(after, newest) <= 0)
+        after = QStringLiteral("%1/01/01").arg(newest.left(4).toInt() + 1, 4, 10, QLatin1Char('0'));
+    if (QString::compare(after, newest) <= 0)
+        after = newest + QStringLiteral("~");
+    return after;
+}
+
+// The memo files' count and bytes, to name the notebook's shape.
+QString memo_folder_shape(const QString& memo_dir)
+{
+    qint64 bytes = 0, largest = 0;
+    int files = 0;
+    for (const QFileInfo& f : QDir(memo_dir).entryInfoList({QStringLiteral("m*.txt")}, QDir::Files)) {
+        bytes += f.size();
+        largest = std::max(largest, f.size());
+        ++files;
+    }
+    return QStringLiteral("%1 memo texts, %2 MB, on average %3 KB, at most %4 KB")
+        .arg(files)
+        .arg(double(bytes) / 1e6, 0, 'f', 1)
+        .arg(files ? double(bytes) / files / 1024 : 0.0, 0, 'f', 1)
+        .arg(double(largest) / 1024, 0, 'f', 1);
+}
 
 struct figure {
     QString name;
@@ -378,21 +435,23 @@ int main(int argc, char* argv[])
     }
 
     // 4. Full-text search, against grep over the memo folder.
+    QString shape;
     {
         const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
         const QString memo_dir = app_dir + store::memo_folder;
+        shape = memo_folder_shape(memo_dir);
         QTemporaryDir scratch;
-        for (const QString& keyword : {rare_keyword, absent_keyword}) {
+        for (const search_keyword& keyword : keywords_for(app_dir)) {
             figure search;
             search.baseline = QStringLiteral("grep -rilF, LC_ALL=C");
-            search.goal_ratio = 2;
+            search.goal_ratio = 1;
             // grep takes the keyword in the files' own code page from a pattern file.
             const QString pattern_file = scratch.filePath(QStringLiteral("keyword.txt"));
             {
                 QFile f(pattern_file);
                 if (!f.open(QIODevice::WriteOnly))
                     fail(QStringLiteral("cannot write the pattern file"));
-                f.write(cp932::encode(keyword).bytes + "\n");
+                f.write(cp932::encode(keyword.word).bytes + "\n");
             }
             int hits = 0;
             for (int run = 0; run < o.runs; ++run) {
@@ -404,11 +463,11 @@ int main(int argc, char* argv[])
                 // The search window itself, as 全文検索開始 runs it.
                 auto window = form->new_search();
                 window->Form_Load();
-                window->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(keyword);
+                window->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(keyword.word);
                 search.values.push_back(time_ms([&] { window->Command1_Click(); }));
                 hits = s.shown_rows;
             }
-            search.name = QStringLiteral("Full-text search 「%1」 (%2 hits)").arg(keyword).arg(hits);
+            search.name = QStringLiteral("Full-text search 「%1」 (%2, %3 hits)").arg(keyword.word, keyword.kind).arg(hits);
             figures.push_back(search);
         }
         form->list_all_memos();
@@ -459,7 +518,9 @@ int main(int argc, char* argv[])
             t.memo_total = total;
             t.edit_mode = edit_mode::sinki;
         };
-        const QString today = store::date_text(store::now());
+        // Notebooks hold memos dated after today: the new memo is dated after
+        // the newest, so that it is the newest whatever the notebook.
+        const QString date = date_after_newest(t);
         const QString b1 = t.bunrui1_count > 0 ? t.bunrui1_list[1] : QStringLiteral("雑メモ");
         const QString b2 = t.bunrui2_count > 0 ? t.bunrui2_list[1] : QStringLiteral("その他");
         for (int run = 0; run < o.runs; ++run) {
@@ -472,7 +533,7 @@ int main(int argc, char* argv[])
             restore();
             save.values.push_back(time_ms([&] {
                 store::memo_fields fields;
-                fields.date = today;
+                fields.date = date;
                 fields.bunrui1 = b1;
                 fields.bunrui2 = b2;
                 fields.title = QStringLiteral("新しいメモ");
@@ -484,7 +545,7 @@ int main(int argc, char* argv[])
                 save_form->empty_view_pane();
                 save_form->set_caption();
             }));
-            if (t.memo_total != total + 1 || t.memo_table[1].date != today)
+            if (t.memo_total != total + 1 || t.memo_table[1].date != date)
                 fail(QStringLiteral("the new memo is not the newest"));
         }
         save.name = QStringLiteral("Save of a new newest memo, %1 memos").arg(total);
@@ -524,8 +585,8 @@ int main(int argc, char* argv[])
         figures.push_back(mem);
     }
 
-    std::printf("ペリオ benchmark: %d memos in %s, median of %d runs (memory: %d runs)\n\n", memos,
-                qPrintable(QDir::toNativeSeparators(app_dir)), o.runs, o.memory_runs);
+    std::printf("ペリオ benchmark: %d memos in %s (%s), median of %d runs (memory: %d runs)\n\n", memos,
+                qPrintable(QDir::toNativeSeparators(app_dir)), qPrintable(shape), o.runs, o.memory_runs);
     print_table(figures);
     return 0;
 }

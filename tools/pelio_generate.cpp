@@ -1,12 +1,16 @@
 // Writes a program folder holding a large notebook in the program's own data
 // formats, for the benchmark and for trying the program at scale.
 //
-//   pelio_generate FOLDER [--memos N] [--seed S] [--small-pictures] [--camera-photos]
+//   pelio_generate FOLDER [--memos N] [--seed S] [--small-pictures] [--text-kb N] [--camera-photos]
 //
-// The same seed gives the same notebook. Pictures come from a small shared pool
-// under FOLDER/pictures; a few image list entries point to files that are gone.
+// The same seed gives the same notebook (on the same day: a few memos are dated
+// after today). Pictures come from a small shared pool under FOLDER/pictures; a
+// few image list entries point to files that are gone. Memo texts are prose of
+// realistic lengths, or of about N KB each with --text-kb. The keywords for the
+// benchmark, drawn from the texts, go to FOLDER.keywords.txt beside the folder.
 
 #include "camera_photos.h"
+#include "generate_text.h"
 #include "store/data_files.h"
 #include "store/image_list.h"
 #include "store/memo_ops.h"
@@ -16,6 +20,7 @@
 #include <QDate>
 #include <QDir>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTextStream>
@@ -26,10 +31,6 @@
 #include <numeric>
 
 namespace {
-
-// The keywords the benchmark searches for: the first is put into about one memo
-// in a hundred, the second into none.
-const QString rare_keyword = QStringLiteral("ペンギン");
 
 // splitmix64: small, fast and the same on every platform and library.
 struct random_source {
@@ -92,29 +93,6 @@ const QStringList title_patterns = {
     QStringLiteral("%1旅行 その%3"), QStringLiteral("%2 Part%4"), QStringLiteral("第%3回 %1の%2"),
     QStringLiteral("%2の記録"), QStringLiteral("%1・%2・スナップ"), QStringLiteral("%2 %5年版"),
     QStringLiteral("ﾒﾓ：%2"),
-};
-
-const QStringList sentences = {
-    QStringLiteral("今日は朝から良い天気で、%1まで出かけた。"),
-    QStringLiteral("%2がとてもきれいだったので、何枚も写真を撮った。"),
-    QStringLiteral("シャッタースピードは1/250、絞りはF5.6、ISO 200。"),
-    QStringLiteral("帰りに寄った店の蕎麦が美味しかった。また行きたい。"),
-    QStringLiteral("電池が切れてしまい、予備を持って行けば良かったと反省。"),
-    QStringLiteral("子供が「もう一回！」と何度も言うので、結局夕方までいた。"),
-    QStringLiteral("天気予報では雨だったが、午後には晴れ間が見えた。"),
-    QStringLiteral("ＡＢＣ順に整理するつもりが、結局日付順のままになっている。"),
-    QStringLiteral("画像は%1で撮った分をまとめて取り込んだ。"),
-    QStringLiteral("メモリーカードは32GBのものに交換した。"),
-    QStringLiteral("%2の見頃は来週あたりらしい。"),
-    QStringLiteral("ﾌﾗｯｼｭを使わずに撮ったので少し暗い。"),
-    QStringLiteral("次回は三脚を持って行くこと。"),
-    QStringLiteral("祖母に見せたらとても喜んでくれた。"),
-    QStringLiteral("駐車場が満車で、３０分ほど待った。"),
-    QStringLiteral("写真の整理に2時間もかかってしまった。"),
-    QStringLiteral("%1の空気はひんやりとして気持ちが良かった。"),
-    QStringLiteral("Ｗｅｂで調べた情報と違い、定休日だった。"),
-    QStringLiteral("気温は２５℃、風が少し強かった。"),
-    QStringLiteral("来年もこの時期に来ようと思う。"),
 };
 
 const QStringList picture_title_patterns = {
@@ -199,28 +177,27 @@ QString fill(const QString& pattern, random_source& rnd)
     return s;
 }
 
-// Empty for about one memo in five; several kilobytes for one in twenty.
-QString memo_text(random_source& rnd)
+// Real notebooks hold a few memos dated after today: planned events, and years
+// mistyped by a century.
+QDate maybe_after_today(const QDate& d, random_source& rnd)
 {
-    const int kind = rnd.below(100);
-    int count = 0;
-    if (kind < 20)
-        return {};
-    if (kind < 70)
-        count = rnd.between(1, 5);
-    else if (kind < 95)
-        count = rnd.between(6, 30);
-    else
-        count = rnd.between(80, 200);
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        text += fill(rnd.pick(sentences), rnd);
-        if (rnd.chance(30))
-            text += QLatin1Char('\n');
-        if (rnd.chance(5))
-            text += QLatin1Char('\n');
-    }
-    return text;
+    if (rnd.per_mille(4))
+        return QDate::currentDate().addDays(rnd.between(1, 400));
+    if (rnd.per_mille(1))
+        return d.addYears(100);
+    return d;
+}
+
+// The benchmark's keywords, one a line: kind, TAB, keyword, TAB, memos holding it.
+bool write_keywords(const QString& path, const std::vector<prose_writer::keyword>& keywords)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (const prose_writer::keyword& k : keywords)
+        f.write((k.kind + QLatin1Char('\t') + k.word + QLatin1Char('\t') + QString::number(k.memos) +
+                 QLatin1Char('\n')).toUtf8());
+    return f.flush();
 }
 
 struct options {
@@ -229,6 +206,7 @@ struct options {
     std::uint64_t seed = 1;
     bool small_pictures = false;
     bool camera_photos = false;
+    int text_kb = -1;   // -1: realistic lengths
 };
 
 bool parse(const QStringList& args, options& o)
@@ -242,6 +220,10 @@ bool parse(const QStringList& args, options& o)
             o.seed = args.at(++i).toULongLong(&ok);
         else if (a == QLatin1String("--small-pictures"))
             o.small_pictures = true;
+        else if (a == QLatin1String("--text-kb") && i + 1 < args.size()) {
+            o.text_kb = args.at(++i).toInt(&ok);
+            ok = ok && o.text_kb >= 0 && o.text_kb <= 1024;
+        }
         else if (a == QLatin1String("--camera-photos"))
             o.camera_photos = true;
         else if (!a.startsWith(QLatin1String("--")) && o.folder.isEmpty())
@@ -268,7 +250,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     options o;
     if (!parse(app.arguments(), o)) {
-        std::fprintf(stderr, "usage: pelio_generate FOLDER [--memos N (0..%d)] [--seed S] [--small-pictures] [--camera-photos]\n",
+        std::fprintf(stderr, "usage: pelio_generate FOLDER [--memos N (0..%d)] [--seed S] [--small-pictures] "
+                     "[--text-kb N (0..1024)] [--camera-photos]\n",
                      memo_capacity);
         return 2;
     }
@@ -326,8 +309,13 @@ int main(int argc, char* argv[])
     for (size_t i = 0; i < drafts.size();) {
         const QDate d = first_day.addDays(rnd.below(days + 1));
         const int burst = rnd.chance(40) ? rnd.between(2, 8) : 1;
-        for (int k = 0; k < burst && i < drafts.size(); ++k, ++i)
+        for (int k = 0; k < burst && i < drafts.size(); ++k, ++i) {
             drafts[i] = {d, rnd.chance(60) ? 0 : rnd.between(1, 40), rnd.between(6 * 3600, 23 * 3600 + 3599)};
+            // A memo dated after today was written on a day before it.
+            const QDate later = maybe_after_today(d, rnd);
+            if (later != d)
+                drafts[i] = {later, int(later.daysTo(QDate::currentDate())) - rnd.below(300), drafts[i].created_second};
+        }
     }
     std::vector<size_t> order(drafts.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -338,10 +326,12 @@ int main(int argc, char* argv[])
     });
 
     int number = 0;
-    int texts = 0, lists = 0, pictures = 0, missing = 0, keyword_memos = 0;
+    int texts = 0, lists = 0, pictures = 0, missing = 0;
+    prose_writer prose(o.seed);
     for (size_t k = 0; k < order.size(); ++k) {
         const draft& d = drafts[order[k]];
         number += rnd.per_mille(30) ? 2 : 1;
+        prose.start_memo();
         memo_rec& m = s.memo_table[size_t(k + 1)];
         // A few dates as a user typed them, without zero padding.
         m.date = rnd.per_mille(3) ? QStringLiteral("%1/%2/%3").arg(d.date.year()).arg(d.date.month()).arg(d.date.day())
@@ -354,7 +344,7 @@ int main(int argc, char* argv[])
         m.updated = rnd.chance(15) ? stamp(d.date.addDays(d.created_day + rnd.between(1, 400)), rnd.below(86400))
                                    : m.created;
 
-        QString text = memo_text(rnd);
+        const QString text = prose.memo_text(o.text_kb);
         store::image_list pictures_of_memo;
         const int count = rnd.chance(35) ? 0 : rnd.between(1, 20);
         for (int p = 1; p <= count; ++p) {
@@ -365,19 +355,9 @@ int main(int argc, char* argv[])
             } else {
                 file = pool.at(rnd.below(int(pool.size())));
             }
-            pictures_of_memo.push_back({file, rnd.chance(15) ? QString() : fill(rnd.pick(picture_title_patterns), rnd)});
-        }
-
-        // One memo in a hundred holds the rare keyword, in one of its three places.
-        if (rnd.per_mille(10)) {
-            ++keyword_memos;
-            const int where = rnd.below(3);
-            if (where == 0 || (where == 1 && count == 0))
-                m.title += QStringLiteral("と") + rare_keyword;
-            else if (where == 1)
-                pictures_of_memo[size_t(rnd.below(count))].title += rare_keyword;
-            else
-                text += QStringLiteral("\n水族館の") + rare_keyword + QStringLiteral("がかわいかった。");
+            pictures_of_memo.push_back({file, rnd.chance(15)   ? QString()
+                                              : rnd.chance(30) ? prose.picture_title()
+                                                               : fill(rnd.pick(picture_title_patterns), rnd)});
         }
 
         if (!text.isEmpty()) {
@@ -406,9 +386,19 @@ int main(int argc, char* argv[])
         !check(store::save_settings(s)))
         return 1;
 
-    std::printf("%d memos in %s: %d memo texts, %d image lists with %d pictures (%d missing), "
-                "%d memos with the keyword %s\n",
+    // Beside the folder, not in it: the program's folder holds only its own files.
+    const QString keywords_path = QDir(o.folder).absolutePath() + QStringLiteral(".keywords.txt");
+    const std::vector<prose_writer::keyword> keywords = prose.keywords(s.memo_total);
+    if (!write_keywords(keywords_path, keywords)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(QDir::toNativeSeparators(keywords_path)));
+        return 1;
+    }
+
+    std::printf("%d memos in %s: %d memo texts, %d image lists with %d pictures (%d missing); keywords in %s:",
                 s.memo_total, qPrintable(QDir::toNativeSeparators(app_dir)), texts, lists, pictures, missing,
-                keyword_memos, qPrintable(rare_keyword));
+                qPrintable(QDir::toNativeSeparators(keywords_path)));
+    for (const prose_writer::keyword& k : keywords)
+        std::printf(" %s (%d memos)", qPrintable(k.word), k.memos);
+    std::printf("\n");
     return 0;
 }

@@ -5,10 +5,13 @@
 #include "store/search.h"
 #include "store/state.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -131,21 +134,22 @@ void F_zenbun::Command1_Click()
 
 void F_zenbun::search_for(const QString& keyword)
 {
-    store::memo_search search = store::start_search(s_, keyword);
-    if (search.keyword.empty()) {
+    // Worker threads test the memos; this loop hands their hits over in table order.
+    store::full_text_search search(s_, keyword);
+    if (search.keyword_empty()) {
         emit all_listed();
         return;
     }
-    QElapsedTimer since_pause;
-    since_pause.start();
-    for (int i = 1; i <= s_.memo_total; ++i) {
-        if (i == 1 || since_pause.hasExpired(repaint_interval_ms)) {
-            hand_control(s_.memo_total, i);
-            since_pause.restart();
-            if (close_requested_)
-                return;
-        }
-        if (store::test_memo(search, s_.memo_table[size_t(i)]) != store::search_hit::none)
+    if (s_.memo_total == 0)
+        return;
+    std::vector<int> found;
+    hand_control(s_.memo_total, 1);
+    while (!close_requested_ && search.pump(std::chrono::milliseconds(repaint_interval_ms), found)) {
+        for (int i : found)
             emit memo_found(i);
+        found.clear();
+        hand_control(s_.memo_total, std::min(search.tested() + 1, s_.memo_total));
     }
+    for (int i : found)
+        emit memo_found(i);
 }

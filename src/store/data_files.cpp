@@ -393,15 +393,21 @@ QStringList default_bunrui2()
             QStringLiteral("その他")};
 }
 
-QStringList welcome_text_lines()
+QStringList welcome_text_lines(const QString& folder)
 {
+    // The notebook may live anywhere (a folder given at start, the user's data
+    // folder), so the memo names the one it was written in; a path the code
+    // page cannot hold is not written half-replaced.
+    QString where = QDir::toNativeSeparators(QDir::cleanPath(folder));
+    if (!cp932::unmappable_chars(where).isEmpty())
+        where = QStringLiteral("メモ帳のフォルダ");
     return {QStringLiteral("この度は、【ペリオ】をご利用下さいまして"),
             QStringLiteral("まことにありがとうございます。"),
             QStringLiteral("ご質問等がございましたら、下記でお受け致しますので、"),
             QStringLiteral("宜しくお願い致します。"),
             QString(),
             QStringLiteral("お問い合わせ：メニューの「使い方」をご覧下さい。"),
-            QStringLiteral("データの保存先：このプログラムのフォルダ"),
+            QStringLiteral("データの保存先：") + where,
             QString(),
             QStringLiteral("【ペリオ】画像メモ帳")};
 }
@@ -417,7 +423,7 @@ result write_welcome_memo(shared_state& s)
     if (!r.ok)
         return r;
     return write_memo_text(memo_text_path(s.app_dir, s.last_memo_no),
-                           welcome_text_lines().join(QLatin1Char('\n')));
+                           welcome_text_lines(s.app_dir).join(QLatin1Char('\n')));
 }
 
 } // namespace store

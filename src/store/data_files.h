@@ -98,7 +98,7 @@ settings_read load_settings(const QString& path, shared_state& s);
 // First-run contents.
 QStringList default_bunrui1();
 QStringList default_bunrui2();
-QStringList welcome_text_lines();
+QStringList welcome_text_lines(const QString& folder);
 // Raises last_memo_no, writes the index file with the welcome memo, then its text file.
 result write_welcome_memo(shared_state& s);
 

@@ -1,287 +1,398 @@
 #include "search.h"
 
-#include "cp932.h"
 #include "data_files.h"
+#include "search_scan.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <unordered_map>
-#include <vector>
-
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace store {
-namespace {
-
-bool is_ascii(const char* p, qsizetype n)
-{
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        if (w & 0x8080808080808080ULL)
-            return false;
-    }
-    for (; i < n; ++i)
-        if (uchar(p[i]) & 0x80)
-            return false;
-    return true;
-}
-
-inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
-
-// The keyword is lower-case ASCII already; the text is ASCII of either case.
-bool ascii_contains(const char* text, qsizetype n, const QByteArray& keyword)
-{
-    const qsizetype m = keyword.size();
-    if (m > n)
-        return false;
-    const char* k = keyword.constData();
-    const char first = k[0];
-    for (qsizetype i = 0; i + m <= n; ++i) {
-        if (ascii_lower(text[i]) != first)
-            continue;
-        qsizetype j = 1;
-        while (j < m && ascii_lower(text[i + j]) == k[j])
-            ++j;
-        if (j == m)
-            return true;
-    }
-    return false;
-}
-
-// What folding does to one UTF-16 unit, learnt the first time it is met.
-struct unit_fold {
-    enum : quint8 { unknown, unchanged, changed };
-    std::vector<quint8> state = std::vector<quint8>(0x10000, unknown);
-    std::unordered_map<char16_t, QString> folded;
-};
-
-unit_fold& unit_folds()
-{
-    static unit_fold table;   // the program has one thread
-    return table;
-}
-
-// The folded form of one unit, or nullptr when folding leaves it as it is.
-const QString* fold_of(char16_t u)
-{
-    unit_fold& t = unit_folds();
-    quint8& state = t.state[u];
-    if (state == unit_fold::unknown) {
-        const QString one(QChar{u});
-        const QString f = QChar::isSurrogate(u) ? one : search_fold(one);
-        state = f == one ? unit_fold::unchanged : unit_fold::changed;
-        if (state == unit_fold::changed)
-            t.folded.emplace(u, f);
-    }
-    return state == unit_fold::unchanged ? nullptr : &t.folded.at(u);
-}
-
-// Folds text into out; false (out untouched) when folding changes nothing.
-bool fold_cp932_into(const QString& text, QString& out)
-{
-    const QChar* p = text.constData();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    for (; i < n; ++i)
-        if (fold_of(p[i].unicode()))
-            break;
-    if (i == n)
-        return false;
-    // Written through a pointer: appending one character at a time costs a
-    // call and a capacity check per character, over every memo text.
-    out.resize(n + 16);
-    QChar* w = out.data();
-    qsizetype used = 0;
-    auto room = [&](qsizetype more) {
-        if (used + more > out.size()) {
-            out.resize(std::max(out.size() * 2, used + more));
-            w = out.data();
-        }
-    };
-    std::copy(p, p + i, w);
-    used = i;
-    for (; i < n; ++i) {
-        const QString* f = fold_of(p[i].unicode());
-        if (!f) {
-            room(1);
-            w[used++] = p[i];
-            continue;
-        }
-        room(f->size());
-        for (QChar c : *f) {
-            if (c.combiningClass() != 0) {
-                // A mark after another mark may need reordering: leave such
-                // rare text to the full normalisation.
-                if (used == 0 || w[used - 1].combiningClass() != 0) {
-                    out = search_fold(text);
-                    return true;
-                }
-                // A kana and its voiced mark become one character.
-                const QString pair = QString(w[used - 1]) + c;
-                const QString joined = pair.normalized(QString::NormalizationForm_C);
-                if (joined.size() == 1) {
-                    w[used - 1] = joined.front();
-                    continue;
-                }
-            }
-            w[used++] = c;
-        }
-    }
-    out.truncate(used);
-    return true;
-}
-
-// Lines end at CR LF, a lone CR or a lone LF, as the image list reader has it.
-template <typename F>
-void for_each_line(const QString& text, F&& f)
-{
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    int line = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        if (f(line++, QStringView(text).mid(start, i - start)))
-            return;
-        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        f(line, QStringView(text).mid(start));
-}
-
-bool picture_title_hit(const search_keyword& k, const QByteArray& file)
-{
-    // Most image lists do not hold the keyword at all: one pass over the
-    // whole file settles that. Line ends never fold into other characters, so
-    // a keyword absent from the file is absent from every line.
-    if (!found_in_cp932(k, file.constData(), file.size()))
-        return false;
-    bool hit = false;
-    const QString text = cp932::decode(file);
-    for_each_line(text, [&](int line, QStringView value) {
-        // Odd lines are picture paths, which are never searched.
-        if (line % 2 == 1 && search_fold_cp932(value.toString()).contains(k.folded))
-            hit = true;
-        return hit;
-    });
-    return hit;
-}
-
-} // namespace
 
 QString search_fold(const QString& text)
 {
     return text.normalized(QString::NormalizationForm_KC).toCaseFolded();
 }
 
-QString search_fold_cp932(const QString& decoded)
-{
-    QString out;
-    return fold_cp932_into(decoded, out) ? out : decoded;
-}
-
 search_keyword make_keyword(const QString& typed)
 {
     search_keyword k;
     k.folded = search_fold(typed);
-    bool ascii = true;
-    for (QChar c : std::as_const(k.folded))
-        ascii = ascii && c.unicode() < 0x80;
-    if (ascii)
-        k.ascii = k.folded.toLatin1();
+    k.finder = unit_finder(k.folded);
+    k.filter = byte_filter(k.folded);
     return k;
 }
 
 bool found_in(const search_keyword& k, const QString& text)
 {
-    if (k.empty())
-        return true;
-    return search_fold(text).contains(k.folded);
+    unit_buffer scratch;
+    return folded_text_contains(k.finder, k.folded, text, scratch);
 }
 
 bool found_in_cp932(const search_keyword& k, const char* bytes, qsizetype size)
 {
     if (k.empty())
         return true;
-    if (is_ascii(bytes, size)) {
-        // Plain ASCII is its own normal form; a keyword that folds to
-        // anything else cannot occur in it.
-        if (k.ascii.isEmpty())
-            return false;
-        return ascii_contains(bytes, size, k.ascii);
-    }
-    const QString text = cp932::decode(QByteArray::fromRawData(bytes, size));
-    static QString folded;   // kept from file to file
-    return (fold_cp932_into(text, folded) ? folded : text).contains(k.folded);
+    cp932_folder folder;
+    unit_buffer units;
+    folder.reset();
+    folder.feed(bytes, 0, size_t(size), true, units);
+    return k.finder.find(units.data(), units.size());
 }
 
-bool read_whole_file(const QByteArray& native_path, QByteArray& buf)
+memo_scanner::memo_scanner(const search_keyword& keyword, int memo_dir, size_t read_block, const memo_listing* listed)
+    : keyword_(keyword), memo_dir_(memo_dir), listed_(listed), read_block_(std::max<size_t>(read_block, 1))
 {
-    // Non-blocking: a pipe put in place of a memo file would wait for a
-    // writer; it is then turned away as no regular file.
-    const int fd = ::open(native_path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+}
+
+namespace {
+
+quint8 kind_bit(char kind) { return kind == 'm' ? 1 : 2; }
+
+// The number a usual memo file name holds: seven digits or more, without
+// further leading zeros, below memo_listing::numbers; else -1.
+qint64 plain_number(const char* digits, size_t n)
+{
+    if (n < 7 || n > 8 || (n > 7 && digits[0] == '0'))
+        return -1;
+    qint64 v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return -1;
+        v = v * 10 + (digits[i] - '0');
+    }
+    return v < memo_listing::numbers ? v : -1;
+}
+
+// file_number's value of a memo number, without making a text: the usual
+// " 12 " form, or a number. -1 for anything else, which takes the slow way.
+qint64 plain_memo_number(const vvalue& memo_no)
+{
+    double v = 0;
+    if (memo_no.is_number) {
+        v = memo_no.number;
+    } else {
+        const QChar* c = memo_no.text.constData();
+        const QChar* const end = c + memo_no.text.size();
+        while (c < end && (*c == QLatin1Char(' ') || *c == QLatin1Char('\t')))
+            ++c;
+        qint64 n = 0;
+        int digits = 0;
+        for (; c < end && c->unicode() >= '0' && c->unicode() <= '9'; ++c, ++digits)
+            n = n * 10 + (c->unicode() - '0');
+        // The whole part is all a file name takes; a sign or a long number
+        // goes the slow way.
+        if (digits == 0 || digits > 9)
+            v = memo_no.numeric();
+        else
+            v = double(n);
+    }
+    if (!(v >= 0 && v < double(memo_listing::numbers)))
+        return -1;
+    return qint64(v);
+}
+
+} // namespace
+
+bool memo_listing::load(int dir)
+{
+    if (dir < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    struct statfs fs;
+    if (::fstatfs(dir, &fs) == 0) {
+        static const unsigned long local[] = {0xEF53,       // ext2, ext3, ext4
+                                              0x58465342,   // xfs
+                                              0x9123683E,   // btrfs
+                                              0x01021994,   // tmpfs
+                                              0xF2F52010,   // f2fs
+                                              0x794C7630};  // overlay
+        local_ = std::find(std::begin(local), std::end(local), (unsigned long)fs.f_type) != std::end(local);
+    }
+    const int own = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    DIR* d = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!d) {
+        if (own >= 0)
+            ::close(own);
         return false;
     }
-    buf.resize(qsizetype(st.st_size));
-    qsizetype got = 0;
-    while (got < buf.size()) {
-        const ssize_t r = ::read(fd, buf.data() + got, size_t(buf.size() - got));
-        if (r < 0 && errno == EINTR)
+    ::rewinddir(d);
+    while (const dirent* e = ::readdir(d)) {
+        const char* name = e->d_name;
+        const size_t n = std::strlen(name);
+        if (n < 5 || (name[0] != 'm' && name[0] != 'g') || std::strcmp(name + n - 4, ".txt") != 0)
             continue;
-        if (r < 0) {
-            ::close(fd);
-            return false;
+        const bool regular = e->d_type == DT_REG;
+        const qint64 v = plain_number(name + 1, n - 5);
+        if (v < 0) {
+            others_.emplace(name, regular);
+            continue;
         }
-        if (r == 0)
-            break;   // the file shrank since fstat
-        got += r;
+        if (size_t(v) >= kinds_.size())
+            kinds_.resize(std::max(size_t(v) + 1, kinds_.size() * 2), 0);
+        kinds_[size_t(v)] |= quint8(kind_bit(name[0]) * (regular ? 5 : 1));
     }
-    buf.truncate(got);
-    ::close(fd);
+    ::closedir(d);
     return true;
 }
 
+memo_listing::entry memo_listing::find(char kind, qint64 number, const char* name) const
+{
+    if (number >= 0) {
+        const quint8 k = size_t(number) < kinds_.size() ? kinds_[size_t(number)] : 0;
+        const quint8 bit = kind_bit(kind);
+        return !(k & bit) ? entry::missing : (k & bit * 4) ? entry::regular : entry::present;
+    }
+    const auto o = others_.find(name);
+    return o == others_.end() ? entry::missing : o->second ? entry::regular : entry::present;
+}
+
+void memo_scanner::name_files(const vvalue& memo_no)
+{
+    number_ = plain_memo_number(memo_no);
+    char* n = name_ + 1;
+    if (number_ >= 0) {
+        char digits[24];
+        int count = 0;
+        for (qint64 v = number_; v > 0 || count < 7; v /= 10)
+            digits[count++] = char('0' + v % 10);
+        while (count > 0)
+            *n++ = digits[--count];
+    } else {
+        // At most a sign and nineteen digits.
+        const QByteArray number = file_number(memo_no).toLatin1();
+        const size_t size = std::min(size_t(number.size()), sizeof name_ - 6);
+        std::memcpy(n, number.constData(), size);
+        n += size;
+    }
+    std::memcpy(n, ".txt", 5);
+}
+
+int memo_scanner::open_file(char kind, size_t& size)
+{
+    name_[0] = kind;
+    const memo_listing::entry listed = listed_ ? listed_->find(kind, number_, name_) : memo_listing::entry::present;
+    if (memo_dir_ < 0 || listed == memo_listing::entry::missing)
+        return -1;
+    // Non-blocking: a pipe put in place of a memo file would wait for a
+    // writer; it is then turned away as no regular file, or read as empty.
+    const int fd = ::openat(memo_dir_, name_, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    have_ = 0;
+    if (listed == memo_listing::entry::regular && listed_->short_read_is_end()) {
+        size = unknown_size;
+        return fd;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = size_t(st.st_size);
+    return fd;
+}
+
+bool memo_scanner::next_block(int fd, size_t& size, bool& last)
+{
+    const size_t before = have_;
+    if (size == unknown_size) {
+        if (!read_some(fd, read_block_, true))
+            return false;
+        if (have_ - before < read_block_) {
+            last = true;
+            return true;
+        }
+        // A whole block: the size says whether more follows, and turns away
+        // a device put in place of the file since it was listed.
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        size = size_t(st.st_size);
+        last = have_ >= size;
+        return true;
+    }
+    if (!read_some(fd, std::min(read_block_, size > have_ ? size - have_ : 0), false))
+        return false;
+    last = have_ >= size || have_ == before;
+    return true;
+}
+
+// Reads up to `want` more bytes after those held; false at a read error.
+// Once: a single read, whatever it gives. Else until `want` or the end.
+bool memo_scanner::read_some(int fd, size_t want, bool once)
+{
+    if (have_ + want > capacity_) {
+        const size_t capacity = std::max(have_ + want, capacity_ * 2);
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        if (have_)
+            std::memcpy(bigger.get(), bytes_.get(), have_);
+        bytes_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+    while (want > 0) {
+        const ssize_t r = ::read(fd, bytes_.get() + have_, want);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return errno == EAGAIN;   // a pipe without data: nothing more
+        if (r == 0)
+            break;
+        have_ += size_t(r);
+        want -= size_t(r);
+        if (once)
+            break;
+    }
+    return true;
+}
+
+bool memo_scanner::found_in_units(size_t from, size_t to)
+{
+    return to > from && keyword_.finder.find(units_.data() + from, to - from);
+}
+
+bool memo_scanner::picture_title_hit(int fd, size_t size)
+{
+    for (bool last = false; !last;)
+        if (!next_block(fd, size, last))
+            return false;
+    keyword_.filter.start(sifting_);
+    if (!keyword_.filter.sift(bytes_.get(), have_, true, sifting_))
+        return false;
+    // Lines end at CR LF, a lone CR or a lone LF, as the image list reader has
+    // it; every second line is a picture title, the others are paths, which
+    // are never searched. Neither byte occurs inside a two-byte character.
+    const char* p = bytes_.get();
+    const char* const end = p + have_;
+    int line = 0;
+    while (p < end) {
+        const char* e = p;
+        while (e < end && *e != '\r' && *e != '\n')
+            ++e;
+        if (line % 2 == 1) {
+            folder_.reset();
+            units_.set_size(0);
+            folder_.feed(p, 0, size_t(e - p), true, units_);
+            if (found_in_units(0, units_.size()))
+                return true;
+        }
+        ++line;
+        if (e < end && *e == '\r' && e + 1 < end && e[1] == '\n')
+            ++e;
+        p = e + 1;
+    }
+    return false;
+}
+
+bool memo_scanner::memo_text_hit(int fd, size_t size)
+{
+    folder_.reset();
+    units_.set_size(0);
+    const size_t overlap = keyword_.finder.size() - 1;
+    const byte_filter& filter = keyword_.filter;
+    bool sifting = filter.active();
+    filter.start(sifting_);
+    size_t sifted = 0;     // bytes the filter has looked at
+    size_t folded = 0;     // bytes folded
+    size_t searched = 0;   // units searched
+    for (;;) {
+        bool last = false;
+        if (!next_block(fd, size, last))
+            return false;
+        if (sifting) {
+            const size_t from = sifted > filter.overlap() ? sifted - filter.overlap() : 0;
+            if (!filter.sift(bytes_.get() + from, have_ - from, last, sifting_)) {
+                if (last)
+                    return false;
+                sifted = have_;
+                continue;
+            }
+            // A form of the keyword: fold from the start, which the bytes
+            // read so far still hold.
+            sifting = false;
+        }
+        folded = folder_.feed(bytes_.get(), folded, have_, last, units_);
+        const size_t settled = folder_.settled(units_, last);
+        if (found_in_units(searched > overlap ? searched - overlap : 0, settled))
+            return true;
+        if (last)
+            return false;
+        searched = settled;
+        // Only a hit that begins in the last few units can still be found.
+        const size_t drop = searched > overlap ? searched - overlap : 0;
+        units_.drop_front(drop);
+        folder_.dropped(drop);
+        searched -= drop;
+    }
+}
+
+search_hit memo_scanner::test(const QString& title, const vvalue& memo_no)
+{
+    if (folded_text_contains(keyword_.finder, keyword_.folded, title, units_))
+        return search_hit::title;
+    name_files(memo_no);
+    size_t size = 0;
+    int fd = open_file('g', size);
+    if (fd >= 0) {
+        const bool hit = picture_title_hit(fd, size);
+        ::close(fd);
+        if (hit)
+            return search_hit::picture_title;
+    }
+    fd = open_file('m', size);
+    if (fd >= 0) {
+        const bool hit = memo_text_hit(fd, size);
+        ::close(fd);
+        if (hit)
+            return search_hit::memo_text;
+    }
+    return search_hit::none;
+}
+
+namespace {
+
+int open_memo_dir(const shared_state& s)
+{
+    const QByteArray path = QFile::encodeName(path_of(s.app_dir, memo_folder));
+    return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+std::shared_ptr<int> memo_dir_of(const shared_state& s)
+{
+    return std::shared_ptr<int>(new int(open_memo_dir(s)), [](int* fd) {
+        if (*fd >= 0)
+            ::close(*fd);
+        delete fd;
+    });
+}
+
+} // namespace
+
+memo_search::memo_search() = default;
+memo_search::memo_search(memo_search&&) noexcept = default;
+memo_search& memo_search::operator=(memo_search&&) noexcept = default;
+memo_search::~memo_search() = default;
+
 memo_search start_search(const shared_state& s, const QString& typed_keyword)
 {
+    prepare_fold_tables();
     memo_search search;
     search.keyword = make_keyword(typed_keyword);
-    search.memo_dir = QFile::encodeName(path_of(s.app_dir, memo_folder) + QLatin1Char('/'));
+    search.memo_dir = memo_dir_of(s);
     return search;
 }
 
 search_hit test_memo(memo_search& search, const memo_rec& m)
 {
-    if (found_in(search.keyword, m.title))
-        return search_hit::title;
-
-    const QByteArray number = file_number(m.memo_no).toLatin1();
-    auto memo_file = [&](char kind) {
-        search.path = search.memo_dir;
-        search.path += kind;
-        search.path += number;
-        search.path += ".txt";
-        return read_whole_file(search.path, search.buf);
-    };
-    if (memo_file('g') && picture_title_hit(search.keyword, search.buf))
-        return search_hit::picture_title;
-    if (memo_file('m') && found_in_cp932(search.keyword, search.buf.constData(), search.buf.size()))
-        return search_hit::memo_text;
-    return search_hit::none;
+    if (!search.scanner)
+        search.scanner = std::make_unique<memo_scanner>(search.keyword, *search.memo_dir, search_read_block);
+    return search.scanner->test(m.title, m.memo_no);
 }
 
 } // namespace store

@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
+#include "store/cp932.h"
 #include "store/data_files.h"
 #include "store/state.h"
 
@@ -93,6 +94,7 @@ private slots:
         const QByteArray welcome = bytes(app + "memo/m0000001.txt");
         QVERIFY(welcome.startsWith(lines({"この度は、【ペリオ】をご利用下さいまして", "まことにありがとうございます。"})));
         QCOMPARE(welcome.count("\r\n"), 9);
+        QVERIFY(welcome.contains(cp932::encode("データの保存先：" + QDir::cleanPath(app)).bytes + "\r\n"));
         QVERIFY(!QFileInfo::exists(app + "memo/g0000001.txt"));
 
         // The settings written at first start: counter 0 and the centred design size.

@@ -1,4 +1,5 @@
 #include "app/platform.h"
+#include "common/files.h"
 #include "common/controls.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -143,7 +145,11 @@ private slots:
     void matching_ignores_case_and_width_data();
     void matching_ignores_case_and_width();
 
-    void file_text_folds_as_normalisation_does();
+    void file_bytes_fold_as_normalisation_does();
+    void the_byte_filter_never_turns_away_a_text_that_holds_the_keyword();
+    void stopping_keeps_exactly_the_hits_handed_over();
+    void memo_files_are_found_under_every_form_of_number_data();
+    void memo_files_are_found_under_every_form_of_number();
 
     void deletion_window_shows_its_texts();
     void deleting_the_only_memo_empties_the_index_file();
@@ -163,75 +169,293 @@ private slots:
     void searching_again_and_quitting_keep_the_last_result_data();
     void searching_again_and_quitting_keep_the_last_result();
     void a_running_search_shows_progress_and_stops_on_quit();
+    void quitting_later_keeps_the_rows_found_so_far();
 };
 
 void search_test::matching_ignores_case_and_width_data()
 {
     QTest::addColumn<QString>("keyword");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("text");   // code page 932 bytes, as a file holds them
     QTest::addColumn<bool>("found");
-    QTest::newRow("small finds capitals") << "abc" << "xxABCxx" << true;
-    QTest::newRow("capitals find small") << "ABC" << "xxabcxx" << true;
-    QTest::newRow("half width finds full width") << "abc" << "ＡＢＣ" << true;
-    QTest::newRow("full width finds half width") << "ＡＢＣ" << "xabcx" << true;
-    QTest::newRow("full width small finds capitals") << "ａｂｃ" << "ＡＢＣ" << true;
-    QTest::newRow("half-width kana finds katakana") << "ｶﾒﾗ" << "新しいカメラ" << true;
-    QTest::newRow("katakana finds half-width kana") << "カメラ" << "ｶﾒﾗ" << true;
-    QTest::newRow("voiced half-width kana") << "ガラス" << "ｶﾞﾗｽ" << true;
-    QTest::newRow("hiragana does not find katakana") << "かめら" << "カメラ" << false;
-    QTest::newRow("katakana does not find hiragana") << "カメラ" << "かめら" << false;
-    QTest::newRow("kanji") << "写真" << "古い写真です" << true;
-    QTest::newRow("ideographic space") << "a b" << "Ａ　Ｂ" << true;
-    QTest::newRow("absent") << "abd" << "abc" << false;
-    QTest::newRow("japanese keyword in ascii text") << "カ" << "ka ka" << false;
-    QTest::newRow("no match inside a double-byte character") << "\\" << "ソ" << false;
-    QTest::newRow("no match of a trail byte") << "[" << "ーー" << false;
-    QTest::newRow("ascii keyword in japanese text") << "jpeg" << "写真はJPEGです" << true;
-    QTest::newRow("keyword longer than text") << "abcdef" << "abc" << false;
-    QTest::newRow("empty text") << "a" << "" << false;
+    auto row = [](const char* name, const QString& keyword, const QString& text, bool found) {
+        QTest::newRow(name) << keyword << cp932::encode(text).bytes << found;
+    };
+    auto bytes_row = [](const char* name, const QString& keyword, const QByteArray& bytes, bool found) {
+        QTest::newRow(name) << keyword << bytes << found;
+    };
+    row("small finds capitals", "abc", "xxABCxx", true);
+    row("capitals find small", "ABC", "xxabcxx", true);
+    row("half width finds full width", "abc", "ＡＢＣ", true);
+    row("full width finds half width", "ＡＢＣ", "xabcx", true);
+    row("full width small finds capitals", "ａｂｃ", "ＡＢＣ", true);
+    row("half-width kana finds katakana", "ｶﾒﾗ", "新しいカメラ", true);
+    row("katakana finds half-width kana", "カメラ", "ｶﾒﾗ", true);
+    row("voiced half-width kana", "ガラス", "ｶﾞﾗｽ", true);
+    row("voiced and semi-voiced half-width kana", "ペンギン", "水族館のﾍﾟﾝｷﾞﾝ", true);
+    row("a voiced kana is not its plain kana", "カ", "ｶﾞ", false);
+    row("a half-width mark joins hiragana", "が", "かﾞ", true);
+    row("a mark that joins nothing stays", "ア", "ｱﾞ", true);
+    row("two marks after a kana", "ガ", "ｶﾞﾞ", true);
+    row("a mark after a mark", "ｱﾞﾟ", "xｱﾞﾟx", true);
+    row("a mark at the start", "ﾞa", "ﾞa", true);
+    row("a spacing mark before a half-width one", "゛", "゛ﾞ", true);
+    row("hiragana does not find katakana", "かめら", "カメラ", false);
+    row("katakana does not find hiragana", "カメラ", "かめら", false);
+    row("kanji", "写真", "古い写真です", true);
+    row("ideographic space", "a b", "Ａ　Ｂ", true);
+    row("Greek letter case", "σοφια", "ΣΟΦΙΑ", true);
+    row("Cyrillic letter case", "ёлка", "ЁЛКА", true);
+    row("Cyrillic capitals find small", "ЖУК", "жук", true);
+    row("square words unfold", "センチ", "３㌢", true);
+    row("roman numerals are letters", "iv", "Ⅳ", true);
+    row("absent", "abd", "abc", false);
+    row("japanese keyword in ascii text", "カ", "ka ka", false);
+    row("no match inside a double-byte character", "\\", "ソ", false);
+    row("no match of a trail byte", "[", "ーー", false);
+    row("ascii keyword in japanese text", "jpeg", "写真はJPEGです", true);
+    row("keyword longer than text", "abcdef", "abc", false);
+    row("empty text", "a", "", false);
+    // The same character written in its NEC and its IBM form.
+    bytes_row("NEC because", "∵", "\x87\x9a", true);
+    bytes_row("NEC nearly equal", "≒", "x\x87\x90x", true);
+    bytes_row("NEC roman numeral", "i", "\x87\x54", true);
+    bytes_row("IBM small roman numeral", "ⅰ", "\xfa\x40", true);
+    bytes_row("NEC-selected IBM small roman numeral", "ⅰ", "\xee\xef", true);
+    bytes_row("IBM not sign", "￢", "\xfa\x54", true);
+    bytes_row("NEC-selected IBM not sign", "￢", "\xee\xf9", true);
+    // Bytes that are no character of the code page.
+    bytes_row("after a stray byte", "abc", "\x80" "abc", true);
+    bytes_row("after a cut lead byte and a line end", "abc", "\x81\r\nabc", true);
+    bytes_row("a lead byte at the end", "ア", "\x83", false);
+    bytes_row("a duplicate right after a stray byte stays stray", "∵", "\x80\x87\x9a", false);
+    bytes_row("stray bytes keep their own units", QString(QChar(0xF7FD)), "a\xfd", true);
+    // Keywords that straddle the memo text file's read blocks.
+    const QByteArray filler = cp932::encode(QString(32767, QChar(0x3042))).bytes;   // 65534 bytes
+    bytes_row("keyword across a read block", "ペンギン", filler + "x" + cp932::encode("ペンギン").bytes, true);
+    bytes_row("voiced mark in the next read block", "ガ", filler + "x" + cp932::encode("ｶﾞ").bytes, true);
+    bytes_row("plain kana cut from its mark by a block", "カ", filler + "x" + cp932::encode("ｶﾞ").bytes, false);
+    bytes_row("character cut by a block", "ソ", filler + "x" + cp932::encode("ソ").bytes, true);
 }
 
 void search_test::matching_ignores_case_and_width()
 {
     QFETCH(QString, keyword);
-    QFETCH(QString, text);
+    QFETCH(QByteArray, text);
     QFETCH(bool, found);
+    // The reference: the whole text decoded, then folded as one.
+    const QString decoded = cp932::decode(text);
+    QCOMPARE(store::search_fold(decoded).contains(store::search_fold(keyword)), found);
+
     const store::search_keyword k = store::make_keyword(keyword);
-    QCOMPARE(store::found_in(k, text), found);
-    // A file's bytes give the same answer as the text in memory.
-    const QByteArray bytes = cp932::encode(text).bytes;
-    QCOMPARE(store::found_in_cp932(k, bytes.constData(), bytes.size()), found);
+    QCOMPARE(store::found_in(k, decoded), found);
+    QCOMPARE(store::found_in_cp932(k, text.constData(), text.size()), found);
+
+    // From the files: memo 1 has the bytes as its text, memo 2 as a picture
+    // title, read in blocks of every size that can cut a character, a mark or
+    // the keyword.
+    QTemporaryDir dir;
+    shared_state s;
+    s.app_dir = dir.path() + QLatin1Char('/');
+    QVERIFY(QDir(dir.path()).mkpath(store::memo_folder));
+    s.memo_total = 2;
+    for (int no : {1, 2})
+        s.memo_table[size_t(no)].memo_no = vvalue::from_number(no);
+    testfiles::put(store::memo_text_path(s.app_dir, s.memo_table[1].memo_no), text);
+    const bool one_line = !text.contains('\r') && !text.contains('\n');
+    if (one_line)
+        testfiles::put(store::image_list_path(s.app_dir, s.memo_table[2].memo_no),
+                       "C:\\" + text + "\r\n" + text + "\r\n");
+    std::vector<int> expected;
+    if (found)
+        expected = one_line ? std::vector<int>{1, 2} : std::vector<int>{1};
+    std::vector<size_t> blocks = {store::search_read_block, 4096};
+    if (text.size() < 100)
+        blocks.insert(blocks.end(), {1, 2, 3, 5});
+    for (size_t block : blocks) {
+        store::full_text_search search(s, keyword, 1, block);
+        QCOMPARE(search.run_to_end(), expected);
+    }
+    // One memo at a time, asking each file's size first.
+    store::memo_search one = store::start_search(s, keyword);
+    std::vector<int> hits;
+    for (int i = 1; i <= s.memo_total; ++i)
+        if (store::test_memo(one, s.memo_table[size_t(i)]) != store::search_hit::none)
+            hits.push_back(i);
+    QCOMPARE(hits, expected);
 }
 
-void search_test::file_text_folds_as_normalisation_does()
+void search_test::file_bytes_fold_as_normalisation_does()
 {
-    // Every character that code page 932 holds, alone, before a half-width
-    // voiced or semi-voiced mark, and before two of them.
-    QStringList chars;
-    for (int b = 0x20; b <= 0xFF; ++b)
-        chars << cp932::decode(QByteArray(1, char(b)));
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (lead >= 0xA0 && lead <= 0xDF)
-            continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            QByteArray pair;
-            pair.append(char(lead)).append(char(trail));
-            const QString c = cp932::decode(pair);
-            if (c.size() == 1 && (c.front().unicode() < 0xF700 || c.front().unicode() > 0xF7FF))
-                chars << c;
+    // Every byte and every pair of bytes, alone, then every character before
+    // the half-width marks, after a stray byte and after a mark.
+    QList<QByteArray> chars;
+    int mismatches = 0;
+    auto same = [&](const QByteArray& bytes) {
+        if (store::fold_cp932(bytes) == store::search_fold(cp932::decode(bytes)))
+            return;
+        if (++mismatches <= 5)
+            qWarning("fold differs for bytes %s", bytes.toHex(' ').constData());
+    };
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray one(1, char(b));
+        same(one);
+        if (cp932::decode(one).front().unicode() < 0xF700)
+            chars << one;
+        for (int t = 0; t < 256; ++t) {
+            const QByteArray two = one + char(t);
+            same(two);
+            if (b >= 0x81 && cp932::decode(two).size() == 1)
+                chars << two;
         }
     }
     QVERIFY(chars.size() > 7000);
-    const QString marks[] = {QString(), QStringLiteral("ﾞ"), QStringLiteral("ﾟ"), QStringLiteral("ﾞﾞ"),
-                             QStringLiteral("ﾟﾞ")};
-    for (const QString& mark : marks)
-        for (const QString& c : std::as_const(chars)) {
-            const QString text = c + mark;
-            if (store::search_fold_cp932(text) != store::search_fold(text))
-                QFAIL(qPrintable(QStringLiteral("%1 (U+%2)").arg(text).arg(c.front().unicode(), 4, 16)));
+    const QByteArray after[] = {"\xde", "\xdf", "\xde\xde", "\xdf\xde", "\xde\xdf\xde"};
+    const QByteArray before[] = {"\x80", "\xde", "\xb6", "\x81\x4a"};
+    for (const QByteArray& c : std::as_const(chars)) {
+        for (const QByteArray& a : after)
+            same(c + a);
+        for (const QByteArray& b : before)
+            same(b + c + "\xde");
+    }
+    QCOMPARE(mismatches, 0);
+    QByteArray all;
+    for (const QByteArray& c : std::as_const(chars))
+        all += c;
+    QCOMPARE(store::fold_cp932(all), store::search_fold(cp932::decode(all)));
+}
+
+// The filter looks at raw bytes for the forms a keyword's units can take; it
+// must let through every text whose fold holds the keyword: every character
+// with marks after it and after a stray byte, with every unit and pair of
+// units of its fold as the keyword, and random texts full of marks.
+void search_test::the_byte_filter_never_turns_away_a_text_that_holds_the_keyword()
+{
+    QHash<QString, store::byte_filter> filters;
+    int turned_away = 0, checked = 0, sifting = 0;
+    auto check = [&](const QByteArray& bytes, int longest) {
+        const QString folded = store::fold_cp932(bytes);
+        for (int at = 0; at < folded.size(); ++at)
+            for (int n = 1; n <= longest && at + n <= folded.size(); ++n) {
+                const QString keyword = folded.mid(at, n);
+                auto f = filters.find(keyword);
+                if (f == filters.end())
+                    f = filters.insert(keyword, store::byte_filter(keyword));
+                ++checked;
+                sifting += f->active() ? 1 : 0;
+                if (!f->may_hold(bytes.constData(), size_t(bytes.size())) && ++turned_away <= 5)
+                    qWarning("%s turned away from %s", qPrintable(keyword), bytes.toHex(' ').constData());
+            }
+    };
+    const QByteArray after[] = {"", "\xde", "\xdf", "\xde\xdf"};
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray one(1, char(b));
+        for (const QByteArray& a : after) {
+            check(one + a, 2);
+            check("\x80" + one + a, 2);
         }
-    const QString all = chars.join(QString());
-    QCOMPARE(store::search_fold_cp932(all), store::search_fold(all));
+        if (cp932::decode(one).front().unicode() < 0xF700)
+            continue;
+        for (int t = 0x40; t < 256; ++t) {
+            const QByteArray two = one + char(t);
+            if (cp932::decode(two).size() != 1)
+                continue;
+            for (const QByteArray& a : after)
+                check(two + a, 2);
+            check("\x80" + two, 2);
+        }
+    }
+    std::uint32_t x = 7;
+    for (int r = 0; r < 3000; ++r) {
+        QByteArray bytes;
+        const int n = int((x = x * 1103515245u + 12345u) >> 28);
+        for (int i = 0; i < n; ++i) {
+            x = x * 1103515245u + 12345u;
+            bytes.append((x >> 8) % 5 == 0 ? char(0xde + ((x >> 12) & 1)) : char(x >> 24));
+        }
+        check(bytes, 4);
+    }
+    QCOMPARE(turned_away, 0);
+    QVERIFY(checked > 30000);
+    // Most keywords do sift: the filter is no filter otherwise.
+    QVERIFY2(sifting > checked / 2, qPrintable(QStringLiteral("%1 of %2").arg(sifting).arg(checked)));
+}
+
+// What a stopped search has handed over is exactly the hits among the memos it
+// reports as tested, in table order, and nothing comes after the stop.
+void search_test::stopping_keeps_exactly_the_hits_handed_over()
+{
+    QTemporaryDir dir;
+    shared_state s;
+    s.app_dir = dir.path() + QLatin1Char('/');
+    QVERIFY(QDir(dir.path()).mkpath(store::memo_folder));
+    s.memo_total = 3000;
+    std::vector<int> every_hit;
+    for (int i = 1; i <= s.memo_total; ++i) {
+        memo_rec& m = s.memo_table[size_t(i)];
+        m.memo_no = vvalue::from_number(i);
+        m.title = QStringLiteral("メモ%1").arg(i);
+        const bool hit = i % 7 == 3;
+        testfiles::put(store::memo_text_path(s.app_dir, m.memo_no),
+                       cp932::encode(QString(200, QChar(0x3042)) + (hit ? QStringLiteral("ﾍﾟﾝｷﾞﾝ") : QString())).bytes);
+        if (hit)
+            every_hit.push_back(i);
+    }
+    store::full_text_search whole(s, QStringLiteral("ペンギン"));
+    QCOMPARE(whole.run_to_end(), every_hit);
+
+    store::full_text_search search(s, QStringLiteral("ペンギン"), 2);
+    std::vector<int> found;
+    while (search.tested() == 0 && search.pump(std::chrono::milliseconds(1), found)) {
+    }
+    search.stop();
+    const int tested = search.tested();
+    QVERIFY(tested > 0);
+    std::vector<int> expected;
+    std::copy_if(every_hit.begin(), every_hit.end(), std::back_inserter(expected),
+                 [&](int i) { return i <= tested; });
+    QCOMPARE(found, expected);
+    QVERIFY(!search.pump(std::chrono::milliseconds(1), found));
+    QCOMPARE(found, expected);
+    QCOMPARE(search.tested(), tested);
+}
+
+void search_test::memo_files_are_found_under_every_form_of_number_data()
+{
+    QTest::addColumn<bool>("is_number");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+    QTest::newRow("as read from the index") << false << " 12 " << 0.0;
+    QTest::newRow("given in this run") << true << "" << 13.0;
+    QTest::newRow("leading zeros") << false << "0000014" << 0.0;
+    QTest::newRow("a fraction") << false << " 15.9 " << 0.0;
+    QTest::newRow("eight digits") << false << " 12345678 " << 0.0;
+    QTest::newRow("beyond the listing's numbers") << true << "" << 123456789.0;
+    QTest::newRow("negative") << false << "-3" << 0.0;
+    QTest::newRow("no number") << false << "abc" << 0.0;
+}
+
+// The folder is listed once and file names are made without a text per memo:
+// every memo number finds the files that its paths name.
+void search_test::memo_files_are_found_under_every_form_of_number()
+{
+    QFETCH(bool, is_number);
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    QTemporaryDir dir;
+    shared_state s;
+    s.app_dir = dir.path() + QLatin1Char('/');
+    QVERIFY(QDir(dir.path()).mkpath(store::memo_folder));
+    s.memo_total = 3;
+    const vvalue no = is_number ? vvalue::from_number(number) : vvalue::from_text(text);
+    s.memo_table[1].memo_no = no;
+    s.memo_table[2].memo_no = no;
+    s.memo_table[3].memo_no = vvalue::from_number(99);
+    testfiles::put(store::memo_text_path(s.app_dir, no), cp932::encode(QStringLiteral("本文のペンギン")).bytes);
+    testfiles::put(store::image_list_path(s.app_dir, no), testfiles::lines({"C:\\a.jpg", "写真のカワセミ"}));
+    for (const QString& keyword : {QStringLiteral("ペンギン"), QStringLiteral("カワセミ")}) {
+        store::full_text_search search(s, keyword, 2);
+        QCOMPARE(search.run_to_end(), (std::vector<int>{1, 2}));
+    }
 }
 
 void search_test::deletion_window_shows_its_texts()
@@ -618,6 +842,54 @@ void search_test::a_running_search_shows_progress_and_stops_on_quit()
     // Stopped before the first memo was tested.
     QCOMPARE(ui(nb.main).grid->rows(), 0);
     QCOMPARE(shared().shown_rows, 0);
+}
+
+// 終了 during a later pause: the rows shown stay, they are the first hits in
+// table order, and no row comes after the stop.
+void search_test::quitting_later_keeps_the_rows_found_so_far()
+{
+    QList<memo> memos;
+    for (int i = 1; i <= 2000; ++i)
+        memos.append({QStringLiteral("旅行"), QStringLiteral("memo %1").arg(i), i, QString(), {}});
+    notebook nb(memos);
+    // Written directly: the store's safe writes would flush each file.
+    for (int i = 1; i <= 2000; ++i)
+        testfiles::put(nb.memo_file('m', i),
+                       cp932::encode(QString(8000, QChar(0x5199)) + (i % 5 == 0 ? QStringLiteral("ﾍﾟﾝｷﾞﾝ") : QString()))
+                           .bytes);
+    QStringList every_hit;
+    for (int i = 5; i <= 2000; i += 5)
+        every_hit << QStringLiteral("memo %1").arg(i);
+
+    auto z = nb.main->new_search();
+    QStringList rows_at_quit;
+    // At each pause until rows are shown, then 終了.
+    std::function<void()> at_pause = [&] {
+        QMetaObject::invokeMethod(
+            z.get(),
+            [&] {
+                if (z->searching() && ui(nb.main).grid->rows() == 0) {
+                    at_pause();
+                    return;
+                }
+                rows_at_quit = nb.grid_titles();
+                QTest::mouseClick(ui(z).Command2, Qt::LeftButton);
+            },
+            Qt::QueuedConnection);
+    };
+    QTimer::singleShot(0, z.get(), [&] {
+        ui(z).Text1->setText(QStringLiteral("ペンギン"));
+        at_pause();
+        QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
+    });
+    QCOMPARE(z->exec(), int(QDialog::Rejected));
+
+    QVERIFY(!z->searching());
+    QVERIFY(!rows_at_quit.isEmpty());
+    QCOMPARE(nb.grid_titles(), rows_at_quit);
+    QCOMPARE(shared().shown_rows, rows_at_quit.size());
+    QCOMPARE(every_hit.mid(0, rows_at_quit.size()), rows_at_quit);
+    QCOMPARE(z->windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
 }
 
 QTEST_MAIN(search_test)

@@ -5,8 +5,10 @@
 #include "store/data_files.h"
 #include "store/image_list.h"
 #include "store/memo_ops.h"
+#include "store/search.h"
 #include "store/state.h"
 
+#include <QDate>
 #include <QDir>
 #include <QImageReader>
 #include <QFileInfo>
@@ -42,11 +44,44 @@ run_result run(const QString& program, const QStringList& args)
     return r;
 }
 
-run_result generate(const QString& folder, int memos, int seed)
+run_result generate(const QString& folder, int memos, int seed, const QStringList& more = {})
 {
-    return run(QStringLiteral(PELIO_GENERATE), {folder, QStringLiteral("--memos"), QString::number(memos),
-                                                 QStringLiteral("--seed"), QString::number(seed),
-                                                 QStringLiteral("--small-pictures")});
+    return run(QStringLiteral(PELIO_GENERATE), QStringList{folder, QStringLiteral("--memos"), QString::number(memos),
+                                                           QStringLiteral("--seed"), QString::number(seed),
+                                                           QStringLiteral("--small-pictures")} +
+                                                   more);
+}
+
+// The keywords the generator wrote beside a folder: kind, keyword, memos.
+QList<QStringList> keywords_of(const QString& app)
+{
+    QList<QStringList> out;
+    for (const QString& line : QString::fromUtf8(testfiles::bytes(QDir::cleanPath(app) + ".keywords.txt"))
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out << line.split(QLatin1Char('\t'));
+    return out;
+}
+
+// The search as the reference fold has it, memo by memo in table order: title,
+// picture titles, then the whole memo text file decoded and folded as one.
+std::vector<int> reference_hits(shared_state& s, const QString& keyword)
+{
+    const QString k = store::search_fold(keyword);
+    std::vector<int> hits;
+    for (int i = 1; i <= s.memo_total; ++i) {
+        const memo_rec& m = s.memo_table[size_t(i)];
+        bool hit = store::search_fold(m.title).contains(k);
+        if (!hit)
+            for (const store::picture_entry& p :
+                 store::read_image_list(store::image_list_path(s.app_dir, m.memo_no)).pictures)
+                hit = hit || store::search_fold(p.title).contains(k);
+        if (!hit)
+            hit = store::search_fold(cp932::decode(testfiles::bytes(store::memo_text_path(s.app_dir, m.memo_no))))
+                      .contains(k);
+        if (hit)
+            hits.push_back(i);
+    }
+    return hits;
 }
 
 // The converter's own result, one call for the whole text: invalid or cut
@@ -105,7 +140,9 @@ QString reference_decode(const QByteArray& bytes)
     return out;
 }
 
-QString app_dir_of(const QTemporaryDir& d) { return QDir(d.path()).absolutePath() + QLatin1Char('/'); }
+// A folder inside the temporary one: the generator writes its keywords beside
+// the notebook's folder, and they must go with it.
+QString app_dir_of(const QTemporaryDir& d) { return QDir(d.path()).absolutePath() + QStringLiteral("/notebook/"); }
 
 } // namespace
 
@@ -189,6 +226,72 @@ private slots:
         const QDir pool(app + QStringLiteral("pictures"));
         QVERIFY(!pool.entryList({QStringLiteral("*.JPG"), QStringLiteral("*.jpg")}).isEmpty());
         QVERIFY(!pool.entryList({QStringLiteral("*.bmp")}).isEmpty());
+    }
+
+    // Memos of about the asked size, some dated after today, and keywords drawn
+    // from the texts that the search finds as often as the generator counted.
+    void the_generator_writes_long_texts_future_dates_and_keywords()
+    {
+        QTemporaryDir dir;
+        const QString app = app_dir_of(dir);
+        const run_result g = generate(app, 500, 2, {QStringLiteral("--text-kb"), QStringLiteral("3")});
+        QVERIFY2(g.exit_code == 0, qPrintable(g.err));
+        shared_state& s = shared();
+        s.app_dir = app;
+        QVERIFY(store::load_index(app + store::index_file, s).error.isEmpty());
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+        int after_today = 0;
+        for (int i = 1; i <= s.memo_total; ++i) {
+            after_today += QString::compare(s.memo_table[size_t(i)].date, today) > 0 ? 1 : 0;
+            const qsizetype size = testfiles::bytes(store::memo_text_path(app, s.memo_table[size_t(i)].memo_no)).size();
+            QVERIFY2(size >= 3 * 1024 * 9 / 10 && size <= 3 * 1024 * 12 / 10, qPrintable(QString::number(size)));
+        }
+        QVERIFY(after_today > 0);
+        // Not in the program's folder, which holds only the program's files.
+        QVERIFY(!QFileInfo::exists(app + QStringLiteral("keywords.txt")));
+
+        const QList<QStringList> keywords = keywords_of(app);
+        QCOMPARE(keywords.size(), 4);
+        QStringList kinds;
+        for (const QStringList& k : keywords) {
+            QCOMPARE(k.size(), 3);
+            kinds << k.at(0);
+            store::full_text_search search(s, k.at(1));
+            const int hits = int(search.run_to_end().size());
+            if (k.at(0).endsWith(QLatin1String("-none")))
+                QCOMPARE(hits, 0);
+            else
+                QVERIFY2(hits >= k.at(2).toInt() && hits >= 2 && hits <= 15, qPrintable(k.join(' ')));
+        }
+        QCOMPARE(kinds, (QStringList{"ja-1%", "ja-none", "ascii-1%", "ascii-none"}));
+        QVERIFY(keywords.at(2).at(1) == keywords.at(2).at(1).toLower());
+    }
+
+    // Worker threads, each reading in blocks that cut characters and keywords,
+    // list exactly the memos one thread lists, in the same order, and both
+    // agree with the reference fold over the whole decoded files.
+    void the_threaded_search_lists_what_one_thread_and_the_reference_list()
+    {
+        QTemporaryDir dir;
+        const QString app = app_dir_of(dir);
+        QCOMPARE(generate(app, 400, 9).exit_code, 0);
+        shared_state& s = shared();
+        s.app_dir = app;
+        QVERIFY(store::load_index(app + store::index_file, s).error.isEmpty());
+        QStringList keywords;
+        for (const QStringList& k : keywords_of(app))
+            keywords << k.at(1);
+        // Common words, a half-width form of a full-width word and the reverse,
+        // a picture title word, letters of either case.
+        keywords << QStringLiteral("の") << QStringLiteral("ﾊﾟｿｺﾝ") << QStringLiteral("ケーブルカー")
+                 << QStringLiteral("にて") << QStringLiteral("img_1") << QStringLiteral("ＩＳＯ");
+        for (const QString& k : std::as_const(keywords)) {
+            const std::vector<int> expected = reference_hits(s, k);
+            store::full_text_search one(s, k, 1);
+            QCOMPARE(one.run_to_end(), expected);
+            store::full_text_search many(s, k, 4, 997);
+            QCOMPARE(many.run_to_end(), expected);
+        }
     }
 
     void the_same_seed_writes_the_same_notebook()
@@ -314,14 +417,17 @@ private slots:
         QStringList names;
         for (const QString& r : rows)
             names << r.section(QLatin1Char('|'), 1, 1).trimmed();
-        QCOMPARE(names.size(), 9 + 16);   // header, rule, seven figures and eight for each camera photo
+        QCOMPARE(names.size(), 11 + 16);   // header, rule, nine figures and eight for each camera photo
         for (const char* figure : {"Start-up, 20 memos", "Grid refill", "Save of a new newest memo, 20 memos",
-                                   "Full-text search 「ペンギン」", "Full-text search 「シーラカンス」",
                                    "Picture", "Peak memory, 20 memos",
                                    "24 MP progressive (4:2:0, q95, orientation 6, thumbnail): first picture, fitted",
                                    "24 MP baseline (4:2:0, q95, orientation 6, thumbnail): final picture, fitted"})
             QVERIFY2(!names.filter(QString::fromUtf8(figure)).isEmpty(), figure);
         QVERIFY2(!b.out.contains(QStringLiteral("decode failed")), qPrintable(b.out));
+        // The keywords drawn from the notebook, each against grep.
+        for (const QStringList& k : keywords_of(app))
+            QVERIFY2(!names.filter(QStringLiteral("Full-text search 「%1」 (%2,").arg(k.at(1), k.at(0))).isEmpty(),
+                     qPrintable(k.join(' ')));
 
         QCOMPARE(testfiles::bytes(app + store::index_file), index);
         QCOMPARE(testfiles::bytes(app + store::settings_file), settings);
@@ -360,6 +466,33 @@ private slots:
                                    int(QImageIOHandler::TransformationRotate180),
                                    int(QImageIOHandler::TransformationRotate90),
                                    int(QImageIOHandler::TransformationRotate270)}));
+    }
+
+    // Real notebooks hold memos dated after today; the save's new memo must
+    // still become the newest, whatever form the newest date has.
+    void the_benchmark_runs_on_memos_dated_after_today_data()
+    {
+        QTest::addColumn<QString>("newest");
+        QTest::newRow("planned, unpadded") << "2204/5/1";
+        QTest::newRow("no date") << "9999/99/99 予定";
+    }
+    void the_benchmark_runs_on_memos_dated_after_today()
+    {
+        QFETCH(QString, newest);
+        QTemporaryDir dir;
+        const QString app = app_dir_of(dir);
+        QCOMPARE(generate(app, 12, 5).exit_code, 0);
+        shared_state& s = shared();
+        s.app_dir = app;
+        QVERIFY(store::load_index(app + store::index_file, s).error.isEmpty());
+        s.memo_table[1].date = newest;
+        QVERIFY(store::save_index(s).ok);
+
+        const run_result b = run(QStringLiteral(PELIO_BENCH),
+                                 {app, QStringLiteral("--runs"), QStringLiteral("1"),
+                                  QStringLiteral("--memory-runs"), QStringLiteral("1")});
+        QVERIFY2(b.exit_code == 0, qPrintable(b.err));
+        QVERIFY(b.out.contains(QStringLiteral("Save of a new newest memo, 12 memos")));
     }
 
     void the_benchmark_refuses_a_folder_without_a_notebook()
