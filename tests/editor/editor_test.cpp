@@ -500,7 +500,8 @@ void editor_test::unreadable_picture_and_overlong_image_list_are_reported()
     // The pictures past 100 would be left out by 登録: the user hears of it.
     QVERIFY(shown.at(0).text.contains(QDir::toNativeSeparators(nb.memo_file('g', 7))));
     QVERIFY(shown.at(0).text.contains(QStringLiteral("2枚")));
-    QVERIFY(shown.at(1).text.startsWith(junk + QStringLiteral("を画像として読み込めません。")));
+    // The reason in Japanese, whatever the locale, after the file's name.
+    QCOMPARE(shown.at(1).text, junk + QStringLiteral("を画像として読み込めません。\n画像ファイルではありません。"));
     QCOMPARE(shown.at(1).title, title_bar);
 }
 

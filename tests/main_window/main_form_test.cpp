@@ -5,6 +5,8 @@
 #include "common/controls.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
+#include "pictures/decoder.h"
+#include "pictures/picture_loader.h"
 #include "store/data_files.h"
 #include "store/state.h"
 
@@ -23,6 +25,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -97,6 +101,7 @@ private slots:
     void clicking_a_memo_row_shows_text_titles_and_first_picture();
     void clicking_a_title_shows_that_picture_fitted();
     void a_missing_first_picture_is_named_and_not_shown();
+    void slow_picture_never_shows_in_place_of_a_later_one();
     void a_memo_without_image_list_shows_its_text_only();
     void memos_with_empty_fields_still_show_when_clicked();
     void damaged_memo_files_are_reported_data();
@@ -230,6 +235,84 @@ void main_form_test::click_row(int r)
     QTest::mouseClick(ui(form).Grid1->viewport(), Qt::LeftButton, {}, cell.center());
     QVERIFY(pictures_settled(form));
     QCOMPARE(form->current_row(), r);
+}
+
+// The windows made while a slow decode is set hold a.bmp until the test lets
+// it go: a picture asked for later never yields to it.
+void main_form_test::slow_picture_never_shows_in_place_of_a_later_one()
+{
+    static std::atomic<bool> released{false};
+    static std::atomic<int> held{0};
+    released = false;
+    held = 0;
+    pictures::picture_loader::set_default_decode(
+        [](const QString& path, const pictures::target& where, pictures::decode_progress& progress) {
+            if (path.endsWith(QLatin1String("a.bmp"))) {
+                ++held;
+                while (!released && !progress.cancelled())
+                    QThread::msleep(1);
+            }
+            return pictures::decode(path, where, progress);
+        });
+    form.reset();
+    platform::release_single_instance();
+    form = std::make_unique<Main_form>(dir->path());
+    pictures::picture_loader::set_default_decode(nullptr);
+    QVERIFY(form->Form_Load());
+    form->show();
+    const auto press_row = [this](int r) {
+        const QRect cell = ui(form).Grid1->visualRect(ui(form).grid->index(r - 1, 0));
+        QTest::mouseClick(ui(form).Grid1->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+
+    // 京都 (a.bmp first, held), then at once 海, whose first picture is missing.
+    press_row(1);
+    QTRY_COMPARE(held.load(), 1);
+    press_row(2);
+    QCOMPARE(platform::shown_messages().size(), 1);
+    released = true;
+    QVERIFY(pictures_settled(form));
+    QTest::qWait(20);
+    QVERIFY(!form->picture_shown());
+    QCOMPARE(ui(form).Label3->text(), pic("gone.jpg"));
+
+    // A title clicked before the held picture came: the later title's picture stays.
+    released = false;
+    held = 0;
+    QVERIFY(QFile::remove(pic("a.bmp")));
+    save_picture(pic("a.bmp"), 200, 100, "BMP");   // a new file: not in the cache
+    press_row(1);
+    QTRY_COMPARE(held.load(), 1);
+    ui(form).List1->setCurrentRow(1);   // b.jpg, 60 x 40
+    QVERIFY(pictures_settled(form));
+    released = true;
+    QVERIFY(pictures::picture_loader::wait_for_idle(10000));
+    QTest::qWait(20);
+    QVERIFY(form->picture_shown());
+    QCOMPARE(ui(form).Image1->pixmap().size(), QSize(60, 40));
+    QCOMPARE(form->shown_picture_size().width, twips::from_px(60));
+
+    // The viewer closed while its picture is still held: nothing comes to it.
+    released = false;
+    held = 0;
+    QVERIFY(QFile::remove(pic("a.bmp")));
+    save_picture(pic("a.bmp"), 210, 100, "BMP");
+    shared().shown_picture_path = pic("a.bmp");
+    shared().shown_picture_no = 1;
+    pictures::picture_loader::set_default_decode(
+        [](const QString& path, const pictures::target& where, pictures::decode_progress& progress) {
+            ++held;
+            while (!released && !progress.cancelled())
+                QThread::msleep(1);
+            return pictures::decode(path, where, progress);
+        });
+    auto viewer = form->new_viewer();
+    pictures::picture_loader::set_default_decode(nullptr);
+    QTRY_VERIFY(held.load() >= 1);
+    viewer.reset();
+    released = true;
+    QVERIFY(pictures::picture_loader::wait_for_idle(10000));
+    QTest::qWait(20);
 }
 
 // A double-click as the platform delivers it: press, release, double-click, release.
