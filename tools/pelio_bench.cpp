@@ -13,6 +13,7 @@
 #include "app/twips.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
+#include "pictures/picture_cache.h"
 #include "pictures/picture_loader.h"
 #include "store/cp932.h"
 #include "store/data_files.h"
@@ -488,6 +489,8 @@ int main(int argc, char* argv[])
         for (int run = 0; run < o.runs && !big.isEmpty(); ++run) {
             form->clear_picture();
             bool shown = false;
+            // A first showing: the decode, not the cache.
+            pictures::picture_cache::shared().clear();
             pic.values.push_back(time_ms([&] { shown = show_and_wait(*form, big); }));
             if (!shown)
                 fail(QStringLiteral("the picture was not shown"));
