@@ -183,7 +183,9 @@ void F_kinyu::connect_handlers()
     for (QComboBox* c : {Combo1, Combo2}) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
-        connect(c, &QComboBox::activated, this, [this] { Text2->setFocus(); });
+        // Through the title box itself: a combo's completer can fire while the editor is torn down.
+        QLineEdit* title = Text2;
+        connect(c, &QComboBox::activated, title, [title] { title->setFocus(); });
     }
     installEventFilter(this);
 
