@@ -9,9 +9,12 @@
 // which pelio_generate writes beside the folder; without it, two fixed words.
 
 #include "app/platform.h"
+#include "bench_pictures.h"
 #include "app/twips.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
+#include "pictures/picture_cache.h"
+#include "pictures/picture_loader.h"
 #include "store/cp932.h"
 #include "store/data_files.h"
 #include "store/geometry.h"
@@ -211,6 +214,18 @@ QString largest_jpeg(const QString& app_dir)
     return best;
 }
 
+// Shows a picture in the main window's picture area and waits, as a user
+// does, until its final picture is painted; false when none came.
+bool show_and_wait(Main_form& form, const QString& path)
+{
+    auto* loader = form.findChild<pictures::picture_loader*>(QStringLiteral("Image1_loader"));
+    form.show_picture(path);
+    while (loader && loader->busy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    form.findChild<QLabel*>(QStringLiteral("Image1"))->repaint();
+    return form.picture_shown();
+}
+
 // djpeg's scale M/8 that is nearest to, and not below, the size shown.
 QString djpeg_scale(const Main_form& form, const QString& path)
 {
@@ -230,9 +245,7 @@ int memory_child(const QString& folder, const QString& picture_path)
 {
     auto form = start_main_form(folder);
     if (!picture_path.isEmpty()) {
-        form->show_picture(picture_path);
-        QApplication::processEvents();
-        if (!form->picture_shown())
+        if (!show_and_wait(*form, picture_path))
             fail(QStringLiteral("picture not shown: %1").arg(picture_path));
     }
     expect_no_messages("the memory run");
@@ -527,6 +540,8 @@ int main(int argc, char* argv[])
     platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
 
     const QStringList args = app.arguments();
+    if (args.size() >= 4 && args.at(1) == QLatin1String(bench_pictures::memory_child_option))
+        return bench_pictures::memory_child(args.at(2), args.at(3) == QLatin1String("natural"));
     if (args.size() >= 3 && args.at(1) == QLatin1String("--memory-child"))
         return memory_child(args.at(2), args.size() > 3 ? args.at(3) : QString());
     if (args.size() >= 3 && args.at(1) == QLatin1String("--table-memory-child"))
@@ -689,11 +704,11 @@ int main(int argc, char* argv[])
             pic.note = QStringLiteral("no JPEG in the pool");
         for (int run = 0; run < o.runs && !big.isEmpty(); ++run) {
             form->clear_picture();
-            pic.values.push_back(time_ms([&] {
-                form->show_picture(big);
-                form->findChild<QLabel*>(QStringLiteral("Image1"))->repaint();
-            }));
-            if (!form->picture_shown())
+            bool shown = false;
+            // A first showing: the decode, not the cache.
+            pictures::picture_cache::shared().clear();
+            pic.values.push_back(time_ms([&] { shown = show_and_wait(*form, big); }));
+            if (!shown)
                 fail(QStringLiteral("the picture was not shown"));
             if (djpeg.isEmpty())
                 pic.note = QStringLiteral("djpeg missing (libjpeg-turbo-progs)");
@@ -757,6 +772,20 @@ int main(int argc, char* argv[])
         expect_no_messages("the save");
         end_main_form(save_form);
         figures.insert(figures.begin() + 4, save);
+    }
+
+    // 7. Camera photos through the picture engine: decode-level figures.
+    for (const bench_pictures::row& r : bench_pictures::measure(app_dir, o.runs, o.memory_runs)) {
+        figure f;
+        f.name = r.name;
+        f.baseline = r.baseline;
+        f.unit = r.unit;
+        f.values = r.values;
+        f.base = r.base;
+        f.goal_ratio = r.goal_ratio;
+        f.goal_absolute = r.goal_absolute;
+        f.note = r.note;
+        figures.push_back(f);
     }
 
     // 7. The scan for missing pictures through the notebook's path map, against

@@ -2,6 +2,7 @@
 // formats, for the benchmark and for trying the program at scale.
 //
 //   pelio_generate FOLDER [--memos N] [--seed S] [--small-pictures] [--text-kb N] [--windows-pictures]
+//                  [--camera-photos]
 //
 // The same seed gives the same notebook (on the same day: a few memos are dated
 // after today). Pictures come from a small shared pool under FOLDER/pictures; a
@@ -12,6 +13,7 @@
 // paths a memo in Windows form, empty picture files under FOLDER/windows laid
 // out in other letter cases, and the path map that finds them.
 
+#include "camera_photos.h"
 #include "generate_text.h"
 #include "store/data_files.h"
 #include "store/image_list.h"
@@ -214,6 +216,7 @@ struct options {
     std::uint64_t seed = 1;
     bool small_pictures = false;
     bool windows_pictures = false;
+    bool camera_photos = false;
     int text_kb = -1;   // -1: realistic lengths
 };
 
@@ -234,6 +237,8 @@ bool parse(const QStringList& args, options& o)
             o.text_kb = args.at(++i).toInt(&ok);
             ok = ok && o.text_kb >= 0 && o.text_kb <= 1024;
         }
+        else if (a == QLatin1String("--camera-photos"))
+            o.camera_photos = true;
         else if (!a.startsWith(QLatin1String("--")) && o.folder.isEmpty())
             o.folder = a;
         else
@@ -335,7 +340,7 @@ int main(int argc, char* argv[])
     if (!parse(app.arguments(), o)) {
         std::fprintf(stderr,
                      "usage: pelio_generate FOLDER [--memos N (0..%d)] [--seed S] [--small-pictures] "
-                     "[--text-kb N (0..1024)] [--windows-pictures]\n",
+                     "[--text-kb N (0..1024)] [--windows-pictures] [--camera-photos]\n",
                      memo_capacity);
         return 2;
     }
@@ -357,6 +362,18 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "cannot write %s\n", qPrintable(QDir::toNativeSeparators(path)));
             return 1;
         }
+    }
+
+    // Camera-like photos (pictures/camera) join the pool when asked for.
+    if (o.camera_photos) {
+        QString why;
+        const QStringList photos =
+            camera_photos::write_all(picture_dir + QStringLiteral("camera"), o.seed, o.small_pictures ? 20 : 1, &why);
+        if (photos.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+            return 1;
+        }
+        pool += photos;
     }
 
     reset_shared();

@@ -2,6 +2,7 @@
 #include "desktop/identity.h"
 #include "desktop/termination.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_loader.h"
 #include "store/data_files.h"
 #include "store/notebook_folder.h"
 
@@ -49,6 +50,18 @@ void watch_first_paint(QWidget& form)
         grid->viewport()->installEventFilter(new paint_probe(grid));
 }
 
+int run_notebook(QApplication& app, const QString& folder)
+{
+    Main_form form(folder);
+    if (!form.Form_Load())
+        return 0;
+    termination::close_on_signals(&form);
+    QObject::connect(&form, &Main_form::program_ended, &app, &QApplication::quit, Qt::QueuedConnection);
+    watch_first_paint(form);
+    form.show();
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -70,12 +83,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    Main_form form(notebook.folder);
-    if (!form.Form_Load())
-        return 0;
-    termination::close_on_signals(&form);
-    QObject::connect(&form, &Main_form::program_ended, &app, &QApplication::quit, Qt::QueuedConnection);
-    watch_first_paint(form);
-    form.show();
-    return app.exec();
+    const int code = run_notebook(app, notebook.folder);
+    // Decodes still running were told to stop when their windows closed.
+    pictures::picture_loader::wait_for_idle();
+    return code;
 }

@@ -8,7 +8,7 @@ QString picture_unreadable(const QString& path, const QString& why)
 {
     QString text = QStringLiteral("%1を画像として読み込めません。").arg(path);
     if (!why.isEmpty())
-        text += QStringLiteral("\n(") + why + QLatin1Char(')');
+        text += QLatin1Char('\n') + why;
     return text;
 }
 

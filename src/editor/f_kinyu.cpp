@@ -1,7 +1,8 @@
 #include "editor/f_kinyu.h"
 
 #include "app/messages.h"
-#include "app/picture.h"
+#include "app/fitted_picture.h"
+#include "app/picture_file.h"
 #include "app/platform.h"
 #include "app/text_boxes.h"
 #include "app/twips.h"
@@ -15,7 +16,6 @@
 
 #include <QComboBox>
 #include <QEnterEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +148,11 @@ void F_kinyu::build_picture_column()
     Image1->setAccessibleName(QStringLiteral("画像"));
     Image1->setFrameShape(QFrame::Box);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1_picture = new fitted_picture(Image1);
+    connect(Image1_picture, &fitted_picture::changed, this, &F_kinyu::place_picture);
+    connect(Image1_picture, &fitted_picture::failed, this, [this](const QString& path, const QString& reason) {
+        platform::message(this, messages::picture_unreadable(path, reason), store::program_title);
+    });
     Label4 = new QLabel(this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setFont(gothic_font(9, true));
@@ -186,7 +191,9 @@ void F_kinyu::connect_handlers()
     for (QComboBox* c : {Combo1, Combo2}) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
-        connect(c, &QComboBox::activated, this, [this] { Text2->setFocus(); });
+        // Through the title box itself: a combo's completer can fire while the editor is torn down.
+        QLineEdit* title = Text2;
+        connect(c, &QComboBox::activated, title, [title] { title->setFocus(); });
     }
     installEventFilter(this);
 
@@ -321,7 +328,7 @@ void F_kinyu::place_controls()
     put(Command7, l.Command7);
     put(Command4, l.Command4);
     put(Command5, l.Command5);
-    put(Image1, l.Image1);
+    place_picture();
     put_label(Label4, l.Label4);
     put(Command2, l.Command2);
     put(Command1, l.Command1);
@@ -341,48 +348,46 @@ void F_kinyu::resizeEvent(QResizeEvent* e)
     place_controls();
 }
 
-bool F_kinyu::picture_shown() const { return !Image1->pixmap().isNull(); }
+bool F_kinyu::picture_shown() const { return Image1_picture->shown(); }
 
-void F_kinyu::clear_picture()
+void F_kinyu::clear_picture() { Image1_picture->clear(); }
+
+// The box keeps its corner and takes the picture's fitted size, its border
+// one pixel on each side; without a picture it fills its place.
+void F_kinyu::place_picture()
 {
-    Image1->clear();
     const geometry::editor_layout l = geometry::layout_editor(outer_width(), outer_height());
-    twips::place(Image1, l.Image1.left, l.Image1.top, l.Image1.width, l.Image1.height);
+    const geometry::fitted f = Image1_picture->size();
+    if (!Image1_picture->shown() || f.width <= 0) {
+        twips::place(Image1, l.Image1.left, l.Image1.top, l.Image1.width, l.Image1.height);
+        return;
+    }
+    Image1->setGeometry(twips::to_px(l.Image1.left), twips::to_px(l.Image1.top), twips::to_px(f.width) + 2,
+                        twips::to_px(f.height) + 2);
+    Label4->raise();
 }
 
 void F_kinyu::show_picture(const QString& path)
 {
-    if (!picture::exists(path)) {
-        platform::message(this, messages::picture_missing(path));
+    if (!picture_file::exists(path)) {
         clear_picture();
+        platform::message(this, messages::picture_missing(path));
         return;
     }
     shown_path_ = path;
-    const double W = outer_width(), H = outer_height();
-    const picture::fitted p = picture::load_fitted(path, geometry::editor_picture_area_width(W),
-                                                   geometry::editor_picture_area_height(H));
-    if (!p.ok()) {
-        platform::message(this, messages::picture_unreadable(path, p.error), store::program_title);
-        clear_picture();
-        return;
-    }
-    // The box keeps its corner; its border takes one pixel on each side.
-    const geometry::editor_layout l = geometry::layout_editor(W, H);
-    Image1->setGeometry(twips::to_px(l.Image1.left), twips::to_px(l.Image1.top), p.image.width() + 2,
-                        p.image.height() + 2);
-    Image1->setPixmap(QPixmap::fromImage(p.image));
-    Label4->raise();
+    Image1_picture->show(path, geometry::editor_picture_area_width(outer_width()),
+                         geometry::editor_picture_area_height(outer_height()));
 }
 
 void F_kinyu::refit_picture()
 {
-    if (!picture_shown())
+    if (!Image1_picture->wanted())
         return;
     // The picker can delete a picture file while the editor shows it; a
     // resize then empties the box without a message in the middle of the drag.
-    const QString path = shown_path_;
-    if (!picture::natural_size(path).isEmpty())
-        show_picture(path);
+    if (picture_file::exists(shown_path_))
+        Image1_picture->refit(geometry::editor_picture_area_width(outer_width()),
+                              geometry::editor_picture_area_height(outer_height()));
     else
         clear_picture();
 }
@@ -456,7 +461,7 @@ void F_kinyu::List1_Click()
         return;
     const QString path = pictures_[size_t(k)].path;
     show_picture(path);
-    if (picture::exists(path)) {
+    if (picture_file::exists(path)) {
         Label4->setText(path);
         Label4->adjustSize();
     }

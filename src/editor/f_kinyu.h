@@ -14,6 +14,7 @@
 #include <vector>
 
 class F_picture;
+class fitted_picture;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -61,8 +62,10 @@ public:
     // The memo's pictures as the editor holds them.
     const store::image_list& pictures() const { return pictures_; }
 
-    // Shows picture path p in Image1 by the editor's fit rule.
+    // Shows picture path p in Image1 by the editor's fit rule; it comes
+    // decoded in the background, a preview first where the file has one.
     void show_picture(const QString& path);
+    // A picture (its preview or itself) is in Image1.
     bool picture_shown() const;
     // The path of the picture the editor showed last; a resize shows it again.
     const QString& shown_picture_path() const { return shown_path_; }
@@ -98,6 +101,7 @@ private:
     void refill_list();
     void show_first_picture();
     void clear_picture();
+    void place_picture();
     void help(const QString& text);
     void refit_picture();
 
@@ -126,6 +130,7 @@ private:
     QPushButton* Command4 = nullptr;
     QPushButton* Command5 = nullptr;
     QLabel* Image1 = nullptr;
+    fitted_picture* Image1_picture = nullptr;   // what Image1 shows, decoded in the background
     QLabel* Label4 = nullptr;          // path of the picture shown
     QPushButton* Command2 = nullptr;   // 中止
     QPushButton* Command1 = nullptr;   // 登録

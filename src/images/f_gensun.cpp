@@ -1,20 +1,19 @@
 #include "images/f_gensun.h"
 
 #include "app/messages.h"
-#include "app/picture.h"
+#include "app/picture_file.h"
 #include "app/platform.h"
 #include "app/text_boxes.h"
 #include "app/twips.h"
+#include "images/natural_picture.h"
+#include "pictures/picture_loader.h"
 #include "store/data_files.h"
-#include "store/gensun_geometry.h"
 #include "store/state.h"
 
 #include <QAction>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -30,10 +29,6 @@ const QString caption_suffix = QStringLiteral("　（画像をクリックする
 const QString viewing_help = QStringLiteral("画像を原寸表示しています。(画像をクリックすると閉じます)");
 const QString no_next = QStringLiteral("次の画像はありません");
 const QString no_previous = QStringLiteral("前の画像はありません");
-const QString unreadable = QStringLiteral("は画像ファイルとして読み込めません。");
-
-// A stored picture path, looked up through the notebook's path map.
-bool file_exists(const QString& path) { return picture::exists(path); }
 
 } // namespace
 
@@ -43,13 +38,21 @@ F_gensun::F_gensun(QWidget* owner, shared_state& s, viewer_opening opening, cons
     set_up_dialog(this, "F_gensun", Qt::white);
     build_menu();
     build_controls();
+    loader_ = new pictures::picture_loader(this);
+    loader_->setObjectName(QStringLiteral("Image1_loader"));
+    connect(loader_, &pictures::picture_loader::preview_ready, this,
+            [this](quint64, const pictures::picture& p) { picture_came(p); });
+    connect(loader_, &pictures::picture_loader::picture_ready, this,
+            [this](quint64, const pictures::picture& p) { picture_came(p); });
+    connect(loader_, &pictures::picture_loader::picture_failed, this,
+            [this](quint64, const pictures::picture_error& e) { picture_failed(e); });
     Form_Load();
 
-    // Opening on the picture the main window shows.
-    if (!show_picture(s_.shown_picture_path)) {
-        Image1->clear();
-        size_for(QSize(0, 0));
-    }
+    // Opening on the picture the main window shows, sized for it at once when
+    // its size is known from its decode there.
+    const QString& path = s_.shown_picture_path;
+    size_for(loader_->known_natural_size(picture_file::located(path)).value_or(QSize(0, 0)));
+    show_picture(path, false);
     if (parentWidget())
         move(parentWidget()->pos());
     keep_on_screen();
@@ -91,10 +94,9 @@ void F_gensun::build_controls()
     picture_view->viewport()->setPalette(palette());
     picture_view->viewport()->setAutoFillBackground(true);
 
-    Image1 = new QLabel;
+    Image1 = new natural_picture;
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAccessibleName(QStringLiteral("画像"));
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setMouseTracking(true);
     Image1->installEventFilter(this);
     picture_view->setWidget(Image1);
@@ -130,18 +132,58 @@ void F_gensun::Form_Load()
         help_(viewing_help);
 }
 
-double F_gensun::outer_width() const { return twips::outer_width(surface_->width()); }
-double F_gensun::outer_height() const { return twips::outer_height(surface_->height(), true); }
+double F_gensun::outer_width() const { return twips::from_px(frameGeometry().width()); }
+double F_gensun::outer_height() const { return twips::from_px(frameGeometry().height()); }
 
-bool F_gensun::show_picture(const QString& path)
+geometry::window_frame F_gensun::frame() const
 {
-    const picture::loaded p = picture::load(path);
-    if (!p.ok())
-        return false;
-    Image1->setPixmap(QPixmap::fromImage(p.image));
-    Image1->resize(p.image.size());
-    size_for(p.image.size());
-    return true;
+    const QRect inner = geometry(), outer = frameGeometry();
+    return {twips::from_px(outer.width() - inner.width()),
+            twips::from_px(outer.height() - inner.height() + menu_bar->sizeHint().height())};
+}
+
+void F_gensun::show_picture(const QString& path, bool report)
+{
+    requested_ = path;
+    report_ = report;
+    // The picture before never stands under this one's caption; its memory goes first.
+    Image1->clear();
+    loader_->request(picture_file::located(path), pictures::target::natural());
+    prefetch_neighbours();
+}
+
+// 次 and 前 are decoded ahead while nothing else is; a picture too large for
+// the cache keeps its preview there.
+void F_gensun::prefetch_neighbours()
+{
+    QStringList around;
+    const store::image_list& pictures = opening_.pictures;
+    for (const int n : {s_.shown_picture_no + 1, s_.shown_picture_no - 1}) {
+        if (n < 1 || size_t(n) > pictures.size())
+            continue;
+        const QString path = picture_file::located(pictures[size_t(n - 1)].path);
+        if (!path.isEmpty())
+            around << path;
+    }
+    loader_->prefetch(around, pictures::target::natural());
+}
+
+void F_gensun::picture_came(const pictures::picture& p)
+{
+    if (p.natural != natural_) {
+        size_for(p.natural);
+        keep_on_screen();
+    }
+    Image1->set_picture(p.image, p.natural);
+}
+
+void F_gensun::picture_failed(const pictures::picture_error& e)
+{
+    Image1->clear();
+    if (!report_)
+        return;
+    platform::message(this, messages::picture_unreadable(requested_, pictures::reason(e.kind)));
+    Text1->clear();
 }
 
 const QScreen* F_gensun::screen_of_owner() const
@@ -168,37 +210,37 @@ void F_gensun::keep_on_screen()
 void F_gensun::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // The platform's frame is known only now; a window held to the screen's
-    // size is measured again with it.
+    // The platform's frame may be known only now; the window is measured again with it.
     size_for(natural_);
     keep_on_screen();
+}
+
+void F_gensun::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    // A window manager frames the window after it is shown.
+    if (isVisible() && frame() != sized_with_) {
+        size_for(natural_);
+        keep_on_screen();
+    }
 }
 
 void F_gensun::size_for(QSize natural_px)
 {
     natural_ = natural_px;
+    sized_with_ = frame();
     double max_w = 1e9, max_h = 1e9;
     if (const QScreen* screen = screen_of_owner()) {
-        // The frame the platform draws counts towards the screen space the window takes.
-        const QMargins frame = frameGeometry().size() == size()
-                                   ? QMargins()
-                                   : QMargins(geometry().left() - frameGeometry().left(),
-                                              geometry().top() - frameGeometry().top(),
-                                              frameGeometry().right() - geometry().right(),
-                                              frameGeometry().bottom() - geometry().bottom());
         const QRect area = screen->availableGeometry();
-        const int menu = menu_bar->sizeHint().height();
-        // The outer size in the design counts fixed frame and menu parts; compare
-        // what the window really takes on the screen with the screen's space.
-        max_w = twips::outer_width(area.width() - frame.left() - frame.right());
-        max_h = twips::outer_height(area.height() - frame.top() - frame.bottom() - menu, true);
+        max_w = twips::from_px(area.width());
+        max_h = twips::from_px(area.height());
     }
     const geometry::gensun_layout l = geometry::layout_gensun(
-        twips::from_px(natural_px.width()), twips::from_px(natural_px.height()), max_w, max_h);
+        twips::from_px(natural_px.width()), twips::from_px(natural_px.height()), max_w, max_h, sized_with_);
 
     const int menu = menu_bar->sizeHint().height();
-    const int client_w = twips::client_width_px(l.width);
-    const int client_h = twips::client_height_px(l.height, true);
+    const int client_w = twips::to_px(l.client_width);
+    const int client_h = twips::to_px(l.client_height);
     setFixedSize(client_w, client_h + menu);
     menu_bar->setGeometry(0, 0, client_w, menu);
     surface_->setGeometry(0, menu, client_w, client_h);
@@ -231,12 +273,15 @@ void F_gensun::step(int direction)
     s_.shown_picture_path = pictures[size_t(n - 1)].path;
     const QString& path = s_.shown_picture_path;
 
-    if (!file_exists(path) || !show_picture(path)) {
-        platform::message(this, file_exists(path) ? path + unreadable : messages::picture_missing(path));
+    if (!picture_file::exists(path)) {
+        // Nothing asked for before may come in its place.
+        loader_->cancel();
         Image1->clear();
+        platform::message(this, messages::picture_missing(path));
         Text1->clear();
         return;
     }
+    show_picture(path, true);
     picture_view->horizontalScrollBar()->setValue(0);
     picture_view->verticalScrollBar()->setValue(0);
     // The window keeps its place unless the new size would push its buttons off the screen.

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/window_kit.h"
+#include "store/gensun_geometry.h"
 #include "store/image_list.h"
 
 #include <QDialog>
@@ -8,12 +9,17 @@
 struct shared_state;
 class QAction;
 class QKeyEvent;
-class QLabel;
+class natural_picture;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QScreen;
 class QScrollArea;
+namespace pictures {
+class picture_loader;
+struct picture;
+struct picture_error;
+}
 
 // What the viewer opens on: the memo the main window's view pane shows.
 struct viewer_opening {
@@ -24,7 +30,9 @@ struct viewer_opening {
 
 // The full-size viewer: one picture of the memo shown in the main window at
 // its natural size, stepping through the memo's pictures. It steps
-// shown_picture_no and shown_picture_path of the state it is given.
+// shown_picture_no and shown_picture_path of the state it is given. Pictures
+// are decoded in the background, a preview first where the file has one,
+// and the pictures before and after the shown one are decoded ahead.
 class F_gensun : public QDialog {
     Q_OBJECT
 public:
@@ -38,9 +46,13 @@ public:
     void Image1_Click();
     void gensun_menu_file_Click();
 
-    // Outer size in twips, as the design measures windows.
+    // Outer size in twips, as the design measures windows: the client area and
+    // the frame the platform draws around it.
     double outer_width() const;
     double outer_height() const;
+    // What the window takes beyond its client area: the platform's frame where
+    // the window manager tells it (none before), and the menu bar.
+    geometry::window_frame frame() const;
 
 signals:
     // 閉じる or Esc: the owner shows the picture at path in its picture area,
@@ -52,15 +64,20 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void build_controls();
     void build_menu();
-    // Loads a picture at its natural size and sizes the window for it; false
-    // when the file cannot be read as a picture.
-    bool show_picture(const QString& path);
+    // Asks for the picture stored as `path` at its natural size; the window
+    // takes its size when its preview or the picture itself comes. A failure
+    // is told when `report` is set.
+    void show_picture(const QString& path, bool report);
+    void prefetch_neighbours();
+    void picture_came(const pictures::picture& p);
+    void picture_failed(const pictures::picture_error& e);
     void size_for(QSize natural_px);
     // Moves the window as little as needed to lie on the screen.
     void keep_on_screen();
@@ -72,7 +89,7 @@ private:
     help_line help_;
     QWidget* surface_ = nullptr;
     QScrollArea* picture_view = nullptr;   // holds Image1; it scrolls only for a picture larger than the screen
-    QLabel* Image1 = nullptr;
+    natural_picture* Image1 = nullptr;
     QPlainTextEdit* Text1 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
@@ -82,5 +99,9 @@ private:
     QAction* gensun_menu_tugi = nullptr;
     QAction* gensun_menu_file = nullptr;
     QAction* gensun_menu_tojiru = nullptr;
-    QSize natural_;   // of the picture the window was last sized for
+    pictures::picture_loader* loader_ = nullptr;
+    QString requested_;         // the stored path asked for last: what a failure names
+    bool report_ = false;
+    QSize natural_;             // of the picture the window was last sized for
+    geometry::window_frame sized_with_;   // the frame the window was last sized for
 };

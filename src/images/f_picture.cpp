@@ -1,11 +1,12 @@
 #include "images/f_picture.h"
 
+#include "app/fitted_picture.h"
 #include "app/messages.h"
-#include "app/picture.h"
 #include "app/platform.h"
 #include "app/text_boxes.h"
 #include "app/twips.h"
 #include "app/window_kit.h"
+#include "pictures/decoder.h"
 #include "store/data_files.h"
 #include "store/gensun_geometry.h"
 #include "store/picture_names.h"
@@ -79,6 +80,8 @@ void F_picture::build_lists()
     Image1->setFrameShape(QFrame::Box);
     Image1->setLineWidth(1);
     Image1->hide();
+    Image1_picture = new fitted_picture(Image1);
+    connect(Image1_picture, &fitted_picture::changed, this, &F_picture::place_preview);
 }
 
 void F_picture::build_title_and_buttons()
@@ -296,27 +299,28 @@ bool F_picture::gone(const QString& path)
     return true;
 }
 
+// A file that cannot be read as a picture shows no preview; 登録 says why.
 void F_picture::show_preview(const QString& path)
 {
-    const picture::fitted p =
-        picture::load_fitted(path, geometry::picker_preview_width, geometry::picker_preview_height);
-    if (!p.ok()) {
-        clear_preview();
+    Image1_picture->show(path, geometry::picker_preview_width, geometry::picker_preview_height, false);
+}
+
+void F_picture::place_preview()
+{
+    const geometry::fitted f = Image1_picture->size();
+    if (!Image1_picture->shown() || f.width <= 0) {
+        Image1->hide();
         return;
     }
     const int frame = Image1->frameWidth();
-    Image1->setGeometry(twips::to_px(preview_left), 0, p.image.width() + 2 * frame, p.image.height() + 2 * frame);
-    Image1->setPixmap(QPixmap::fromImage(p.image));
+    Image1->setGeometry(twips::to_px(preview_left), 0, twips::to_px(f.width) + 2 * frame,
+                        twips::to_px(f.height) + 2 * frame);
     Image1->show();
 }
 
-void F_picture::clear_preview()
-{
-    Image1->clear();
-    Image1->hide();
-}
+void F_picture::clear_preview() { Image1_picture->clear(); }
 
-bool F_picture::preview_shown() const { return Image1->isVisible() || !Image1->pixmap().isNull(); }
+bool F_picture::preview_shown() const { return Image1_picture->shown(); }
 
 void F_picture::Command1_Click() { QDialog::reject(); }
 
@@ -328,7 +332,7 @@ void F_picture::Command2_Click()
     const QString folder = store::picker_run().picker_folder;
     const QString path = folder + chosen_name();
     const store::register_check check = store::check_register(
-        title, folder, chosen_name(), listed_, [](const QString& p) { return picture::natural_size(p).isValid(); });
+        title, folder, chosen_name(), listed_, [](const QString& p) { return pictures::natural_size(p).isValid(); });
     switch (check.refusal) {
     case store::register_refusal::none:
         break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QComboBox;
+class fitted_picture;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -57,6 +58,7 @@ private:
     void show_preview(const QString& path);
     bool gone(const QString& path);   // true, after telling the user, when path is no file
     void clear_preview();
+    void place_preview();
     void tell(const QString& text);   // a message titled with the program's title
     void Dir1_activated(QListWidgetItem* item);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,6 +68,7 @@ private:
     QListWidget* Dir1 = nullptr;
     QListWidget* File1 = nullptr;
     QLabel* Image1 = nullptr;
+    fitted_picture* Image1_picture = nullptr;   // the preview, decoded in the background
     QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr;
     QPushButton* Command3 = nullptr;

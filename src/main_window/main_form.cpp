@@ -2,7 +2,8 @@
 
 #include "app/messages.h"
 #include "app/notebook_folder.h"
-#include "app/picture.h"
+#include "app/fitted_picture.h"
+#include "app/picture_file.h"
 #include "app/platform.h"
 #include "app/text_boxes.h"
 #include "app/twips.h"
@@ -136,8 +137,7 @@ void append_keeping_text(QComboBox* c, const QString& name)
         c->setEditText(text);
 }
 
-// A stored picture path, looked up through the notebook's path map.
-bool file_exists(const QString& path) { return picture::exists(path); }
+bool file_exists(const QString& path) { return picture_file::exists(path); }
 
 } // namespace
 
@@ -229,6 +229,11 @@ void Main_form::build_view_pane()
     Image1->setAccessibleName(QStringLiteral("画像"));
     Image1->setFrameShape(QFrame::Box);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1_picture = new fitted_picture(Image1);
+    connect(Image1_picture, &fitted_picture::changed, this, &Main_form::place_image);
+    connect(Image1_picture, &fitted_picture::failed, this, [this](const QString& path, const QString& reason) {
+        show_error(messages::picture_unreadable(path, reason));
+    });
 
     Label3 = new QLabel(surface);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -601,11 +606,12 @@ void Main_form::apply_layout()
 void Main_form::place_image()
 {
     const geometry::box& a = layout_.Image1;
-    if (!picture_shown()) {
+    const geometry::fitted size = Image1_picture->size();
+    if (!picture_shown() || size.width <= 0) {
         twips::place(Image1, a.left, a.top, a.width, a.height);
         return;
     }
-    const QRect r = twips::rect(a.left, a.top, picture_.width, picture_.height);
+    const QRect r = twips::rect(a.left, a.top, size.width, size.height);
     const int frame = 2 * Image1->frameWidth();
     Image1->setGeometry(r.x(), r.y(), r.width() + frame, r.height() + frame);
 }
@@ -643,8 +649,7 @@ void Main_form::Form_MouseMove(double y)
     layout_.Image1.height = d.image_height;
     // The shown picture follows the area's height while dragging; it is
     // fitted again on release.
-    if (picture_shown())
-        picture_.height = d.image_height;
+    Image1_picture->stretch_height(d.image_height);
     apply_layout();
 }
 
@@ -753,37 +758,31 @@ QString Main_form::current_memo_no() const
     return grid->cell(r, memo_grid_model::memo_no_column);
 }
 
-bool Main_form::show_picture(const QString& path, QString* error)
+void Main_form::show_picture(const QString& path, bool report)
 {
-    const picture::fitted p = picture::load_fitted(path, layout_.Image1.width, layout_.Image1.height);
-    if (!p.ok()) {
-        clear_picture();
-        if (error)
-            *error = p.error;
-        return false;
-    }
-    picture_ = p.size;
-    Image1->setScaledContents(p.size.stretched);
-    Image1->setPixmap(QPixmap::fromImage(p.image));
-    place_image();
-    return true;
+    Image1_picture->show(path, layout_.Image1.width, layout_.Image1.height, report);
 }
 
-void Main_form::clear_picture()
-{
-    Image1->clear();
-    Image1->setScaledContents(false);
-    picture_ = {0, 0, false};
-    place_image();
-}
+void Main_form::clear_picture() { Image1_picture->clear(); }
 
-bool Main_form::picture_shown() const { return !Image1->pixmap().isNull(); }
+bool Main_form::picture_shown() const { return Image1_picture->shown(); }
+
+geometry::fitted Main_form::shown_picture_size() const { return Image1_picture->size(); }
 
 void Main_form::refit_picture()
 {
-    // A file deleted or damaged since it was shown leaves the area empty.
-    if (picture_shown())
-        show_picture(shared().shown_picture_path);
+    if (!Image1_picture->wanted())
+        return;
+    // The picture at shown_picture_path: the viewer may have stepped on from
+    // the one in the area. A file deleted since it was shown leaves the area
+    // empty; one damaged since, too, without a message in the middle of a resize.
+    const QString& path = shared().shown_picture_path;
+    if (!file_exists(path))
+        clear_picture();
+    else if (path == Image1_picture->path())
+        Image1_picture->refit(layout_.Image1.width, layout_.Image1.height);
+    else
+        show_picture(path, false);
 }
 
 // Filters.
@@ -816,6 +815,8 @@ void Main_form::Grid1_Click()
         Text2->clear();
         return;
     }
+    // The memo shown before keeps no picture here, not even one still on its way.
+    clear_picture();
     const store::memo_display memo =
         store::load_memo_for_display(shared().app_dir, vvalue::from_text(current_memo_no()));
     if (!memo.text_error.isEmpty())
@@ -859,24 +860,21 @@ void Main_form::show_first_picture()
         }
         show_listed_picture(1);
     } else {
-        platform::message(this, messages::picture_missing(first));
         clear_picture();
+        platform::message(this, messages::picture_missing(first));
     }
     Label3->setText(first);
     Label3->adjustSize();
 }
 
-// Shows picture p of the view pane's pictures, whose file exists.
-bool Main_form::show_listed_picture(int p)
+// Shows picture p of the view pane's pictures, whose file exists. A file that
+// cannot be read as a picture is reported once its decode has failed.
+void Main_form::show_listed_picture(int p)
 {
     shared_state& s = shared();
     s.shown_picture_no = p;
     s.shown_picture_path = shown_pictures_[size_t(p - 1)].path;
-    QString why;
-    if (show_picture(s.shown_picture_path, &why))
-        return true;
-    show_error(messages::picture_unreadable(s.shown_picture_path, why));
-    return false;
+    show_picture(s.shown_picture_path);
 }
 
 void Main_form::Grid1_DblClick() { Command8_Click(); }
@@ -891,8 +889,8 @@ void Main_form::List1_Click(int index)
         Label3->setText(path);
         Label3->adjustSize();
     } else {
-        platform::message(this, messages::picture_missing(path));
         clear_picture();
+        platform::message(this, messages::picture_missing(path));
     }
 }
 
@@ -900,7 +898,8 @@ void Main_form::List1_DblClick() { Image1_DblClick(); }
 
 void Main_form::Image1_DblClick()
 {
-    if (picture_shown())
+    // A picture still on its way counts: a double-click comes before a large photo's decode ends.
+    if (Image1_picture->wanted())
         new_viewer()->exec();
 }
 
@@ -1093,7 +1092,7 @@ void Main_form::viewer_closed_on(const QString& path)
         clear_picture();
         return;
     }
-    show_picture(path);
+    show_picture(path, false);
     Label3->setText(path);
     Label3->adjustSize();
 }

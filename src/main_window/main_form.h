@@ -31,6 +31,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class category_editor;
+class fitted_picture;
 class memo_grid_model;
 struct editor_outcome;
 
@@ -82,20 +83,22 @@ public:
     QString current_memo_no() const;   // the hidden memo-number cell of the current row
     std::vector<memo_rec> listed_memos() const;   // the memos of the grid's rows, in their order
 
-    // The picture area. show_picture loads the file and fits it into the
-    // area's available size, never enlarging it; it does not check that the
-    // file exists (callers report a missing file themselves). False, with the
-    // reason in *error, when the file cannot be read as a picture; the area
-    // then shows no picture.
-    bool show_picture(const QString& path, QString* error = nullptr);
+    // The picture area. show_picture asks for the file fitted into the area's
+    // available size, never enlarged; it comes decoded in the background, a
+    // preview first where the file has one. It does not check that the file
+    // exists (callers report a missing file themselves); a file that cannot be
+    // read as a picture is reported when `report` is set, and the area then
+    // shows no picture.
+    void show_picture(const QString& path, bool report = true);
     void clear_picture();
+    // A picture (its preview or itself) is in the area.
     bool picture_shown() const;
-    // Loads shown_picture_path again and fits it, when a picture is shown.
+    // Fits shown_picture_path again into the area, when a picture is shown or coming.
     void refit_picture();
     // The pictures of the memo the view pane shows; List1 lists their titles.
     const store::image_list& shown_pictures() const { return shown_pictures_; }
     // Size of the shown picture in twips, and whether it is scaled down.
-    geometry::fitted shown_picture_size() const { return picture_; }
+    geometry::fitted shown_picture_size() const;
 
     // Filters.
     void Combo1_Click();
@@ -167,7 +170,7 @@ private:
     void filter_change();
     bool memo_row_selected() const;
     void show_first_picture();
-    bool show_listed_picture(int p);
+    void show_listed_picture(int p);
     void open_editor(const QString& wait_text, edit_mode mode);
     std::function<void(const QString&)> help_sink();
 
@@ -194,7 +197,6 @@ private:
     bool ended_ = false;
     bool splitter_dragging_ = false;
     geometry::main_layout layout_;
-    geometry::fitted picture_{0, 0, false};
     QHash<QObject*, hover_help> hover_help_;
 
     // Controls, named as in the design.
@@ -208,6 +210,7 @@ private:
     QPlainTextEdit* Text2 = nullptr;
     QListWidget* List1 = nullptr;
     QLabel* Image1 = nullptr;
+    fitted_picture* Image1_picture = nullptr;   // what Image1 shows, decoded in the background
     QLabel* Label3 = nullptr;
     QLineEdit* Text1 = nullptr;
     QPushButton* Command7 = nullptr;

@@ -7,13 +7,20 @@
 #include "editor/f_title.h"
 #include "images/f_gensun.h"
 #include "images/f_picture.h"
+#include "images/natural_picture.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
+#include "pictures/picture_loader.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QEventLoop>
+#include <QTimer>
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
+#include <QThread>
 
 #include <memory>
 
@@ -175,7 +183,7 @@ struct picture_controls {
 struct gensun_controls {
     explicit gensun_controls(const F_gensun& w)
         : surface(find<QWidget>(&w, "F_gensun_surface")), picture_view(find<QScrollArea>(&w, "picture_view")),
-          Image1(find<QLabel>(&w, "Image1")), Text1(find<QPlainTextEdit>(&w, "Text1")),
+          Image1(find<natural_picture>(&w, "Image1")), Text1(find<QPlainTextEdit>(&w, "Text1")),
           Command2(find<QPushButton>(&w, "Command2")), Command3(find<QPushButton>(&w, "Command3")),
           Command1(find<QPushButton>(&w, "Command1")), menu_bar(find<QMenuBar>(&w, "gensun_menu_bar")),
           gensun_menyu_mae(find<QAction>(&w, "gensun_menyu_mae")),
@@ -186,7 +194,7 @@ struct gensun_controls {
     }
     QWidget* surface;
     QScrollArea* picture_view;
-    QLabel* Image1;
+    natural_picture* Image1;
     QPlainTextEdit* Text1;
     QPushButton* Command2;
     QPushButton* Command3;
@@ -243,6 +251,39 @@ struct zenbun_controls {
     QPushButton* Command1;
 };
 
+// Waits until every picture asked for by a window under `root` (the window
+// and the windows it opened) has come or failed, its results shown. False when
+// that takes longer than `ms`.
+inline bool pictures_settled(const QObject* root, int ms = 30000)
+{
+    const QDeadlineTimer deadline(ms);
+    const auto busy = [root] {
+        for (const pictures::picture_loader* l : root->findChildren<pictures::picture_loader*>())
+            if (l->busy())
+                return true;
+        return false;
+    };
+    // Events are handled only while a picture is on its way, so that a test
+    // without pictures sees its events as it would without this wait.
+    while (busy()) {
+        if (deadline.hasExpired()) {
+            for (const pictures::picture_loader* l : root->findChildren<pictures::picture_loader*>())
+                if (l->busy())
+                    qWarning() << "still busy:" << l->objectName() << l->parent();
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+template <class W>
+bool pictures_settled(const std::unique_ptr<W>& w, int ms = 30000)
+{
+    return pictures_settled(w.get(), ms);
+}
+
 inline main_controls ui(const Main_form& w) { return main_controls(w); }
 inline kinyu_controls ui(const F_kinyu& w) { return kinyu_controls(w); }
 inline title_controls ui(const F_title& w) { return title_controls(w); }
@@ -265,3 +306,4 @@ auto ui(const std::unique_ptr<W>& w)
 } // namespace testui
 
 using testui::ui;
+using testui::pictures_settled;

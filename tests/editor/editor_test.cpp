@@ -166,7 +166,11 @@ void move_over(QWidget* w, QPoint at = QPoint(2, 2))
     QCoreApplication::sendEvent(w, &e);
 }
 
-void select_entry(F_kinyu& ed, int k) { ui(ed).List1->setCurrentRow(k); }
+void select_entry(F_kinyu& ed, int k)
+{
+    ui(ed).List1->setCurrentRow(k);
+    QVERIFY(pictures_settled(&ed));
+}
 
 } // namespace
 
@@ -242,6 +246,7 @@ void editor_test::new_memo_opens_with_today_and_empty_fields()
     nb.main->Grid1_Click();
     QCOMPARE(int(nb.main->shown_pictures().size()), 2);
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
 
     QCOMPARE(ed->windowTitle(), title_bar);
     QCOMPARE(ui(ed).Text1->text(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
@@ -278,6 +283,7 @@ void editor_test::correction_opens_with_the_memo_of_the_current_row()
         QFile::remove(p1);
     nb.select_row(row);
     auto ed = nb.open(teisei);
+    QVERIFY(pictures_settled(ed));
 
     QCOMPARE(ed->edit_row(), row);
     const memo_rec& m = shared().memo_table[size_t(row)];
@@ -319,6 +325,7 @@ void editor_test::editor_lies_over_the_main_window_500_twips_shorter()
     nb.main->set_outer_size(12000, 9000);
     nb.main->move(40, 30);
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(ed->pos(), nb.main->pos());
     QCOMPARE(ed->outer_width(), nb.main->outer_width());
     QVERIFY(qAbs(ed->outer_height() - (nb.main->outer_height() - 500)) <= twips::per_pixel());
@@ -363,11 +370,14 @@ void editor_test::window_does_not_shrink_below_its_minimum()
 {
     notebook nb;
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     ed->resize(100, 100);
+    QVERIFY(pictures_settled(ed));
     QVERIFY(ed->outer_width() >= 9450);
     QVERIFY(ed->outer_height() >= 6475);
     QVERIFY(ed->outer_height() < 6475 + 2 * twips::per_pixel());
     ed->resize(twips::client_width_px(11450), twips::client_height_px(8975, false));
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(ui(ed).Combo1->width(), twips::to_px(3375 + 2000));
     QCOMPARE(ui(ed).Text3->height(), twips::to_px(5415 + 2000));
     QCOMPARE(ui(ed).Command1->geometry(), twips::rect(7260 + 1500, 6060 + 2000, 2055 + 500, 435));
@@ -394,15 +404,19 @@ void editor_test::picture_is_fitted_into_the_editor_area()
         QSKIP("the cases are worked out at 96 dots per inch");
     notebook nb;
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     ed->resize(twips::client_width_px(9450), twips::client_height_px(6975, false));
+    QVERIFY(pictures_settled(ed));
     const QString p = picture_file(nb.app(), QStringLiteral("p.bmp"), natural.width(), natural.height());
     ed->show_picture(p);
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(ui(ed).Image1->pixmap().size(), shown);
     QVERIFY(platform::shown_messages().isEmpty());
     QCOMPARE(ui(ed).Image1->pos(), twips::rect(5100, 2940, 0, 0).topLeft());
     QCOMPARE(ed->shown_picture_path(), p);
     // Twice as much room: a large picture grows with the box, a small one keeps its size.
     ed->resize(twips::client_width_px(9450 + 2 * 4215), twips::client_height_px(6975 + 3015, false));
+    QVERIFY(pictures_settled(ed));
     if (natural == shown)
         QCOMPARE(ui(ed).Image1->pixmap().size(), shown);
     else
@@ -429,6 +443,7 @@ void editor_test::enter_and_tab_move_the_focus()
     QFETCH(QString, to);
     notebook nb;
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     QWidget* source = ed->findChild<QWidget*>(from);
     QVERIFY(source);
     source->setFocus();
@@ -446,6 +461,7 @@ void editor_test::choosing_from_a_combo_list_moves_to_the_title()
 {
     notebook nb;
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     ui(ed).Combo2->setFocus();
     emit ui(ed).Combo2->activated(2);
     QCOMPARE(ed->focusWidget(), ui(ed).Text2);
@@ -456,6 +472,7 @@ void editor_test::enter_presses_only_a_focused_button()
     notebook nb(two_memos);
     nb.select_row(1);
     auto ed = nb.open(teisei);
+    QVERIFY(pictures_settled(ed));
     ed->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(ed.get()));
     // Enter in the picture list must not reach some button of the window.
@@ -485,6 +502,7 @@ void editor_test::unreadable_picture_and_overlong_image_list_are_reported()
     });
     nb.select_row(1);
     auto ed = nb.open(teisei);
+    QVERIFY(pictures_settled(ed));
     const QString junk = nb.file(QStringLiteral("junk.bmp"));
     QCOMPARE(ui(ed).List1->count(), 100);
     QCOMPARE(pictures_of(*ed), 100);
@@ -495,7 +513,8 @@ void editor_test::unreadable_picture_and_overlong_image_list_are_reported()
     // The pictures past 100 would be left out by 登録: the user hears of it.
     QVERIFY(shown.at(0).text.contains(QDir::toNativeSeparators(nb.memo_file('g', 7))));
     QVERIFY(shown.at(0).text.contains(QStringLiteral("2枚")));
-    QVERIFY(shown.at(1).text.startsWith(junk + QStringLiteral("を画像として読み込めません。")));
+    // The reason in Japanese, whatever the locale, after the file's name.
+    QCOMPARE(shown.at(1).text, junk + QStringLiteral("を画像として読み込めません。\n画像ファイルではありません。"));
     QCOMPARE(shown.at(1).title, title_bar);
 }
 
@@ -504,8 +523,10 @@ void editor_test::today_button_fills_the_date()
     notebook nb(two_memos);
     nb.select_row(1);
     auto ed = nb.open(teisei);
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(ui(ed).Text1->text(), QStringLiteral("2024/05/01"));
     QTest::mouseClick(ui(ed).Command3, Qt::LeftButton);
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(ui(ed).Text1->text(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
     QCOMPARE(ed->focusWidget(), ui(ed).Text2);
 }
@@ -541,6 +562,7 @@ void editor_test::help_texts_reach_the_main_help_line()
     QFETCH(QString, text);
     notebook nb;
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     QWidget* w = control == QLatin1String("F_kinyu") ? ed.get() : ed->findChild<QWidget*>(control);
     QVERIFY(w);
     if (control.startsWith(QLatin1String("Combo"))) {
@@ -580,14 +602,17 @@ void editor_test::cancel_and_escape_leave_everything()
     const QByteArray list = read_all(nb.memo_file('g', 7));
     nb.select_row(1);
     auto ed = nb.open(teisei);
+    QVERIFY(pictures_settled(ed));
     ui(ed).Text2->setText(QStringLiteral("変えたタイトル"));
     select_entry(*ed, 0);
     ed->Command4_Click();
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(pictures_of(*ed), 1);
     if (escape)
         QTest::keyClick(ed.get(), Qt::Key_Escape);
     else
         QTest::mouseClick(ui(ed).Command2, Qt::LeftButton);
+        QVERIFY(pictures_settled(ed));
     QVERIFY(!ed->isVisible());
     QCOMPARE(ed->result(), int(QDialog::Rejected));
     // The change stays in the editor's own pictures; nothing else is touched.
@@ -604,8 +629,10 @@ void editor_test::clicking_a_title_shows_its_picture()
     notebook nb(two_memos);
     nb.select_row(1);
     auto ed = nb.open(teisei);
+    QVERIFY(pictures_settled(ed));
     const QRect second = ui(ed).List1->visualItemRect(ui(ed).List1->item(1));
     QTest::mouseClick(ui(ed).List1->viewport(), Qt::LeftButton, {}, second.center());
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(ed->selected_entry(), 1);
     QCOMPARE(ui(ed).Image1->pixmap().size(), QSize(20, 10));
     QCOMPARE(ui(ed).Label4->text(), nb.file(QStringLiteral("two.bmp")));
@@ -624,6 +651,7 @@ void editor_test::removing_picture_3_of_5_keeps_the_order()
 {
     notebook nb;
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     QStringList paths;
     for (int i = 1; i <= 5; ++i) {
         paths << picture_file(nb.app(), QStringLiteral("p%1.bmp").arg(i), 10 * i, 10);
@@ -632,6 +660,7 @@ void editor_test::removing_picture_3_of_5_keeps_the_order()
     notebook::answer_with(answer::yes);
     select_entry(*ed, 2);
     QTest::mouseClick(ui(ed).Command4, Qt::LeftButton);
+    QVERIFY(pictures_settled(ed));
 
     QCOMPARE(platform::shown_messages().size(), 1);
     const platform::shown_message q = platform::shown_messages().at(0);
@@ -653,11 +682,13 @@ void editor_test::removing_the_only_picture_empties_the_list()
 {
     notebook nb;
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     add_picture(*ed, picture_file(nb.app(), QStringLiteral("p.bmp"), 10, 10), QStringLiteral("t"));
     select_entry(*ed, 0);
     QVERIFY(ed->picture_shown());
     notebook::answer_with(answer::yes);
     ed->Command4_Click();
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(ui(ed).List1->count(), 0);
     QCOMPARE(pictures_of(*ed), 0);
     QVERIFY(!ed->picture_shown());
@@ -666,6 +697,7 @@ void editor_test::removing_the_only_picture_empties_the_list()
     // Nothing selected (and nothing left): no question, and the count stays at 0.
     platform::shown_messages().clear();
     ed->Command4_Click();
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(pictures_of(*ed), 0);
     QCOMPARE(platform::shown_messages().size(), 1);
     QVERIFY(!platform::shown_messages().at(0).question);
@@ -676,8 +708,10 @@ void editor_test::answering_no_removes_nothing()
     notebook nb(two_memos);
     nb.select_row(1);
     auto ed = nb.open(teisei);
+    QVERIFY(pictures_settled(ed));
     select_entry(*ed, 1);
     ed->Command4_Click();
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(list_texts(ui(ed).List1), (QStringList{QStringLiteral("一枚目"), QStringLiteral("二枚目")}));
     QCOMPARE(pictures_of(*ed), 2);
@@ -688,6 +722,7 @@ void editor_test::moving_picture_2_of_3_down_and_up()
 {
     notebook nb;
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     QStringList paths;
     for (int i = 1; i <= 3; ++i) {
         paths << picture_file(nb.app(), QStringLiteral("p%1.bmp").arg(i), 10 * i, 10);
@@ -695,6 +730,7 @@ void editor_test::moving_picture_2_of_3_down_and_up()
     }
     select_entry(*ed, 1);
     QTest::mouseClick(ui(ed).Command6, Qt::LeftButton);
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(list_texts(ui(ed).List1), (QStringList{"t1", "t3", "t2"}));
     QCOMPARE(own_titles(*ed), list_texts(ui(ed).List1));
     QCOMPARE(ed->pictures()[2].path, paths[1]);
@@ -703,7 +739,9 @@ void editor_test::moving_picture_2_of_3_down_and_up()
     QCOMPARE(ui(ed).Image1->pixmap().size(), QSize(20, 10));
 
     QTest::mouseClick(ui(ed).Command7, Qt::LeftButton);
+    QVERIFY(pictures_settled(ed));
     QTest::mouseClick(ui(ed).Command7, Qt::LeftButton);
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(list_texts(ui(ed).List1), (QStringList{"t2", "t1", "t3"}));
     QCOMPARE(ed->pictures()[0].path, paths[1]);
     QCOMPARE(ed->selected_entry(), 0);
@@ -728,6 +766,7 @@ void editor_test::moves_refuse_without_selection_or_at_the_ends()
     QFETCH(QString, message);
     notebook nb;
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     for (int i = 1; i <= 3; ++i)
         add_picture(*ed, picture_file(nb.app(), QStringLiteral("p%1.bmp").arg(i), 10, 10), QStringLiteral("t%1").arg(i));
     if (selected >= 0)
@@ -761,6 +800,7 @@ void editor_test::title_dialog_changes_only_to_a_non_empty_title()
     notebook nb(two_memos);
     nb.select_row(1);
     auto ed = nb.open(teisei);
+    QVERIFY(pictures_settled(ed));
     const QByteArray list_file = read_all(nb.memo_file('g', 7));
     select_entry(*ed, 1);
     QString caption, shown_title;
@@ -798,6 +838,7 @@ void editor_test::title_dialog_opens_centred_on_double_click()
     notebook nb(two_memos);
     nb.select_row(1);
     auto ed = nb.open(teisei);
+    QVERIFY(pictures_settled(ed));
     ed->move(100, 50);
     const QRect item = ui(ed).List1->visualItemRect(ui(ed).List1->item(0));
     QRect dialog_client;
@@ -827,6 +868,7 @@ void editor_test::f2_retitles_the_selected_picture_from_the_keyboard()
     notebook nb(two_memos);
     nb.select_row(1);
     auto ed = nb.open(teisei);
+    QVERIFY(pictures_settled(ed));
     ui(ed).List1->setFocus();
     select_entry(*ed, 1);
     QString shown_title;
@@ -850,6 +892,7 @@ void editor_test::add_button_opens_the_picture_picker()
 {
     notebook nb;
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     bool opened = false;
     QTimer::singleShot(0, this, [&] {
         if (auto* picker = qobject_cast<F_picture*>(QApplication::activeModalWidget())) {
@@ -858,6 +901,7 @@ void editor_test::add_button_opens_the_picture_picker()
         }
     });
     QTest::mouseClick(ui(ed).Command5, Qt::LeftButton);
+    QVERIFY(pictures_settled(ed));
     QVERIFY(opened);
     QVERIFY(ed->isVisible());
 }
@@ -867,6 +911,7 @@ void editor_test::new_memo_with_text_and_two_pictures_is_saved()
     notebook nb(two_memos);
     const QByteArray old_index = read_all(nb.file(QStringLiteral("pelio.dat")));
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     ui(ed).Text1->setText(QStringLiteral("2024/06/01"));
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("奈良"));
     ui(ed).Text3->setPlainText(QStringLiteral("abc\n鹿"));
@@ -876,6 +921,7 @@ void editor_test::new_memo_with_text_and_two_pictures_is_saved()
     add_picture(*ed, p2, QString());
     ui(nb.main).Text2->setPlainText(QStringLiteral("view pane"));
     QTest::mouseClick(ui(ed).Command1, Qt::LeftButton);
+    QVERIFY(pictures_settled(ed));
 
     QVERIFY(platform::shown_messages().isEmpty());
     QVERIFY(!ed->isVisible());
@@ -908,6 +954,7 @@ void editor_test::new_memo_without_text_or_pictures_writes_no_memo_file()
 {
     notebook nb(two_memos);
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     ui(ed).Text1->clear();
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("空"));
     ed->Command1_Click();
@@ -924,6 +971,7 @@ void editor_test::correction_that_clears_text_and_pictures_deletes_both_files()
     notebook nb(two_memos);
     nb.select_row(1);
     auto ed = nb.open(teisei);
+    QVERIFY(pictures_settled(ed));
     const memo_rec before = shared().memo_table[1];
     ui(ed).Text3->clear();
     ui(ed).Text2->setText(QStringLiteral("京都・嵐山"));
@@ -931,8 +979,10 @@ void editor_test::correction_that_clears_text_and_pictures_deletes_both_files()
     notebook::answer_with(answer::yes);
     select_entry(*ed, 0);
     ed->Command4_Click();
+    QVERIFY(pictures_settled(ed));
     select_entry(*ed, 0);
     ed->Command4_Click();
+    QVERIFY(pictures_settled(ed));
     platform::shown_messages().clear();
     ed->Command1_Click();
 
@@ -976,9 +1026,11 @@ void editor_test::checks_run_in_order_and_refuse_without_change()
     notebook nb(two_memos);
     const QByteArray index = read_all(nb.file(QStringLiteral("pelio.dat")));
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     fill_fields(*ed, c1, c2, title);
     ui(ed).Text3->setPlainText(QStringLiteral("text"));
     QTest::mouseClick(ui(ed).Command1, Qt::LeftButton);
+    QVERIFY(pictures_settled(ed));
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(platform::shown_messages().at(0).text, message);
     QCOMPARE(platform::shown_messages().at(0).title, title_bar);
@@ -996,6 +1048,7 @@ void editor_test::new_category_names_reach_list_file_and_main_combo()
     notebook nb(two_memos);
     ui(nb.main).Combo2->setEditText(QStringLiteral("その他"));   // a filter is set
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     // A name differing only in width from a listed one ("雑メモ") counts as new.
     fill_fields(*ed, QStringLiteral("雑ﾒﾓ"), QStringLiteral("その他"), QStringLiteral("題"));
     ed->Command1_Click();
@@ -1028,6 +1081,7 @@ void editor_test::memos_of_one_date_list_the_later_registered_first()
 {
     notebook nb(two_memos);
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     ui(ed).Text1->setText(QStringLiteral("2024/05/01"));
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("後から"));
     ed->Command1_Click();
@@ -1052,6 +1106,7 @@ void editor_test::new_memo_outside_the_filter_is_counted_but_not_listed()
     notebook nb(two_memos);
     ui(nb.main).Combo1->setEditText(QStringLiteral("園芸"));
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("題"));
     ed->Command1_Click();
     QCOMPARE(ui(nb.main).grid->rows(), 1);
@@ -1086,6 +1141,7 @@ void editor_test::notebook_of_29999_memos_refuses_every_save()
     for (edit_mode mode : {sinki, teisei}) {
         nb.select_row(1);
         auto ed = nb.open(mode);
+        QVERIFY(pictures_settled(ed));
         fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("題"));
         platform::shown_messages().clear();
         ed->Command1_Click();
@@ -1104,6 +1160,7 @@ void editor_test::notebook_of_29998_memos_takes_one_more()
     fill_memos(29998);
     nb.main->list_all_memos();
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     ui(ed).Text1->setText(QStringLiteral("2099/12/31"));
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("最新"));
     ed->Command1_Click();
@@ -1142,6 +1199,7 @@ void editor_test::category_limit_refuses_before_anything_changes()
     const QByteArray index = read_all(nb.file(QStringLiteral("pelio.dat")));
 
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     // The other list gets a new name too: it must not be stored either.
     fill_fields(*ed, list == 1 ? QStringLiteral("新1") : QStringLiteral("旅行"),
                 QStringLiteral("新2"), QStringLiteral("題"));
@@ -1199,6 +1257,7 @@ void editor_test::characters_outside_code_page_932_are_refused()
     const QByteArray text = read_all(nb.memo_file('m', 7));
     nb.select_row(1);
     auto ed = nb.open(teisei);
+    QVERIFY(pictures_settled(ed));
     if (field == QLatin1String("title"))
         ui(ed).Text2->setText(value);
     else if (field == QLatin1String("c1"))
@@ -1229,6 +1288,7 @@ void editor_test::tab_in_title_or_category_keeps_the_memo_number_column()
 {
     notebook nb(two_memos);
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     ui(ed).Text1->setText(QStringLiteral("2030/01/01"));
     fill_fields(*ed, QStringLiteral("a\tb"), QStringLiteral("その他"), QStringLiteral("x\ty\nz"));
     add_picture(*ed, nb.file(QStringLiteral("one.bmp")), QStringLiteral("line\rbreak"));
@@ -1272,6 +1332,7 @@ void editor_test::failed_write_keeps_the_editor_open_and_the_files_whole()
         before[f] = read_all(nb.file(f));
     nb.select_row(1);
     auto ed = nb.open(mode);
+    QVERIFY(pictures_settled(ed));
     ui(ed).Text1->setText(QStringLiteral("2030/01/01"));
     fill_fields(*ed, QStringLiteral("新しい分類"), QStringLiteral("その他"), QStringLiteral("新しい題"));
     ui(ed).Text3->setPlainText(QStringLiteral("新しい本文"));
@@ -1326,6 +1387,7 @@ void editor_test::save_button_is_disabled_while_saving()
 {
     notebook nb(two_memos);
     auto ed = nb.open(sinki);
+    QVERIFY(pictures_settled(ed));
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("題"));
     QList<bool> enabled_during_refill;
     connect(ui(nb.main).grid, &QAbstractItemModel::modelReset, this,

@@ -1,4 +1,3 @@
-#include "app/picture.h"
 #include "app/platform.h"
 #include "app/twips.h"
 #include "common/controls.h"
@@ -6,6 +5,7 @@
 #include "images/f_gensun.h"
 #include "images/f_picture.h"
 #include "main_window/main_form.h"
+#include "pictures/decoder.h"
 #include "store/data_files.h"
 #include "store/gensun_geometry.h"
 #include "store/picker.h"
@@ -99,6 +99,7 @@ class images_test : public QObject {
         const int row = row_of(ui(picker).File1, name);
         QVERIFY2(row >= 0, qPrintable(name));
         ui(picker).File1->setCurrentRow(row);
+        QVERIFY(pictures_settled(&picker));
     }
 
     std::unique_ptr<F_kinyu> editor_with(const QStringList& titles)
@@ -120,6 +121,7 @@ class images_test : public QObject {
         auto* grid = main->findChild<QTableView*>(QStringLiteral("Grid1"));
         grid->setCurrentIndex(grid->model()->index(0, 0));
         main->Grid1_Click();
+        QVERIFY(pictures_settled(main));
         QCOMPARE(ui(main).List1->currentRow(), 0);
         QCOMPARE(shared().shown_picture_no, 1);
         QCOMPARE(shared().shown_picture_path, paths[0]);
@@ -138,9 +140,9 @@ private slots:
             big.fill(QColor(30, 120, 200));
             QVERIFY(big.save(path, "JPG", 50));
         }
-        const picture::loaded natural = picture::load(path);
-        QVERIFY2(natural.ok(), qPrintable(natural.error));
-        QCOMPARE(natural.image.size(), QSize(9000, 7500));
+        const pictures::decoded natural = pictures::decode(path);
+        QVERIFY2(natural.ok(), qPrintable(pictures::reason(natural.error.kind)));
+        QCOMPARE(natural.result.image.size(), QSize(9000, 7500));
     }
 
     void initTestCase() { platform::install_fonts(); }
@@ -309,6 +311,7 @@ private slots:
             QListWidgetItem* item = ui(picker).File1->item(row_of(ui(picker).File1, name));
             QTest::mouseClick(ui(picker).File1->viewport(), Qt::LeftButton, {},
                               ui(picker).File1->visualItemRect(item).center());
+            QVERIFY(pictures_settled(picker));
         };
         mouse_click("a.bmp");
         QVERIFY(picker->preview_shown());
@@ -586,6 +589,7 @@ private slots:
         write_picture(p2, 30, 10, "BMP");
         show_in_main({p1, p2}, {"一", "二"});
         auto viewer = main->new_viewer();
+        QVERIFY(pictures_settled(main));
         ui(viewer).Command3->setFocus();
         QTest::keyClick(ui(viewer).Command3, Qt::Key_Return);
         QCOMPARE(shared().shown_picture_no, 2);
@@ -717,7 +721,7 @@ private slots:
     void viewer_layout_follows_the_rules()
     {
         const double huge = 1e9;
-        geometry::gensun_layout l = geometry::layout_gensun(3000, 2000, huge, huge);
+        geometry::gensun_layout l = geometry::layout_gensun(3000, 2000, huge, huge, {});
         QCOMPARE(l.width, 5200.0);
         QCOMPARE(l.height, 3235.0);
         QCOMPARE(l.Text1.width, 4100.0);
@@ -727,19 +731,57 @@ private slots:
         QCOMPARE(l.Command2.top, 2000.0);
         QCOMPARE(l.Command3.top, 2000.0);
         QVERIFY(!l.scrolled);
-        l = geometry::layout_gensun(8000, 100, huge, huge);
+        l = geometry::layout_gensun(8000, 100, huge, huge, {});
         QCOMPARE(l.width, 8000.0);
         QCOMPARE(l.Text1.width, 6900.0);
-        l = geometry::layout_gensun(5200, 100, huge, huge);
+        l = geometry::layout_gensun(5200, 100, huge, huge, {});
         QCOMPARE(l.width, 5200.0);
         // Larger than the screen: held to it, the picture scrolls above the title box.
-        l = geometry::layout_gensun(20000, 15000, 12000, 9000);
+        l = geometry::layout_gensun(20000, 15000, 12000, 9000, {});
         QVERIFY(l.scrolled);
         QCOMPARE(l.width, 12000.0);
         QCOMPARE(l.height, 9000.0);
         QCOMPARE(l.picture_view.height, 9000.0 - 555 - 680);
         QCOMPARE(l.Text1.top, l.picture_view.height);
         QCOMPARE(l.Text1.width, 12000.0 - 1100);
+    }
+
+    void viewer_layout_keeps_the_title_row_whole_in_the_real_frame_data()
+    {
+        QTest::addColumn<double>("pw");
+        QTest::addColumn<double>("ph");
+        QTest::addColumn<double>("max_w");
+        QTest::addColumn<double>("max_h");
+        QTest::addColumn<double>("side");
+        QTest::addColumn<double>("vertical");
+        // A frame and menu bar taller than the design's 680 twips.
+        QTest::newRow("small picture, tall frame") << 3600.0 << 2400.0 << 1e9 << 1e9 << 0.0 << 1200.0;
+        // Side borders that would push 次 past the client area.
+        QTest::newRow("wide picture, side borders") << 8000.0 << 100.0 << 1e9 << 1e9 << 240.0 << 1200.0;
+        QTest::newRow("minimum width, side borders") << 3000.0 << 2000.0 << 1e9 << 1e9 << 240.0 << 680.0;
+        QTest::newRow("larger than the screen") << 40000.0 << 30000.0 << 24000.0 << 18000.0 << 240.0 << 1200.0;
+    }
+    void viewer_layout_keeps_the_title_row_whole_in_the_real_frame()
+    {
+        QFETCH(double, pw);
+        QFETCH(double, ph);
+        QFETCH(double, max_w);
+        QFETCH(double, max_h);
+        QFETCH(double, side);
+        QFETCH(double, vertical);
+        const geometry::gensun_layout l = geometry::layout_gensun(pw, ph, max_w, max_h, {side, vertical});
+        QVERIFY(l.width <= max_w && l.height <= max_h);
+        QCOMPARE(l.width, l.client_width + side);
+        QCOMPARE(l.height, l.client_height + vertical);
+        // The title row lies whole inside the client area, under the picture.
+        QCOMPARE(l.Text1.top + l.Text1.height, l.client_height);
+        QCOMPARE(l.Command3.top + l.Command3.height, l.client_height);
+        QVERIFY(l.Command3.left + l.Command3.width <= l.client_width);
+        QCOMPARE(l.Command2.left, l.Text1.width);
+        if (!l.scrolled) {
+            QCOMPARE(l.picture_view.height, ph);
+            QVERIFY(l.picture_view.width >= pw);
+        }
     }
 
     void viewer_opens_sized_over_the_main_window_data()
@@ -756,11 +798,14 @@ private slots:
         show_in_main({p1}, {"景色"});
         main->help(QString());
         auto viewer = main->new_viewer();
+        QVERIFY(pictures_settled(main));
         const double pw = natural.width() * 15.0, ph = natural.height() * 15.0;
         const double W = std::max(pw, 5200.0), H = 555 + ph + 680;
-        QCOMPARE(viewer->outer_width(), twips::outer_width(twips::client_width_px(W)));
-        QCOMPARE(ui(viewer).surface->size(), QSize(twips::client_width_px(W), twips::client_height_px(H, true)));
-        QCOMPARE(ui(viewer).Image1->pixmap().size(), natural);
+        QCOMPARE(viewer->outer_width(), twips::from_px(twips::to_px(W)));
+        // The client area below the menu bar holds the picture and the title row, whatever the frame.
+        QCOMPARE(ui(viewer).surface->size(), QSize(twips::to_px(W - viewer->frame().side), twips::to_px(ph + 555)));
+        QCOMPARE(viewer->outer_height(), H - 680 + viewer->frame().vertical);
+        QCOMPARE(ui(viewer).Image1->image().size(), natural);
         QCOMPARE(ui(viewer).Image1->pos(), QPoint(0, 0));
         QCOMPARE(ui(viewer).Text1->geometry(), twips::rect(0, ph, W - 1100, 555));
         QCOMPARE(ui(viewer).Command2->geometry(), twips::rect(W - 1100, ph, 495, 555));
@@ -788,9 +833,11 @@ private slots:
         show_in_main({p1, p2, p3}, {"一", "二", "三"});
         ui(main).List1->item(2)->setText("三（一覧）");
         auto viewer = main->new_viewer();
+        QVERIFY(pictures_settled(main));
         const QSize first_size = viewer->size();
 
         viewer->Command2_Click();
+        QVERIFY(pictures_settled(main));
         QCOMPARE(message_texts(), QStringList({"前の画像はありません"}));
         QCOMPARE(platform::shown_messages().last().title, store::program_title);
         QCOMPARE(shared().shown_picture_no, 1);
@@ -800,7 +847,7 @@ private slots:
         QCOMPARE(platform::shown_messages().last().title, platform::program_name);
         QCOMPARE(shared().shown_picture_no, 2);
         QCOMPARE(shared().shown_picture_path, p2);
-        QVERIFY(ui(viewer).Image1->pixmap().isNull());
+        QVERIFY(!ui(viewer).Image1->has_picture());
         QVERIFY(ui(viewer).Text1->toPlainText().isEmpty());
         QCOMPARE(viewer->size(), first_size);
         QCOMPARE(viewer->windowTitle(), p1 + suffix);
@@ -810,16 +857,18 @@ private slots:
         QCOMPARE(platform::shown_messages().last().title, store::program_title);
 
         QTest::mouseClick(ui(viewer).Command3, Qt::LeftButton);
+        QVERIFY(pictures_settled(main));
         QCOMPARE(shared().shown_picture_no, 3);
-        QCOMPARE(ui(viewer).Image1->pixmap().size(), QSize(600, 50));
+        QCOMPARE(ui(viewer).Image1->image().size(), QSize(600, 50));
         QCOMPARE(viewer->windowTitle(), p3 + suffix);
         QCOMPARE(ui(viewer).Text1->toPlainText(), QString("三（一覧）"));
-        QCOMPARE(viewer->outer_width(), twips::outer_width(twips::client_width_px(9000)));
+        QCOMPARE(viewer->outer_width(), 9000.0);
         QCOMPARE(ui(viewer).Text1->geometry(), twips::rect(0, 750, 9000 - 1100, 555));
         QCOMPARE(viewer->pos(), main->pos());
 
         const int shown = platform::shown_messages().size();
         viewer->Command3_Click();
+        QVERIFY(pictures_settled(main));
         QCOMPARE(platform::shown_messages().size(), shown + 1);
         QCOMPARE(platform::shown_messages().last().text, QString("次の画像はありません"));
         QCOMPARE(shared().shown_picture_no, 3);
@@ -836,10 +885,14 @@ private slots:
         write_picture(p3, 120, 60, "BMP");
         show_in_main({p1, pictures + "/gone.bmp", p3}, {"一", "二", "三"});
         auto viewer = main->new_viewer();
+        QVERIFY(pictures_settled(main));
         viewer->show();
         viewer->Command3_Click();
+        QVERIFY(pictures_settled(main));
         viewer->Command3_Click();
+        QVERIFY(pictures_settled(main));
         QTest::keyClick(viewer.get(), Qt::Key_Escape);
+        QVERIFY(pictures_settled(main));
         QVERIFY(!viewer->isVisible());
         QCOMPARE(viewer->result(), int(QDialog::Accepted));
         QCOMPARE(ui(main).Label3->text(), p3);
@@ -854,7 +907,9 @@ private slots:
         write_picture(p1, 200, 133, "BMP");
         show_in_main({p1, pictures + "/gone.bmp"}, {"一", "二"});
         auto viewer = main->new_viewer();
+        QVERIFY(pictures_settled(main));
         viewer->Command3_Click();
+        QVERIFY(pictures_settled(main));
         ui(viewer).gensun_menu_tojiru->trigger();
         QVERIFY(!main->picture_shown());
         QCOMPARE(ui(main).Label3->text(), p1);
@@ -867,12 +922,15 @@ private slots:
         write_picture(p2, 100, 40, "BMP");
         show_in_main({p1, p2}, {"一", "二"});
         auto viewer = main->new_viewer();
+        QVERIFY(pictures_settled(main));
         viewer->show();
         viewer->Command3_Click();
+        QVERIFY(pictures_settled(main));
         main->help(QString());
         QTest::mouseMove(ui(viewer).Image1, QPoint(5, 5));
         QCOMPARE(ui(main).Text1->text(), QString("画像を原寸表示しています。(画像をクリックすると閉じます)"));
         QTest::mouseClick(ui(viewer).Image1, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(pictures_settled(main));
         QVERIFY(!viewer->isVisible());
         QCOMPARE(viewer->result(), int(QDialog::Rejected));
         QCOMPARE(ui(main).Label3->text(), p1);
@@ -888,9 +946,10 @@ private slots:
         write_picture(big, screen.width() + 300, screen.height() + 200, "BMP");
         show_in_main({big}, {"大"});
         auto viewer = main->new_viewer();
+        QVERIFY(pictures_settled(main));
         viewer->show();
         QVERIFY(screen.contains(viewer->frameGeometry()));
-        QCOMPARE(ui(viewer).Image1->pixmap().size(), QSize(screen.width() + 300, screen.height() + 200));
+        QCOMPARE(ui(viewer).Image1->image().size(), QSize(screen.width() + 300, screen.height() + 200));
         QVERIFY(ui(viewer).picture_view->horizontalScrollBar()->maximum() > 0);
         QVERIFY(ui(viewer).picture_view->verticalScrollBar()->maximum() > 0);
         // The title box and the buttons stay inside the window.
@@ -907,11 +966,13 @@ private slots:
         show_in_main({small, big}, {"小", "大"});
         main->move(screen.left() + 120, screen.top() + 90);
         auto viewer = main->new_viewer();
+        QVERIFY(pictures_settled(main));
         viewer->show();
         QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
         QCOMPARE(viewer->pos(), main->pos());
         viewer->Command3_Click();
-        QCOMPARE(ui(viewer).Image1->pixmap().size(), QSize(screen.width() + 300, screen.height() + 200));
+        QVERIFY(pictures_settled(main));
+        QCOMPARE(ui(viewer).Image1->image().size(), QSize(screen.width() + 300, screen.height() + 200));
         // The buttons and the scroll bars must stay where the user can reach them.
         QVERIFY2(screen.contains(viewer->frameGeometry()),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(viewer->frameGeometry().x()).arg(viewer->frameGeometry().y())
@@ -919,6 +980,7 @@ private slots:
         // Back to the small picture: it fits where the window now stands, which does not move.
         const QPoint at = viewer->pos();
         viewer->Command2_Click();
+        QVERIFY(pictures_settled(main));
         QCOMPARE(viewer->pos(), at);
     }
 };

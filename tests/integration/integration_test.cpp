@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -42,6 +43,13 @@ namespace {
 
 QByteArray sj(const QString& text) { return cp932::encode(text).bytes; }
 
+// Lets every picture asked for come, as a user waits to see it.
+void settle()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        QVERIFY(pictures_settled(top));
+}
+
 // A double-click as the platform delivers it: press, release, double-click, release.
 void double_click(QWidget* w, QPoint at)
 {
@@ -49,9 +57,14 @@ void double_click(QWidget* w, QPoint at)
     QTest::mouseRelease(w, Qt::LeftButton, {}, at);
     QTest::mouseDClick(w, Qt::LeftButton, {}, at);
     QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+    settle();
 }
 
-void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+void click(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton);
+    settle();
+}
 
 // Types text key by key; QTest::keyClicks takes Latin-1 only.
 void type(QWidget* w, const QString& text)
@@ -89,6 +102,7 @@ void click_entry(QListWidget* list, int row)
     QVERIFY(item);
     list->scrollToItem(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    settle();
 }
 
 void double_click_entry(QListWidget* list, int row)
@@ -168,6 +182,7 @@ void integration_test::init()
 
 void integration_test::cleanup()
 {
+    qDeleteAll(findChildren<QTimer*>(QStringLiteral("on_modal")));
     form.reset();
     platform::release_single_instance();
     platform::answer_messages_with(nullptr);
@@ -186,9 +201,19 @@ void integration_test::start()
 void integration_test::on_modal(const char* expected_class, std::function<void(QWidget*)> act, bool* ran)
 {
     *ran = false;
-    QTimer::singleShot(0, this, [expected_class, act, ran] {
+    // Polled until a new modal window is open: pictures arriving in the
+    // background let the event loop run before the window opens.
+    const QPointer<QWidget> before = QApplication::activeModalWidget();
+    auto* poll = new QTimer(this);
+    poll->setObjectName(QStringLiteral("on_modal"));
+    poll->setInterval(0);
+    connect(poll, &QTimer::timeout, this, [poll, before, expected_class, act, ran] {
         QPointer<QWidget> w = QApplication::activeModalWidget();
-        const bool expected = w && w->inherits(expected_class);
+        if (!w || w == before)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        const bool expected = w->inherits(expected_class);
         if (expected) {
             *ran = true;
             act(w);
@@ -199,6 +224,7 @@ void integration_test::on_modal(const char* expected_class, std::function<void(Q
         }
         QVERIFY2(expected, expected_class);
     });
+    poll->start();
 }
 
 void integration_test::click_row(int r)
@@ -208,6 +234,7 @@ void integration_test::click_row(int r)
     const QRect cell = ui(form).Grid1->visualRect(i);
     QVERIFY(cell.isValid());
     QTest::mouseClick(ui(form).Grid1->viewport(), Qt::LeftButton, {}, cell.center());
+    settle();
     QCOMPARE(form->current_row(), r);
 }
 
@@ -418,7 +445,7 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
         click(ui(v).Command3);
         QCOMPARE(ui(v).Text1->toPlainText(), QStringLiteral("b.jpg"));
         QCOMPARE(v->windowTitle(), b + QStringLiteral("　（画像をクリックすると閉じます）"));
-        QCOMPARE(ui(v).Image1->pixmap().size(), QSize(30, 50));
+        QCOMPARE(ui(v).Image1->image().size(), QSize(30, 50));
         auto* bar = v->findChild<QMenuBar*>();
         QVERIFY(bar);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(ui(v).gensun_menu_file).center());
@@ -482,6 +509,7 @@ void integration_test::correcting_from_a_grid_double_click_rewrites_the_memo_fil
     choose(ui(form).Combo1, QStringLiteral("旅行"));
     QCOMPARE(grid_column(3), QStringList({QStringLiteral("京都の寺"), QStringLiteral("奈良の鹿")}));
 
+    click_row(1);
     bool editor_ran = false, title_ran = false;
     on_modal("F_kinyu", [&](QWidget* w) {
         auto* ed = static_cast<F_kinyu*>(w);
@@ -513,7 +541,6 @@ void integration_test::correcting_from_a_grid_double_click_rewrites_the_memo_fil
         QCOMPARE(ui(ed).List1->item(1)->text(), QStringLiteral("銀閣寺"));
         click(ui(ed).Command1);
     }, &editor_ran);
-    click_row(1);
     double_click(ui(form).Grid1->viewport(), ui(form).Grid1->visualRect(ui(form).grid->index(0, 0)).center());
     QVERIFY(editor_ran);
     QCOMPARE(platform::shown_messages().size(), 1);   // the question of 画像削除

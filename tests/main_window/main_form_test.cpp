@@ -5,6 +5,8 @@
 #include "common/controls.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
+#include "pictures/decoder.h"
+#include "pictures/picture_loader.h"
 #include "store/data_files.h"
 #include "store/state.h"
 
@@ -26,6 +28,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -100,6 +104,7 @@ private slots:
     void clicking_a_memo_row_shows_text_titles_and_first_picture();
     void clicking_a_title_shows_that_picture_fitted();
     void a_missing_first_picture_is_named_and_not_shown();
+    void slow_picture_never_shows_in_place_of_a_later_one();
     void a_memo_without_image_list_shows_its_text_only();
     void memos_with_empty_fields_still_show_when_clicked();
     void a_click_in_the_title_column_never_scrolls_sideways();
@@ -232,7 +237,86 @@ void main_form_test::click_row(int r)
     const QRect cell = ui(form).Grid1->visualRect(ui(form).grid->index(r - 1, 0));
     QVERIFY(cell.isValid());
     QTest::mouseClick(ui(form).Grid1->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(pictures_settled(form));
     QCOMPARE(form->current_row(), r);
+}
+
+// The windows made while a slow decode is set hold a.bmp until the test lets
+// it go: a picture asked for later never yields to it.
+void main_form_test::slow_picture_never_shows_in_place_of_a_later_one()
+{
+    static std::atomic<bool> released{false};
+    static std::atomic<int> held{0};
+    released = false;
+    held = 0;
+    pictures::picture_loader::set_default_decode(
+        [](const QString& path, const pictures::target& where, pictures::decode_progress& progress) {
+            if (path.endsWith(QLatin1String("a.bmp"))) {
+                ++held;
+                while (!released && !progress.cancelled())
+                    QThread::msleep(1);
+            }
+            return pictures::decode(path, where, progress);
+        });
+    form.reset();
+    platform::release_single_instance();
+    form = std::make_unique<Main_form>(dir->path());
+    pictures::picture_loader::set_default_decode(nullptr);
+    QVERIFY(form->Form_Load());
+    form->show();
+    const auto press_row = [this](int r) {
+        const QRect cell = ui(form).Grid1->visualRect(ui(form).grid->index(r - 1, 0));
+        QTest::mouseClick(ui(form).Grid1->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+
+    // 京都 (a.bmp first, held), then at once 海, whose first picture is missing.
+    press_row(1);
+    QTRY_COMPARE(held.load(), 1);
+    press_row(2);
+    QCOMPARE(platform::shown_messages().size(), 1);
+    released = true;
+    QVERIFY(pictures_settled(form));
+    QTest::qWait(20);
+    QVERIFY(!form->picture_shown());
+    QCOMPARE(ui(form).Label3->text(), pic("gone.jpg"));
+
+    // A title clicked before the held picture came: the later title's picture stays.
+    released = false;
+    held = 0;
+    QVERIFY(QFile::remove(pic("a.bmp")));
+    save_picture(pic("a.bmp"), 200, 100, "BMP");   // a new file: not in the cache
+    press_row(1);
+    QTRY_COMPARE(held.load(), 1);
+    ui(form).List1->setCurrentRow(1);   // b.jpg, 60 x 40
+    QVERIFY(pictures_settled(form));
+    released = true;
+    QVERIFY(pictures::picture_loader::wait_for_idle(10000));
+    QTest::qWait(20);
+    QVERIFY(form->picture_shown());
+    QCOMPARE(ui(form).Image1->pixmap().size(), QSize(60, 40));
+    QCOMPARE(form->shown_picture_size().width, twips::from_px(60));
+
+    // The viewer closed while its picture is still held: nothing comes to it.
+    released = false;
+    held = 0;
+    QVERIFY(QFile::remove(pic("a.bmp")));
+    save_picture(pic("a.bmp"), 210, 100, "BMP");
+    shared().shown_picture_path = pic("a.bmp");
+    shared().shown_picture_no = 1;
+    pictures::picture_loader::set_default_decode(
+        [](const QString& path, const pictures::target& where, pictures::decode_progress& progress) {
+            ++held;
+            while (!released && !progress.cancelled())
+                QThread::msleep(1);
+            return pictures::decode(path, where, progress);
+        });
+    auto viewer = form->new_viewer();
+    pictures::picture_loader::set_default_decode(nullptr);
+    QTRY_VERIFY(held.load() >= 1);
+    viewer.reset();
+    released = true;
+    QVERIFY(pictures::picture_loader::wait_for_idle(10000));
+    QTest::qWait(20);
 }
 
 // A double-click as the platform delivers it: press, release, double-click, release.
@@ -415,6 +499,7 @@ void main_form_test::clicking_a_title_shows_that_picture_fitted()
     click_row(1);
     const QRect third = ui(form).List1->visualItemRect(ui(form).List1->item(2));
     QTest::mouseClick(ui(form).List1->viewport(), Qt::LeftButton, {}, third.center());
+    QVERIFY(pictures_settled(form));
     QCOMPARE(shared().shown_picture_no, 3);
     QCOMPARE(ui(form).Label3->text(), pic("c.bmp"));
     // 6000 x 4500 twips into 3675 x 2305: the height ratio is the smaller.
@@ -427,6 +512,7 @@ void main_form_test::clicking_a_title_shows_that_picture_fitted()
     // A title whose file is gone: message, no picture, path label and number unchanged.
     QVERIFY(QFile::remove(pic("b.jpg")));
     ui(form).List1->setCurrentRow(1);
+    QVERIFY(pictures_settled(form));
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(platform::shown_messages().at(0).text, pic("b.jpg") + QStringLiteral("がありません。"));
     QCOMPARE(platform::shown_messages().at(0).title, platform::program_name);
@@ -451,6 +537,7 @@ void main_form_test::a_missing_first_picture_is_named_and_not_shown()
     QCOMPARE(shared().shown_picture_path, pic("a.bmp"));
     // The second title shows its picture.
     ui(form).List1->setCurrentRow(1);
+    QVERIFY(pictures_settled(form));
     QVERIFY(form->picture_shown());
     QCOMPARE(shared().shown_picture_no, 2);
     QCOMPARE(ui(form).Label3->text(), pic("b.jpg"));
@@ -649,6 +736,7 @@ void main_form_test::titles_still_show_their_pictures_after_a_cancelled_register
     QCOMPARE(list_entries(ui(form).List1).size(), 3);
     // The titles still on show keep their pictures: a click must not do nothing.
     ui(form).List1->setCurrentRow(1);
+    QVERIFY(pictures_settled(form));
     QVERIFY(form->picture_shown());
     QCOMPARE(ui(form).Label3->text(), pic("b.jpg"));
     QCOMPARE(shared().shown_picture_no, 2);
@@ -702,6 +790,7 @@ void main_form_test::window_never_gets_smaller_than_the_minimum()
 {
     form->resize(100, 100);
     QTRY_COMPARE(form->outer_width(), 9450.0);
+    QVERIFY(pictures_settled(form));
     QCOMPARE(form->outer_height(), 6975.0);
     form->set_outer_size(8000, 5000);
     QCOMPARE(form->outer_width(), 9450.0);
@@ -727,11 +816,13 @@ void main_form_test::controls_follow_the_window_size()
     // Sizes in whole pixels: 1005 twips wider, then 1500 higher.
     form->set_outer_size(10455, 6975);
     QTRY_COMPARE(form->outer_width(), 10455.0);
+    QVERIFY(pictures_settled(form));
     check(10455, 6975);
     QCOMPARE(ui(form).Command2->x() - reset_left, twips::to_px(1005));
     QCOMPARE(ui(form).Combo1->width() - combo_width, twips::to_px(502.5));
     form->set_outer_size(10455, 8475);
     QTRY_COMPARE(form->outer_height(), 8475.0);
+    QVERIFY(pictures_settled(form));
     check(10455, 8475);
 }
 
@@ -739,10 +830,12 @@ void main_form_test::grid_limit_on_a_lower_window()
 {
     form->set_outer_size(9450, 9000);
     QTRY_COMPARE(form->outer_height(), 9000.0);
+    QVERIFY(pictures_settled(form));
     form->set_grid_height(6000);
     QCOMPARE(form->layout().Text2.height, 1325.0);
     form->set_outer_size(9450, 6975);
     QTRY_COMPARE(form->outer_height(), 6975.0);
+    QVERIFY(pictures_settled(form));
     QCOMPARE(form->grid_height(), 4250.0);
     QCOMPARE(form->layout().Text2.height, 1050.0);
     QCOMPARE(form->layout().Image1.height, 350.0);
@@ -753,9 +846,11 @@ void main_form_test::picture_is_fitted_again_after_a_resize()
 {
     click_row(1);
     ui(form).List1->setCurrentRow(2);   // 6000 x 4500 twips
+    QVERIFY(pictures_settled(form));
     QCOMPARE(form->shown_picture_size().height, 2305.0);
     form->set_outer_size(9450 + 2010, 6975 + 1005);
     QTRY_COMPARE(form->outer_height(), 7980.0);
+    QVERIFY(pictures_settled(form));
     // Area 4680 x 3310: the height ratio 3310 / 4500 is smaller than 4680 / 6000.
     const geometry::fitted f = form->shown_picture_size();
     QVERIFY(f.stretched);
@@ -764,14 +859,17 @@ void main_form_test::picture_is_fitted_again_after_a_resize()
     QCOMPARE(ui(form).Image1->pixmap().size(), px(0, 0, f.width, f.height).size());
     // The natural-size picture stays unscaled.
     ui(form).List1->setCurrentRow(0);
+    QVERIFY(pictures_settled(form));
     form->set_outer_size(9450, 6975);
     QTRY_COMPARE(form->outer_height(), 6975.0);
+    QVERIFY(pictures_settled(form));
     QVERIFY(!form->shown_picture_size().stretched);
     QCOMPARE(form->shown_picture_size().width, twips::from_px(200));
     // A file that disappeared leaves the area empty at the next resize.
     QVERIFY(QFile::remove(pic("a.bmp")));
     form->set_outer_size(9945, 6975);
     QTRY_COMPARE(form->outer_width(), 9945.0);
+    QVERIFY(pictures_settled(form));
     QVERIFY(!form->picture_shown());
 }
 
@@ -801,6 +899,7 @@ void main_form_test::splitter_drag_and_release()
     QCOMPARE(ui(form).Text2->geometry(), px(60, 2055, 5535, 6975 - 3255));
 
     form->Form_MouseUp(2000);
+    QVERIFY(pictures_settled(form));
     QVERIFY(!form->splitter_dragging());
     QCOMPARE(platform::current_pointer(), platform::pointer::arrow);
     QCOMPARE(form->grid_height(), 1530.0);
@@ -820,6 +919,7 @@ void main_form_test::splitter_drag_and_release()
     // The next resize places everything by the table again, 700 below the list.
     form->set_outer_size(9945, 6975);
     QTRY_COMPARE(form->outer_width(), 9945.0);
+    QVERIFY(pictures_settled(form));
     QCOMPARE(form->layout().Image1.top, 420 + 1530 + 55 + 700.0);
 }
 

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QImageReader>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
@@ -406,7 +407,13 @@ private slots:
     {
         QTemporaryDir dir;
         const QString app = app_dir_of(dir);
-        QCOMPARE(generate(app, 20, 11).exit_code, 0);
+        // Small camera photos, so that the picture engine's figures run quickly.
+        QCOMPARE(run(QStringLiteral(PELIO_GENERATE), {app, QStringLiteral("--memos"), QStringLiteral("20"),
+                                                      QStringLiteral("--seed"), QStringLiteral("11"),
+                                                      QStringLiteral("--small-pictures"),
+                                                      QStringLiteral("--camera-photos")})
+                     .exit_code,
+                 0);
         const QByteArray index = testfiles::bytes(app + store::index_file);
         const QByteArray settings = testfiles::bytes(app + store::settings_file);
         const QStringList memo_files = QDir(app + store::memo_folder).entryList(QDir::Files);
@@ -419,12 +426,15 @@ private slots:
         QStringList names;
         for (const QString& r : rows)
             names << r.section(QLatin1Char('|'), 1, 1).trimmed();
-        QCOMPARE(names.size(), 17);   // header, rule and fifteen figures
+        QCOMPARE(names.size(), 17 + 16);   // header, rule, fifteen figures and eight for each camera photo
         for (const char* figure : {"Start-up, exec to 20 rows painted", "Memo table (", "Memo table and grid",
                                    "Grid refill", "Save of a new newest memo, 20 memos", "Picture",
                                    "Restore of 10 memos from the trash, 20 memos", "Daily backup",
-                                   "Missing-picture scan, 20 memos", "Peak memory, 20 memos, no picture", "Peak memory, 20 memos and"})
+                                   "Missing-picture scan, 20 memos", "Peak memory, 20 memos, no picture", "Peak memory, 20 memos and",
+                                   "24 MP progressive (4:2:0, q95, orientation 6, thumbnail): first picture, fitted",
+                                   "24 MP baseline (4:2:0, q95, orientation 6, thumbnail): final picture, fitted"})
             QVERIFY2(!names.filter(QString::fromUtf8(figure)).isEmpty(), figure);
+        QVERIFY2(!b.out.contains(QStringLiteral("decode failed")), qPrintable(b.out));
         // The keywords drawn from the notebook, each against grep.
         for (const QStringList& k : keywords_of(app))
             QVERIFY2(!names.filter(QStringLiteral("Full-text search 「%1」 (%2,").arg(k.at(1), k.at(0))).isEmpty(),
@@ -461,6 +471,40 @@ private slots:
         QVERIFY(made > 360);
         for (const store::missing_folder& f : scan.missing)
             QVERIFY2(f.folder.contains(QLatin1Char('\\')), qPrintable(f.folder));
+    }
+
+    // What the picture engine is measured on: the kinds of JPEG cameras and
+    // photo tools write.
+    void camera_photos_cover_what_cameras_write()
+    {
+        QTemporaryDir dir;
+        const QString app = app_dir_of(dir);
+        QCOMPARE(run(QStringLiteral(PELIO_GENERATE), {app, QStringLiteral("--memos"), QStringLiteral("0"),
+                                                      QStringLiteral("--small-pictures"),
+                                                      QStringLiteral("--camera-photos")})
+                     .exit_code,
+                 0);
+        const QDir photos(app + QStringLiteral("pictures/camera"));
+        QSet<int> turns;
+        int progressive = 0, with_thumbnail = 0, files = 0;
+        for (const QString& name : photos.entryList(QDir::Files)) {
+            const QByteArray bytes = testfiles::bytes(photos.filePath(name));
+            QImageReader reader(photos.filePath(name));
+            QVERIFY2(reader.canRead(), qPrintable(name));
+            turns.insert(int(reader.transformation()));
+            progressive += bytes.contains("\xFF\xC2") ? 1 : 0;
+            // A second SOI inside the EXIF block is its thumbnail.
+            with_thumbnail += bytes.indexOf("\xFF\xD8", 2) > 0 && bytes.indexOf("\xFF\xD8", 2) < 65536 ? 1 : 0;
+            ++files;
+        }
+        QCOMPARE(files, 8);
+        QVERIFY(progressive >= 3 && progressive <= 5);
+        QVERIFY(with_thumbnail >= 6);
+        // Orientations 1, 3, 6 and 8.
+        QCOMPARE(turns, (QSet<int>{int(QImageIOHandler::TransformationNone),
+                                   int(QImageIOHandler::TransformationRotate180),
+                                   int(QImageIOHandler::TransformationRotate90),
+                                   int(QImageIOHandler::TransformationRotate270)}));
     }
 
     // Real notebooks hold memos dated after today; the save's new memo must

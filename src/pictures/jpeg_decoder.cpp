@@ -1,0 +1,904 @@
+#include "jpeg_decoder.h"
+
+#include "exif.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace pictures::detail {
+namespace {
+
+// Real files have about ten scans; a crafted one with thousands makes every
+// scan a pass over the whole picture.
+constexpr int max_scans = 1000;
+// A thumbnail bigger than this is not a thumbnail.
+constexpr std::int64_t max_thumbnail_pixels = 1024 * 1024;
+// Previews only pay off where the final picture takes a while.
+constexpr std::int64_t preview_worth_pixels = 2'000'000;
+constexpr size_t read_chunk = 64 * 1024;
+
+// Reads a file through a small buffer with pread, from offset 0.
+class file_bytes {
+public:
+    explicit file_bytes(int fd) : fd_(fd), buf_(read_chunk) {}
+
+    bool get(unsigned char& b)
+    {
+        if (at_ == len_ && !refill())
+            return false;
+        b = buf_[at_++];
+        return true;
+    }
+    bool read(unsigned char* out, size_t n)
+    {
+        while (n > 0) {
+            if (at_ == len_ && !refill())
+                return false;
+            const size_t k = std::min(n, len_ - at_);
+            std::memcpy(out, buf_.data() + at_, k);
+            at_ += k;
+            out += k;
+            n -= k;
+        }
+        return true;
+    }
+    void skip(size_t n)
+    {
+        if (n <= len_ - at_) {
+            at_ += n;
+            return;
+        }
+        pos_ += off_t(n - (len_ - at_));
+        at_ = len_ = 0;
+    }
+    // The next marker code after any bytes that are not one.
+    bool next_marker(unsigned char& m)
+    {
+        unsigned char b = 0;
+        for (;;) {
+            do {
+                if (!get(b))
+                    return false;
+            } while (b != 0xFF);
+            do {
+                if (!get(b))
+                    return false;
+            } while (b == 0xFF);
+            if (b != 0) {
+                m = b;
+                return true;
+            }
+        }
+    }
+    // Entropy-coded data up to the next marker that is not a restart marker,
+    // appended to out unless it is null; the marker code ends up in m.
+    bool scan_entropy(QByteArray* out, unsigned char& m)
+    {
+        for (;;) {
+            if (at_ == len_ && !refill())
+                return false;
+            const unsigned char* start = buf_.data() + at_;
+            const void* ff = std::memchr(start, 0xFF, len_ - at_);
+            const size_t plain = ff ? size_t(static_cast<const unsigned char*>(ff) - start) : len_ - at_;
+            if (out)
+                out->append(reinterpret_cast<const char*>(start), qsizetype(plain));
+            at_ += plain;
+            if (!ff)
+                continue;
+            ++at_;
+            unsigned char b = 0;
+            do {
+                if (!get(b))
+                    return false;
+            } while (b == 0xFF);
+            if (b == 0 || (b >= 0xD0 && b <= 0xD7)) {
+                if (out)
+                    out->append(char(0xFF)).append(char(b));
+                continue;
+            }
+            m = b;
+            return true;
+        }
+    }
+
+private:
+    bool refill()
+    {
+        if (done_)
+            return false;
+        ssize_t n;
+        do {
+            n = ::pread(fd_, buf_.data(), buf_.size(), pos_);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            done_ = true;
+            return false;
+        }
+        pos_ += n;
+        len_ = size_t(n);
+        at_ = 0;
+        return true;
+    }
+
+    int fd_;
+    std::vector<unsigned char> buf_;
+    off_t pos_ = 0;
+    size_t len_ = 0, at_ = 0;
+    bool done_ = false;
+};
+
+// libjpeg reports fatal errors through error_exit, which must not return: it
+// jumps back to the guarded call. Warnings (corrupt data, a file cut short)
+// are counted and the decode goes on, as other viewers do.
+struct error_state {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    decode_progress* progress = nullptr;
+    bool cancelled = false;
+    bool too_many_scans = false;
+    int read_errno = 0;
+    int code = 0;
+    char text[JMSG_LENGTH_MAX] = {};
+};
+
+error_state* state_of(j_common_ptr c) { return reinterpret_cast<error_state*>(c->err); }
+
+[[noreturn]] void jump_out(j_common_ptr c) { std::longjmp(state_of(c)->jump, 1); }
+
+void on_error_exit(j_common_ptr c)
+{
+    error_state* e = state_of(c);
+    e->code = e->pub.msg_code;
+    (*c->err->format_message)(c, e->text);
+    jump_out(c);
+}
+
+void on_emit_message(j_common_ptr c, int level)
+{
+    if (level < 0)
+        ++c->err->num_warnings;
+}
+
+void on_output_message(j_common_ptr) {}
+
+void on_progress(j_common_ptr c)
+{
+    error_state* e = state_of(c);
+    if (e->progress && e->progress->cancelled()) {
+        e->cancelled = true;
+        jump_out(c);
+    }
+    if (c->is_decompressor && reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > max_scans) {
+        e->too_many_scans = true;
+        jump_out(c);
+    }
+}
+
+// A source that reads the file descriptor with pread; the end of the file
+// becomes an EOI marker after a warning, so a cut-off picture still shows.
+struct fd_source {
+    jpeg_source_mgr pub;
+    int fd = -1;
+    off_t pos = 0;
+    JOCTET buffer[read_chunk];
+};
+
+void source_init(j_decompress_ptr) {}
+void source_term(j_decompress_ptr) {}
+
+boolean source_fill(j_decompress_ptr c)
+{
+    auto* s = reinterpret_cast<fd_source*>(c->src);
+    error_state* e = state_of(reinterpret_cast<j_common_ptr>(c));
+    if (e->progress && e->progress->cancelled()) {
+        e->cancelled = true;
+        jump_out(reinterpret_cast<j_common_ptr>(c));
+    }
+    ssize_t n;
+    do {
+        n = ::pread(s->fd, s->buffer, sizeof s->buffer, s->pos);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        e->read_errno = errno;
+        jump_out(reinterpret_cast<j_common_ptr>(c));
+    }
+    if (n == 0) {
+        WARNMS(c, JWRN_JPEG_EOF);
+        s->buffer[0] = 0xFF;
+        s->buffer[1] = JPEG_EOI;
+        n = 2;
+    } else {
+        s->pos += n;
+    }
+    s->pub.next_input_byte = s->buffer;
+    s->pub.bytes_in_buffer = size_t(n);
+    return TRUE;
+}
+
+void source_skip(j_decompress_ptr c, long count)
+{
+    if (count <= 0)
+        return;
+    auto* s = reinterpret_cast<fd_source*>(c->src);
+    if (size_t(count) <= s->pub.bytes_in_buffer) {
+        s->pub.next_input_byte += count;
+        s->pub.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    s->pos += off_t(size_t(count) - s->pub.bytes_in_buffer);
+    s->pub.bytes_in_buffer = 0;
+    s->pub.next_input_byte = s->buffer;
+}
+
+enum class pixels { rgb32, rgb888 };
+
+struct mapping {
+    void* base;
+    size_t length;
+};
+
+void unmap(void* info)
+{
+    auto* m = static_cast<mapping*>(info);
+    ::munmap(m->base, m->length);
+    delete m;
+}
+
+// A picture of many megabytes gets memory of its own, in huge pages where the
+// system has them: writing it then costs a few page faults instead of one
+// every 4 KB, and freeing it hands the memory straight back to the system.
+QImage new_image(QSize size, QImage::Format format)
+{
+    const int bpp = QImage::toPixelFormat(format).bitsPerPixel() / 8;
+    const qsizetype line = (qsizetype(size.width()) * bpp + 3) & ~qsizetype(3);
+    const size_t bytes = size_t(line) * size_t(size.height());
+    constexpr size_t huge = size_t(2) << 20;
+    if (bytes < 2 * huge)
+        return QImage(size, format);
+    const size_t length = (bytes + huge - 1) / huge * huge + huge;
+    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return {};
+    auto* start = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(base) + huge - 1) & ~(huge - 1));
+    ::madvise(start, bytes, MADV_HUGEPAGE);
+    auto* m = new mapping{base, length};
+    QImage image(start, size.width(), size.height(), line, format, unmap, m);
+    if (image.isNull())
+        unmap(m);
+    return image;
+}
+
+// One libjpeg decompressor with its guarded calls. Nothing with a destructor
+// lives inside a guarded call, so a jump out of libjpeg skips no destructor.
+class decompressor {
+public:
+    explicit decompressor(decode_progress* progress)
+    {
+        cinfo_.err = jpeg_std_error(&err_.pub);
+        err_.pub.error_exit = on_error_exit;
+        err_.pub.emit_message = on_emit_message;
+        err_.pub.output_message = on_output_message;
+        err_.progress = progress;
+        progress_.progress_monitor = on_progress;
+    }
+    ~decompressor() { jpeg_destroy_decompress(&cinfo_); }
+    decompressor(const decompressor&) = delete;
+    decompressor& operator=(const decompressor&) = delete;
+
+    template <class F> bool guarded(F&& f)
+    {
+        if (setjmp(err_.jump))
+            return false;
+        f();
+        return true;
+    }
+
+    bool open_file(int fd)
+    {
+        source_ = std::make_unique<fd_source>();
+        source_->fd = fd;
+        source_->pub.init_source = source_init;
+        source_->pub.fill_input_buffer = source_fill;
+        source_->pub.skip_input_data = source_skip;
+        source_->pub.resync_to_restart = jpeg_resync_to_restart;
+        source_->pub.term_source = source_term;
+        return guarded([&] {
+            create();
+            cinfo_.src = &source_->pub;
+            jpeg_read_header(&cinfo_, TRUE);
+        });
+    }
+
+    bool open_memory(const QByteArray& bytes)
+    {
+        memory_ = bytes;
+        return guarded([&] {
+            create();
+            jpeg_mem_src(&cinfo_, reinterpret_cast<const unsigned char*>(memory_.constData()),
+                         static_cast<unsigned long>(memory_.size()));
+            jpeg_read_header(&cinfo_, TRUE);
+        });
+    }
+
+    jpeg_decompress_struct& info() { return cinfo_; }
+    QSize stored_size() const { return QSize(int(cinfo_.image_width), int(cinfo_.image_height)); }
+
+    // The smallest scale M/8 at which the stored picture covers `at_least`.
+    bool choose_scale(QSize at_least)
+    {
+        int m = 1;
+        return guarded([&] {
+            for (m = 1; m <= 8; ++m) {
+                cinfo_.scale_num = unsigned(m);
+                cinfo_.scale_denom = 8;
+                jpeg_calc_output_dimensions(&cinfo_);
+                if (int(cinfo_.output_width) >= at_least.width() && int(cinfo_.output_height) >= at_least.height())
+                    break;
+            }
+            if (m > 8) {
+                cinfo_.scale_num = 8;
+                jpeg_calc_output_dimensions(&cinfo_);
+            }
+        });
+    }
+
+    // Decodes at the chosen scale into a picture turned to `orientation`.
+    QImage read(int orientation, pixels format, bool block_smoothing = true)
+    {
+        const output_format f = choose_colour_space(format);
+        cinfo_.do_block_smoothing = block_smoothing ? TRUE : FALSE;
+        cinfo_.progress = &progress_;
+        if (!guarded([&] { jpeg_calc_output_dimensions(&cinfo_); }))
+            return {};
+        const QSize out(int(cinfo_.output_width), int(cinfo_.output_height));
+        if (std::int64_t(out.width()) * out.height() * f.bpp > max_picture_bytes) {
+            too_large_ = true;
+            return {};
+        }
+        if (!guarded([&] { jpeg_start_decompress(&cinfo_); }))
+            return {};
+
+        QImage image = new_image(exif::oriented_size(out, orientation), f.image_format);
+        if (image.isNull()) {
+            out_of_memory_ = true;
+            return {};
+        }
+        if (!read_strips(image, out, orientation, f))
+            return {};
+        // Whatever follows the last row (trailing bytes, a missing EOI) does
+        // not change the picture.
+        guarded([&] { jpeg_finish_decompress(&cinfo_); });
+        return image;
+    }
+
+    picture_error error(const QString& path) const
+    {
+        picture_error e;
+        e.path = path;
+        if (err_.cancelled) {
+            e.kind = failure::cancelled;
+        } else if (err_.read_errno) {
+            e.kind = failure::unreadable;
+            e.detail = QString::fromLocal8Bit(std::strerror(err_.read_errno));
+        } else if (too_large_ || err_.code == JERR_NO_BACKING_STORE) {
+            e.kind = failure::too_large;
+        } else if (out_of_memory_ || err_.code == JERR_OUT_OF_MEMORY) {
+            e.kind = failure::out_of_memory;
+        } else {
+            e.kind = failure::damaged;
+            e.detail = err_.too_many_scans ? QStringLiteral("more than %1 scans").arg(max_scans)
+                                           : QString::fromLatin1(err_.text);
+        }
+        return e;
+    }
+
+private:
+    struct output_format {
+        QImage::Format image_format = QImage::Format_RGB32;
+        int bpp = 4;
+        bool cmyk = false;
+    };
+
+    output_format choose_colour_space(pixels format)
+    {
+        output_format f;
+        const bool gray = cinfo_.jpeg_color_space == JCS_GRAYSCALE;
+        f.cmyk = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
+        if (gray) {
+            cinfo_.out_color_space = JCS_GRAYSCALE;
+            f.image_format = QImage::Format_Grayscale8;
+            f.bpp = 1;
+        } else if (f.cmyk) {
+            cinfo_.out_color_space = JCS_CMYK;
+        } else {
+            cinfo_.out_color_space = format == pixels::rgb888 ? JCS_EXT_RGB : JCS_EXT_BGRA;
+        }
+        if (!gray && format == pixels::rgb888) {
+            f.image_format = QImage::Format_RGB888;
+            f.bpp = 3;
+        }
+        return f;
+    }
+
+    // Up to `want` rows into rows[0..]; libjpeg hands out at most one block row a call.
+    bool read_rows(JSAMPROW* rows, int want, int& got)
+    {
+        got = 0;
+        return guarded([&] {
+            while (got < want) {
+                const JDIMENSION n = jpeg_read_scanlines(&cinfo_, rows + got, JDIMENSION(want - got));
+                if (n == 0)
+                    break;
+                got += int(n);
+            }
+        });
+    }
+
+    // The decompressed rows, `out` in stored size, into `image` as shown.
+    bool read_strips(QImage& image, QSize out, int orientation, const output_format& f)
+    {
+        const bool direct = (orientation < 2 || orientation > 8) && !f.cmyk;
+        // A turned picture is written a strip at a time; a tall strip puts
+        // long runs into each shown row, which the memory system rewards.
+        const int strip_rows = direct ? 16 : 128;
+        const size_t out_row = size_t(out.width()) * size_t(cinfo_.output_components);
+        std::vector<unsigned char> strip;
+        std::vector<unsigned char> converted;
+        if (!direct)
+            strip.resize(out_row * strip_rows);
+        if (f.cmyk)
+            converted.resize(size_t(out.width()) * size_t(f.bpp) * strip_rows);
+        std::vector<JSAMPROW> rows(size_t(strip_rows), nullptr);
+        while (cinfo_.output_scanline < cinfo_.output_height) {
+            const int y0 = int(cinfo_.output_scanline);
+            const int want = std::min(strip_rows, out.height() - y0);
+            for (int i = 0; i < want; ++i)
+                rows[size_t(i)] = direct ? image.scanLine(y0 + i) : strip.data() + size_t(i) * out_row;
+            int got = 0;
+            if (!read_rows(rows.data(), want, got))
+                return false;
+            if (got == 0)
+                break;
+            if (!direct) {
+                const unsigned char* src = strip.data();
+                size_t stride = out_row;
+                if (f.cmyk) {
+                    from_cmyk(strip.data(), converted.data(), got, out.width(), f.bpp);
+                    src = converted.data();
+                    stride = size_t(out.width()) * size_t(f.bpp);
+                }
+                exif::place_rows(image, src, stride, y0, got, out.width(), out.height(), f.bpp, orientation);
+            }
+            if (err_.progress && err_.progress->cancelled()) {
+                err_.cancelled = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void create()
+    {
+        jpeg_create_decompress(&cinfo_);
+        // Beyond this libjpeg asks for a backing store, which it has none of,
+        // and fails cleanly instead of taking all the memory.
+        cinfo_.mem->max_memory_to_use = long(max_picture_bytes);
+        cinfo_.client_data = this;
+        request_barray_ = cinfo_.mem->request_virt_barray;
+        realize_arrays_ = cinfo_.mem->realize_virt_arrays;
+        cinfo_.mem->request_virt_barray = on_request_barray;
+        cinfo_.mem->realize_virt_arrays = on_realize_arrays;
+    }
+
+    // A progressive picture keeps every DCT coefficient in memory (72 MB for
+    // 24 megapixels), which libjpeg zeroes before use; in 4 KB pages that is
+    // tens of thousands of page faults, half the time of a DC-only decode.
+    // The arrays are noted when libjpeg asks for them and advised into huge
+    // pages once they exist, before they are zeroed.
+    static jvirt_barray_ptr on_request_barray(j_common_ptr c, int pool, boolean pre_zero, JDIMENSION blocks_per_row,
+                                              JDIMENSION rows, JDIMENSION max_access)
+    {
+        auto* self = static_cast<decompressor*>(c->client_data);
+        const jvirt_barray_ptr array = self->request_barray_(c, pool, pre_zero, blocks_per_row, rows, max_access);
+        if (self->barray_count_ < max_barrays)
+            self->barrays_[self->barray_count_++] = {array, blocks_per_row, rows};
+        return array;
+    }
+
+    static void on_realize_arrays(j_common_ptr c)
+    {
+        auto* self = static_cast<decompressor*>(c->client_data);
+        self->realize_arrays_(c);
+        // libjpeg's array record starts with its row pointers, its height and
+        // its width, as it has since the first libjpeg; the noted sizes must
+        // match before anything is advised.
+        struct array_head {
+            JBLOCKARRAY rows;
+            JDIMENSION rows_in_array;
+            JDIMENSION blocks_per_row;
+        };
+        constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+        for (int i = 0; i < self->barray_count_; ++i) {
+            const noted_barray& n = self->barrays_[i];
+            const auto* head = reinterpret_cast<const array_head*>(n.array);
+            if (!head || head->rows_in_array != n.rows || head->blocks_per_row != n.blocks_per_row || !head->rows ||
+                n.rows == 0)
+                continue;
+            const std::uintptr_t row_bytes = std::uintptr_t(n.blocks_per_row) * sizeof(JBLOCK);
+            const auto first = reinterpret_cast<std::uintptr_t>(head->rows[0]);
+            const auto last = reinterpret_cast<std::uintptr_t>(head->rows[n.rows - 1]);
+            if (last != first + (n.rows - 1) * row_bytes)
+                continue;
+            const std::uintptr_t begin = (first + huge - 1) & ~(huge - 1);
+            const std::uintptr_t end = (first + n.rows * row_bytes) & ~(huge - 1);
+            if (end > begin)
+                ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        }
+    }
+
+    // Photoshop writes CMYK inverted and says so with an Adobe marker.
+    void from_cmyk(const unsigned char* src, unsigned char* dst, int rows, int width, int bpp) const
+    {
+        const bool inverted = cinfo_.saw_Adobe_marker;
+        for (int r = 0; r < rows; ++r) {
+            const unsigned char* s = src + size_t(r) * size_t(width) * 4;
+            unsigned char* d = dst + size_t(r) * size_t(width) * size_t(bpp);
+            for (int x = 0; x < width; ++x, s += 4, d += bpp) {
+                int c = s[0], m = s[1], y = s[2], k = s[3];
+                if (!inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    y = 255 - y;
+                    k = 255 - k;
+                }
+                const unsigned char red = static_cast<unsigned char>(c * k / 255);
+                const unsigned char green = static_cast<unsigned char>(m * k / 255);
+                const unsigned char blue = static_cast<unsigned char>(y * k / 255);
+                if (bpp == 3) {
+                    d[0] = red;
+                    d[1] = green;
+                    d[2] = blue;
+                } else {
+                    d[0] = blue;
+                    d[1] = green;
+                    d[2] = red;
+                    d[3] = 0xFF;
+                }
+            }
+        }
+    }
+
+    struct noted_barray {
+        jvirt_barray_ptr array;
+        JDIMENSION blocks_per_row;
+        JDIMENSION rows;
+    };
+    static constexpr int max_barrays = 10;
+
+    jpeg_decompress_struct cinfo_{};
+    noted_barray barrays_[max_barrays] = {};
+    int barray_count_ = 0;
+    jvirt_barray_ptr (*request_barray_)(j_common_ptr, int, boolean, JDIMENSION, JDIMENSION, JDIMENSION) = nullptr;
+    void (*realize_arrays_)(j_common_ptr) = nullptr;
+    error_state err_;
+    jpeg_progress_mgr progress_{};
+    std::unique_ptr<fd_source> source_;
+    QByteArray memory_;
+    bool too_large_ = false;
+    bool out_of_memory_ = false;
+};
+
+QImage fit_down(const QImage& image, QSize shown)
+{
+    if (image.width() <= shown.width() && image.height() <= shown.height())
+        return image;
+    return image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The EXIF thumbnail, turned like the picture; null when it is unusable or
+// does not have the picture's proportions (some cameras pad it with bars).
+QImage thumbnail_preview(const QByteArray& jpeg, QSize stored, int orientation, decode_progress& progress)
+{
+    decompressor d(&progress);
+    if (!d.open_memory(jpeg))
+        return {};
+    const QSize t = d.stored_size();
+    if (t.isEmpty() || std::int64_t(t.width()) * t.height() > max_thumbnail_pixels)
+        return {};
+    const double a = double(t.width()) / t.height();
+    const double b = double(stored.width()) / stored.height();
+    if (std::abs(a - b) > 0.02 * b)
+        return {};
+    if (!d.choose_scale(t))
+        return {};
+    return d.read(orientation, pixels::rgb32);
+}
+
+QImage dc_decode(const QByteArray& stream, int orientation, decode_progress& progress, picture_error* error,
+                 const QString& path)
+{
+    decompressor d(&progress);
+    QImage image;
+    if (d.open_memory(stream) && d.choose_scale(QSize(1, 1)))
+        // Smoothing would guess the missing AC coefficients and move the DC.
+        image = d.read(orientation, pixels::rgb32, false);
+    if (image.isNull() && error)
+        *error = d.error(path);
+    return image;
+}
+
+// The first EXIF block before the first scan. Read here rather than kept by
+// libjpeg, which would keep every APP1 block of a file however many there are.
+exif::info read_exif(int fd)
+{
+    file_bytes in(fd);
+    unsigned char b0 = 0, b1 = 0, m = 0;
+    if (!in.get(b0) || !in.get(b1) || b0 != 0xFF || b1 != 0xD8)
+        return {};
+    std::vector<unsigned char> payload;
+    while (in.next_marker(m) && m != 0xDA && m != 0xD9) {
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7))
+            continue;
+        unsigned char len[2];
+        if (!in.read(len, 2))
+            break;
+        const size_t length = size_t(len[0]) << 8 | len[1];
+        if (length < 2)
+            break;
+        if (m != 0xE1 || length - 2 < 6) {
+            in.skip(length - 2);
+            continue;
+        }
+        payload.resize(length - 2);
+        if (!in.read(payload.data(), payload.size()))
+            break;
+        if (std::memcmp(payload.data(), "Exif\0\0", 6) == 0)
+            return exif::parse(payload.data(), payload.size());
+    }
+    return {};
+}
+
+// Other applications' blocks (EXIF, colour profiles) and comments do not take
+// part in decoding; JFIF and Adobe blocks do.
+bool decoding_ignores(unsigned char marker)
+{
+    return (marker >= 0xE1 && marker <= 0xEF && marker != 0xEE) || marker == 0xFE;
+}
+
+bool is_progressive_frame(unsigned char marker)
+{
+    return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+}
+
+// At 1/8 libjpeg gives a subsampled component a larger inverse DCT in place of
+// upsampling, and that one reads low AC coefficients: such a component keeps
+// its AC scans. Returns their component ids, from a frame header's payload.
+std::vector<int> components_needing_ac(const std::vector<unsigned char>& frame)
+{
+    std::vector<int> ids;
+    const size_t n = frame.size();
+    const size_t comps = n >= 6 ? frame[5] : 0;
+    if (n < 6 + 3 * comps)
+        return ids;
+    int max_h = 1, max_v = 1;
+    for (size_t c = 0; c < comps; ++c) {
+        max_h = std::max(max_h, frame[6 + 3 * c + 1] >> 4);
+        max_v = std::max(max_v, frame[6 + 3 * c + 1] & 15);
+    }
+    for (size_t c = 0; c < comps; ++c) {
+        const int h = std::max(1, frame[6 + 3 * c + 1] >> 4);
+        const int v = std::max(1, frame[6 + 3 * c + 1] & 15);
+        if (max_h % (2 * h) == 0 && max_v % (2 * v) == 0)
+            ids.push_back(frame[6 + 3 * c]);
+    }
+    return ids;
+}
+
+// Whether a scan, from its header's payload, is a DC scan or an AC scan of a
+// component that needs them.
+bool dc_decode_reads(const std::vector<unsigned char>& scan, const std::vector<int>& needs_ac)
+{
+    const size_t n = scan.size();
+    const size_t comps = n > 0 ? scan[0] : 0;
+    if (n < 1 + 2 * comps + 3)
+        return false;
+    // Spectral start 0 is a DC scan; an AC scan has a single component.
+    return scan[1 + 2 * comps] == 0 ||
+           (comps == 1 && std::find(needs_ac.begin(), needs_ac.end(), scan[1]) != needs_ac.end());
+}
+
+// One decode's givens, shared by its steps.
+struct jpeg_request {
+    int fd;
+    const QString& path;
+    const target& where;
+    decode_progress& progress;
+    exif::info exif;
+    QSize stored, natural, shown;
+    int orientation() const { return exif.orientation; }
+    picture_error fail(failure kind) const { return {kind, path, QString()}; }
+};
+
+// A quick picture of a large one: its EXIF thumbnail or, where allowed, the
+// DC scans of a progressive file.
+void send_preview(const jpeg_request& r, bool from_dc_scans)
+{
+    QImage quick;
+    if (!r.exif.thumbnail.isEmpty())
+        quick = thumbnail_preview(r.exif.thumbnail, r.stored, r.orientation(), r.progress);
+    if (quick.isNull() && from_dc_scans) {
+        const QByteArray stream = dc_stream(r.fd, &r.progress);
+        if (!stream.isEmpty())
+            quick = dc_decode(stream, r.orientation(), r.progress, nullptr, r.path);
+    }
+    if (!quick.isNull() && !r.progress.cancelled())
+        r.progress.preview(picture{fit_down(quick, r.shown), r.natural, r.shown, true});
+}
+
+// The whole picture from its DC scans: a fraction of the file's data, still a
+// pass over every block. False when the file does not suit this (it is then
+// decoded whole); true with the picture or why not in `out`.
+bool decode_from_dc_scans(const jpeg_request& r, decoded& out)
+{
+    const QByteArray stream = dc_stream(r.fd, &r.progress);
+    if (r.progress.cancelled()) {
+        out.error = r.fail(failure::cancelled);
+        return true;
+    }
+    if (stream.isEmpty())
+        return false;
+    picture_error why;
+    const QImage image = fit_down(dc_decode(stream, r.orientation(), r.progress, &why, r.path), r.shown);
+    if (image.size() == r.shown) {
+        out.result = picture{image, r.natural, r.shown, false};
+        return true;
+    }
+    if (why.kind != failure::cancelled && why.kind != failure::out_of_memory)
+        return false;
+    out.error = why;
+    return true;
+}
+
+// The final picture from a full decode at the chosen scale, scaled to the
+// shown size once the decoder's memory is gone.
+void decode_whole(std::unique_ptr<decompressor>& d, const jpeg_request& r, decoded& out)
+{
+    const pixels format = r.where.is_natural() ? pixels::rgb888 : pixels::rgb32;
+    QImage image = d->read(r.orientation(), format);
+    if (image.isNull()) {
+        out.error = d->error(r.path);
+        return;
+    }
+    d.reset();
+    if (image.size() != r.shown) {
+        image = image.scaled(r.shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (image.isNull()) {
+            out.error = r.fail(failure::out_of_memory);
+            return;
+        }
+    }
+    out.result = picture{image, r.natural, r.shown, false};
+}
+
+} // namespace
+
+QByteArray dc_stream(int fd, decode_progress* progress)
+{
+    file_bytes in(fd);
+    unsigned char b0 = 0, b1 = 0;
+    if (!in.get(b0) || !in.get(b1) || b0 != 0xFF || b1 != 0xD8)
+        return {};
+    QByteArray out("\xFF\xD8", 2);
+    bool progressive = false;
+    unsigned char m = 0;
+    bool have = in.next_marker(m);
+    std::vector<unsigned char> payload;
+    std::vector<int> needs_ac;   // component ids
+    while (have && m != 0xD9) {
+        if (progress && progress->cancelled())
+            return {};
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+            have = in.next_marker(m);
+            continue;
+        }
+        unsigned char len[2];
+        if (!in.read(len, 2))
+            break;
+        const size_t length = size_t(len[0]) << 8 | len[1];
+        if (length < 2)
+            break;
+        const size_t n = length - 2;
+        if (decoding_ignores(m)) {
+            in.skip(n);
+            have = in.next_marker(m);
+            continue;
+        }
+        payload.resize(n);
+        if (!in.read(payload.data(), n))
+            break;
+        if (is_progressive_frame(m)) {
+            progressive = true;
+            needs_ac = components_needing_ac(payload);
+        }
+        const bool keep = m != 0xDA || dc_decode_reads(payload, needs_ac);
+        if (keep) {
+            out.append(char(0xFF)).append(char(m)).append(reinterpret_cast<const char*>(len), 2);
+            out.append(reinterpret_cast<const char*>(payload.data()), qsizetype(n));
+        }
+        have = m == 0xDA ? in.scan_entropy(keep ? &out : nullptr, m) : in.next_marker(m);
+    }
+    if (!progressive)
+        return {};
+    out.append("\xFF\xD9", 2);
+    return out;
+}
+
+QSize jpeg_natural_size(int fd)
+{
+    decompressor d(nullptr);
+    if (!d.open_file(fd) || d.stored_size().isEmpty())
+        return {};
+    return exif::oriented_size(d.stored_size(), read_exif(fd).orientation);
+}
+
+decoded decode_jpeg(int fd, const QString& path, const target& where, decode_progress& progress)
+{
+    decoded out;
+    auto main = std::make_unique<decompressor>(&progress);
+    if (!main->open_file(fd)) {
+        out.error = main->error(path);
+        return out;
+    }
+    jpeg_request r{fd, path, where, progress, read_exif(fd), main->stored_size(), {}, {}};
+    if (r.stored.isEmpty()) {
+        out.error = r.fail(failure::damaged);
+        return out;
+    }
+    r.natural = exif::oriented_size(r.stored, r.orientation());
+    r.shown = where.shown_size(r.natural);
+    if (std::int64_t(r.shown.width()) * r.shown.height() * 4 > max_picture_bytes) {
+        out.error = r.fail(failure::too_large);
+        return out;
+    }
+    const QSize decoded_at_least = exif::oriented_size(r.shown, r.orientation());
+    if (!main->choose_scale(decoded_at_least)) {
+        out.error = main->error(path);
+        return out;
+    }
+    const bool progressive = main->info().progressive_mode;
+    const bool large = std::int64_t(r.stored.width()) * r.stored.height() > preview_worth_pixels;
+    if (progressive && main->info().scale_num == 1) {
+        main.reset();
+        if (large)
+            send_preview(r, false);
+        if (decode_from_dc_scans(r, out))
+            return out;
+        main = std::make_unique<decompressor>(&progress);
+        if (!main->open_file(fd) || !main->choose_scale(decoded_at_least)) {
+            out.error = main->error(path);
+            return out;
+        }
+    } else if (large) {
+        send_preview(r, progressive);
+        if (progress.cancelled()) {
+            out.error = r.fail(failure::cancelled);
+            return out;
+        }
+    }
+    decode_whole(main, r, out);
+    return out;
+}
+
+} // namespace pictures::detail

@@ -1,0 +1,30 @@
+#pragma once
+// Decode-level figures of the picture engine on camera-like photos, for
+// pelio_bench: time to the first and the final picture through the loader,
+// the longest stall of the event loop meanwhile, a cache hit, and the peak
+// memory of a decode, each beside djpeg on the same file.
+#include <QString>
+
+#include <vector>
+
+namespace bench_pictures {
+
+struct row {
+    QString name;
+    QString baseline;
+    QString unit = QStringLiteral("ms");
+    std::vector<double> values;
+    std::vector<double> base;
+    double goal_ratio = 0;
+    double goal_absolute = 0;
+    QString note;
+};
+
+std::vector<row> measure(const QString& app_dir, int runs, int memory_runs);
+
+// The child process of the memory figures: decodes `path` (natural or fitted)
+// and prints its peak resident size in kB; "-" decodes nothing.
+constexpr const char* memory_child_option = "--picture-memory-child";
+int memory_child(const QString& path, bool natural);
+
+} // namespace bench_pictures

@@ -1,0 +1,36 @@
+#pragma once
+// Camera-like photos for the notebook generator and the benchmark: large
+// progressive and baseline JPEGs with EXIF orientations and thumbnails, whose
+// content compresses like a photograph.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace camera_photos {
+
+struct photo_kind {
+    QString name;
+    int width;          // as the sensor stored it, before the orientation
+    int height;
+    bool progressive;
+    bool subsample_420;
+    int orientation;
+    bool thumbnail;
+    int quality;
+};
+
+// 12 to 48 megapixels; orientations 1, 3, 6 and 8; most with a thumbnail.
+const std::vector<photo_kind>& all();
+// The two the benchmark measures: 24 megapixels, 4:2:0, quality 95,
+// orientation 6, with a thumbnail; one progressive, one baseline.
+const photo_kind& bench_progressive();
+const photo_kind& bench_baseline();
+
+// Writes one photo into folder; `divide` shrinks both sides (a small notebook).
+bool write(const QString& folder, const photo_kind& s, std::uint64_t seed, int divide, QString* error);
+// Writes the whole set; the paths written, or empty with *error set.
+QStringList write_all(const QString& folder, std::uint64_t seed, int divide, QString* error);
+
+} // namespace camera_photos
