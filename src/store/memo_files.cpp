@@ -75,6 +75,16 @@ memo_spellings::memo_spellings(const QString& app_dir) : app_dir_(app_dir)
     }
 }
 
+bool has_other_memo_folder(const QString& app_dir)
+{
+    struct stat st {};
+    const QString key = name_key(memo_folder);
+    for (const QString& n : read_names(app_dir, st))
+        if (n != memo_folder && name_key(n) == key)
+            return true;
+    return false;
+}
+
 bool memo_spellings::current() const
 {
     for (const folder_state& f : folders_) {

@@ -43,6 +43,8 @@ private:
 // the path unchanged. A missing file costs a few stats: the spellings are kept
 // while the notebook folder and its memo folders stay unchanged.
 QString memo_file_on_disk(const QString& path);
+// Whether the notebook folder holds a memo folder spelt otherwise ("MEMO").
+bool has_other_memo_folder(const QString& app_dir);
 // Every spelling of the memo file that exists, the path itself first.
 QStringList memo_file_spellings(const QString& path);
 // The other spellings only: files a save or a deletion of the memo takes with

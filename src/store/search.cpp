@@ -1,6 +1,7 @@
 #include "search.h"
 
 #include "data_files.h"
+#include "memo_files.h"
 #include "search_scan.h"
 
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -50,6 +52,12 @@ bool found_in_cp932(const search_keyword& k, const char* bytes, qsizetype size)
 memo_scanner::memo_scanner(const search_keyword& keyword, int memo_dir, size_t read_block, const memo_listing* listed)
     : keyword_(keyword), memo_dir_(memo_dir), listed_(listed), read_block_(std::max<size_t>(read_block, 1))
 {
+}
+
+void memo_scanner::also_read(const memo_spellings* spellings, const QString& memo_folder)
+{
+    spellings_ = spellings && !spellings->none() ? spellings : nullptr;
+    memo_folder_ = memo_folder;
 }
 
 namespace {
@@ -126,8 +134,11 @@ bool memo_listing::load(int dir)
     while (const dirent* e = ::readdir(d)) {
         const char* name = e->d_name;
         const size_t n = std::strlen(name);
-        if (n < 5 || (name[0] != 'm' && name[0] != 'g') || std::strcmp(name + n - 4, ".txt") != 0)
+        if (n < 5 || (name[0] != 'm' && name[0] != 'g') || std::strcmp(name + n - 4, ".txt") != 0) {
+            if (n >= 5 && std::strchr("mgMG", name[0]) && ::strcasecmp(name + n - 4, ".txt") == 0)
+                other_spellings_ = true;
             continue;
+        }
         const bool regular = e->d_type == DT_REG;
         const qint64 v = plain_number(name + 1, n - 5);
         if (v < 0) {
@@ -177,14 +188,18 @@ void memo_scanner::name_files(const vvalue& memo_no)
 int memo_scanner::open_file(char kind, size_t& size)
 {
     name_[0] = kind;
-    const memo_listing::entry listed = listed_ ? listed_->find(kind, number_, name_) : memo_listing::entry::present;
-    if (memo_dir_ < 0 || listed == memo_listing::entry::missing)
-        return -1;
+    memo_listing::entry listed = listed_ ? listed_->find(kind, number_, name_) : memo_listing::entry::present;
     // Non-blocking: a pipe put in place of a memo file would wait for a
     // writer; it is then turned away as no regular file, or read as empty.
-    const int fd = ::openat(memo_dir_, name_, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return -1;
+    int fd = -1;
+    if (memo_dir_ >= 0 && listed != memo_listing::entry::missing)
+        fd = ::openat(memo_dir_, name_, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        fd = open_other_spelling();
+        if (fd < 0)
+            return -1;
+        listed = memo_listing::entry::present;
+    }
     have_ = 0;
     if (listed == memo_listing::entry::regular && listed_->short_read_is_end()) {
         size = unknown_size;
@@ -197,6 +212,18 @@ int memo_scanner::open_file(char kind, size_t& size)
     }
     size = size_t(st.st_size);
     return fd;
+}
+
+int memo_scanner::open_other_spelling() const
+{
+    if (!spellings_)
+        return -1;
+    for (const QString& path : spellings_->others(memo_folder_ + QLatin1String(name_))) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0)
+            return fd;
+    }
+    return -1;
 }
 
 bool memo_scanner::next_block(int fd, size_t& size, bool& last)

@@ -1,6 +1,7 @@
 #include "search.h"
 
 #include "data_files.h"
+#include "memo_files.h"
 #include "search_scan.h"
 
 #include <QFile>
@@ -41,6 +42,8 @@ struct full_text_search::state {
     int memo_dir = -1;
     memo_listing listed;
     bool have_listing = false;
+    std::shared_ptr<const memo_spellings> spellings;   // only for a notebook that has such
+    QString memo_folder;
     size_t read_block = search_read_block;
     int blocks = 0;
     std::unique_ptr<block[]> results;
@@ -78,6 +81,7 @@ struct full_text_search::state {
     void work()
     {
         memo_scanner scanner(keyword, memo_dir, read_block, have_listing ? &listed : nullptr);
+        scanner.also_read(spellings.get(), memo_folder);
         for (;;) {
             const int b = next_block.fetch_add(1);
             if (b >= blocks || !run_block(scanner, b))
@@ -106,6 +110,12 @@ full_text_search::full_text_search(const shared_state& s, const QString& typed_k
     // a text or without pictures.
     if (!d_->keyword.empty() && s.memo_total > 0)
         d_->have_listing = d_->listed.load(d_->memo_dir);
+    // A notebook copied from Windows or a FAT disk may spell its memo files in
+    // capitals; the spellings are read only when there are such.
+    d_->memo_folder = path_of(s.app_dir, memo_folder) + QLatin1Char('/');
+    if (!d_->keyword.empty() && s.memo_total > 0 &&
+        (!d_->have_listing || d_->listed.other_spellings() || has_other_memo_folder(s.app_dir)))
+        d_->spellings = std::make_shared<const memo_spellings>(s.app_dir);
 
     unsigned n = threads > 0 ? unsigned(threads) : std::max(1u, std::thread::hardware_concurrency());
     n = std::min({n, most_threads, unsigned(d_->blocks)});
@@ -119,9 +129,11 @@ full_text_search::full_text_search(const shared_state& s, const QString& typed_k
             break;
         }
     }
-    if (d_->workers.empty())
+    if (d_->workers.empty()) {
         d_->own_scanner = std::make_unique<memo_scanner>(d_->keyword, d_->memo_dir, read_block,
                                                          d_->have_listing ? &d_->listed : nullptr);
+        d_->own_scanner->also_read(d_->spellings.get(), d_->memo_folder);
+    }
 }
 
 full_text_search::~full_text_search()

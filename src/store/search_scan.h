@@ -14,6 +14,8 @@
 
 namespace store {
 
+class memo_spellings;
+
 class memo_scanner {
 public:
     // memo_dir: the memo folder open as a directory (or -1: no files);
@@ -21,6 +23,9 @@ public:
     memo_scanner(const search_keyword& keyword, int memo_dir, size_t read_block,
                  const class memo_listing* listed = nullptr);
     search_hit test(const QString& title, const vvalue& memo_no);
+    // Memo files spelt otherwise ("MEMO/M0000012.TXT", from a FAT or Windows
+    // copy) are read too, through these spellings of the notebook's memo files.
+    void also_read(const memo_spellings* spellings, const QString& memo_folder);
 
 private:
     static constexpr size_t unknown_size = ~size_t(0);
@@ -29,6 +34,7 @@ private:
     // is unknown_size when the listing vouches for a regular file: the reads
     // then find the end themselves.
     int open_file(char kind, size_t& size);
+    int open_other_spelling() const;
     // Writes the memo's file name, "m0000012.txt" with m for the kind.
     void name_files(const vvalue& memo_no);
     bool read_some(int fd, size_t want, bool once);
@@ -42,6 +48,8 @@ private:
     const search_keyword keyword_;
     int memo_dir_;
     const memo_listing* listed_;
+    const memo_spellings* spellings_ = nullptr;
+    QString memo_folder_;   // the program's memo folder, with its separator
     qint64 number_ = -1;   // the memo's number when it names its files plainly
     size_t read_block_;
     std::unique_ptr<char[]> bytes_;
@@ -70,12 +78,15 @@ public:
     bool short_read_is_end() const { return local_; }
 
     static constexpr qint64 numbers = qint64(1) << 24;   // plain names below this
+    // Whether some memo file is spelt in other letters ("M0000012.TXT").
+    bool other_spellings() const { return other_spellings_; }
 
 private:
     // Per number: 1 text, 2 image list; 4 and 8 when they are regular files.
     std::vector<quint8> kinds_;
     std::unordered_map<std::string, bool> others_;   // every other memo file name: regular
     bool local_ = false;
+    bool other_spellings_ = false;
 };
 
 } // namespace store

@@ -150,6 +150,8 @@ private slots:
     void stopping_keeps_exactly_the_hits_handed_over();
     void memo_files_are_found_under_every_form_of_number_data();
     void memo_files_are_found_under_every_form_of_number();
+    void memo_files_in_other_letters_are_searched_data();
+    void memo_files_in_other_letters_are_searched();
 
     void deletion_window_shows_its_texts();
     void deleting_the_only_memo_empties_the_index_file();
@@ -456,6 +458,45 @@ void search_test::memo_files_are_found_under_every_form_of_number()
         store::full_text_search search(s, keyword, 2);
         QCOMPARE(search.run_to_end(), (std::vector<int>{1, 2}));
     }
+}
+
+void search_test::memo_files_in_other_letters_are_searched_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("text_name");
+    QTest::addColumn<QString>("list_name");
+    QTest::addColumn<bool>("own_folder_too");
+    QTest::newRow("capital names") << "memo" << "M0000012.TXT" << "G0000012.TXT" << false;
+    QTest::newRow("capital extension") << "memo" << "m0000012.TXT" << "g0000012.Txt" << false;
+    QTest::newRow("capital folder only") << "MEMO" << "M0000012.TXT" << "G0000012.TXT" << false;
+    QTest::newRow("capital folder beside an empty own one") << "Memo" << "m0000012.txt" << "g0000012.txt" << true;
+}
+
+// A notebook copied from a FAT disk or from Windows keeps its memo files in
+// other letters; the search reads them as the memo window does.
+void search_test::memo_files_in_other_letters_are_searched()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, text_name);
+    QFETCH(QString, list_name);
+    QFETCH(bool, own_folder_too);
+    QTemporaryDir dir;
+    shared_state s;
+    s.app_dir = dir.path() + QLatin1Char('/');
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    if (own_folder_too)
+        QVERIFY(QDir(dir.path()).mkpath(store::memo_folder));
+    s.memo_total = 2;
+    s.memo_table[1].memo_no = vvalue::from_text(QStringLiteral(" 12 "));
+    s.memo_table[2].memo_no = vvalue::from_number(13);
+    const QString at = s.app_dir + folder + QLatin1Char('/');
+    testfiles::put(at + text_name, cp932::encode(QStringLiteral("本文のペンギン")).bytes);
+    testfiles::put(at + list_name, testfiles::lines({"C:\\a.jpg", "写真のカワセミ"}));
+    for (int threads : {1, 2})
+        for (const QString& keyword : {QStringLiteral("ペンギン"), QStringLiteral("カワセミ")}) {
+            store::full_text_search search(s, keyword, threads);
+            QCOMPARE(search.run_to_end(), (std::vector<int>{1}));
+        }
 }
 
 void search_test::deletion_window_shows_its_texts()
