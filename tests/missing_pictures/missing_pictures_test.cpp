@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QListWidget>
 #include <QtTest>
 
 #include <functional>
@@ -108,6 +109,14 @@ class missing_pictures_test : public QObject {
         const QRect cell = ui(form).Grid1->visualRect(ui(form).grid->index(row - 1, 0));
         QTest::mouseClick(ui(form).Grid1->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(form.current_row(), row);
+        QVERIFY(pictures_settled(&form));
+    }
+
+    // A title chosen in a list, with its picture come from the loader.
+    static void choose_title(QListWidget* list, int row)
+    {
+        list->setCurrentRow(row);
+        QVERIFY(pictures_settled(list->window()));
     }
 
 private slots:
@@ -201,14 +210,15 @@ private slots:
         QCOMPARE(ui(form).Text2->toPlainText(), QStringLiteral("京都へ行った。"));
         QCOMPARE(ui(form).List1->count(), 4);
         for (int row : {0, 1, 2}) {
-            ui(form).List1->setCurrentRow(row);
+            choose_title(ui(form).List1, row);
             QVERIFY2(form->picture_shown(), qPrintable(windows_notebook::list_12.at(2 * row)));
             QCOMPARE(ui(form).Label3->text(), windows_notebook::list_12.at(2 * row));
         }
         auto viewer = form->new_viewer();
-        QVERIFY(!ui(viewer).Image1->pixmap().isNull());
+        QVERIFY(pictures_settled(viewer));
+        QVERIFY(ui(viewer).Image1->has_picture());
         viewer.reset();
-        ui(form).List1->setCurrentRow(3);
+        choose_title(ui(form).List1, 3);
         QVERIFY(!form->picture_shown());
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(platform::shown_messages().at(0).text,
@@ -216,13 +226,14 @@ private slots:
 
         click_memo(*form, 2);
         QVERIFY(form->picture_shown());
-        ui(form).List1->setCurrentRow(1);   // the UNC path
+        choose_title(ui(form).List1, 1);   // the UNC path
         QVERIFY(form->picture_shown());
         auto editor = form->new_editor(edit_mode::teisei);
         editor->show();
         ui(editor).List1->setCurrentRow(0);
         QTest::mouseClick(ui(editor).List1->viewport(), Qt::LeftButton, {},
                           ui(editor).List1->visualItemRect(ui(editor).List1->item(0)).center());
+        QVERIFY(pictures_settled(editor));
         QVERIFY(!ui(editor).Image1->pixmap().isNull());
         QCOMPARE(ui(editor).Label4->text(), windows_notebook::list_13.at(0));
         editor.reset();
