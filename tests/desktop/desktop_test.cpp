@@ -58,8 +58,15 @@ manual_blocks rtf_blocks(const QByteArray& rtf)
             at = u.capturedEnd();
         }
         text += line.mid(at);
+        // Escaped symbols stand aside while the control words go.
+        text.replace(QLatin1String("\\\\"), QChar(0xE000));
+        text.replace(QLatin1String("\\{"), QChar(0xE001));
+        text.replace(QLatin1String("\\}"), QChar(0xE002));
         text.replace(QLatin1String("\\tab "), QLatin1String("\t"));
         text.remove(control);
+        text.replace(QChar(0xE000), QLatin1Char('\\'));
+        text.replace(QChar(0xE001), QLatin1Char('{'));
+        text.replace(QChar(0xE002), QLatin1Char('}'));
         if (kind == QLatin1String("item") && text.startsWith(QStringLiteral("・\t")))
             text = text.mid(2);
         out.append({kind, text});
