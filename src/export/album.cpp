@@ -5,6 +5,7 @@
 #include "reduced_picture.h"
 #include "store/data_files.h"
 #include "store/memo_display.h"
+#include "store/picture_paths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -146,9 +147,11 @@ QString write_picture(context& c, row& r, const store::picture_entry& e, int p, 
     v.title = e.title;
     v.path = e.path;
     v.what = picture_view::missing;
-    if (e.path.isEmpty() || !QFileInfo(e.path).isFile())
+    // A path stored on another machine is found through the notebook's path map.
+    const QString file = e.path.isEmpty() ? QString() : store::locate_picture(e.path).path;
+    if (file.isEmpty() || !QFileInfo(file).isFile())
         return {};
-    const export_picture::reduced pic = export_picture::load(e.path, picture_max_side);
+    const export_picture::reduced pic = export_picture::load(file, picture_max_side);
     v.what = pic.ok() ? picture_view::shown : picture_view::unreadable;
     if (!pic.ok())
         return {};
@@ -173,7 +176,7 @@ QString write_picture(context& c, row& r, const store::picture_entry& e, int p, 
     if (c.req.originals) {
         v.original = base + QLatin1Char('.') + extension_for(pic.format);
         const QString copy = c.at(QStringLiteral("originals/") + v.original);
-        QFile source(e.path);
+        QFile source(file);
         if (!source.copy(copy))
             return cannot_write.arg(store::native(copy), source.errorString());
         written->append(copy);

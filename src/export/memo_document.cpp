@@ -3,6 +3,7 @@
 #include "reduced_picture.h"
 #include "store/data_files.h"
 #include "store/memo_display.h"
+#include "store/picture_paths.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
@@ -135,10 +136,12 @@ placed measure_picture(const store::picture_entry& e, int p, const page_frame& f
     placed it;
     it.picture = p;
     *size = QSizeF();
-    if (e.path.isEmpty() || !QFileInfo(e.path).isFile()) {
+    // A path stored on another machine is found through the notebook's path map.
+    const QString file = e.path.isEmpty() ? QString() : store::locate_picture(e.path).path;
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
         it.what = placed::missing;
     } else {
-        const QSize natural = export_picture::natural_size(e.path);
+        const QSize natural = export_picture::natural_size(file);
         if (natural.isValid())
             *size = QSizeF(natural) * (f.dpi / screen_dpi);
         else
@@ -200,7 +203,8 @@ void paint_picture(QPainter& painter, const placed& it, const QString& path, con
     painter.setPen(Qt::black);
     if (it.what == placed::shown) {
         const double longer = qMax(it.image.width(), it.image.height()) * qMin(1.0, picture_dpi / f.dpi);
-        const export_picture::reduced pic = export_picture::load(path, int(std::ceil(longer)));
+        const export_picture::reduced pic =
+            export_picture::load(store::locate_picture(path).path, int(std::ceil(longer)));
         if (pic.ok())
             painter.drawImage(it.image, pic.image);
         else

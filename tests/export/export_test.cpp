@@ -5,6 +5,7 @@
 #include "export/album_folder.h"
 #include "export/memo_document.h"
 #include "export/windows/f_kakidasi.h"
+#include "store/picture_paths.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -104,6 +105,7 @@ private slots:
     void printed_memo_shows_heading_text_and_pictures_data();
     void printed_memo_shows_heading_text_and_pictures();
     void a_long_memo_flows_over_pages();
+    void pictures_stored_on_another_machine_come_through_the_path_map();
 
     void export_window_writes_the_album_and_hands_back_the_outcome();
     void export_window_refuses_a_foreign_folder();
@@ -510,6 +512,27 @@ void export_test::a_long_memo_flows_over_pages()
     for (int i = 1; i <= 80; ++i)
         QVERIFY(text.contains(QStringLiteral("%1行目のメモです。").arg(i)));
     QVERIFY(text.contains(QStringLiteral("%1 / %1").arg(pages.captured(1))));
+}
+
+// A notebook brought from Windows: its pictures are found as the windows find
+// them, and the image list is left as it was.
+void export_test::pictures_stored_on_another_machine_come_through_the_path_map()
+{
+    notebook nb;
+    const QString here = nb.jpeg(QStringLiteral("窓.jpg"), 900, 600, QColor(40, 90, 160));
+    nb.add(QStringLiteral("2004/08/01"), QStringLiteral("旅行"), QString(), QStringLiteral("窓の写真"), 5, QString(),
+           {{QStringLiteral("C:\\Users\\user\\写真\\窓.JPG"), QStringLiteral("窓")}});
+    const QByteArray list = file_bytes(store::image_list_path(nb.app_dir, nb.memos[0].memo_no));
+    store::set_picture_map({{QStringLiteral("C:\\Users\\user\\写真\\"), QFileInfo(here).absolutePath() + QLatin1Char('/')}});
+    const QString folder = nb.dir.path() + QStringLiteral("/album");
+    QVERIFY(export_album(nb, folder, true).ok);
+    QCOMPARE(QImageReader(folder + QStringLiteral("/pictures/0000005-001.jpg")).size(), QSize(900, 600));
+    QCOMPARE(file_bytes(folder + QStringLiteral("/originals/0000005-001.jpg")), file_bytes(here));
+    const QString pdf = nb.dir.path() + QStringLiteral("/memo.pdf");
+    QCOMPARE(memo_print::print_to_pdf(nb.app_dir, nb.memos[0], pdf), QString());
+    QCOMPARE(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3);
+    store::set_picture_map({});
+    QCOMPARE(file_bytes(store::image_list_path(nb.app_dir, nb.memos[0].memo_no)), list);
 }
 
 void export_test::export_window_writes_the_album_and_hands_back_the_outcome()
