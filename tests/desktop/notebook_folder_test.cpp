@@ -37,14 +37,14 @@ private slots:
         QTest::newRow("absolute folder") << QStringList{QStringLiteral("/media/usb/旅行メモ")} << false << true
                                          << QString() << QStringLiteral("/media/usb/旅行メモ/");
         QTest::newRow("relative folder") << QStringList{QStringLiteral("notes/2024/")} << true << false
-                                         << QString() << QStringLiteral("/home/hanako/work/notes/2024/");
+                                         << QString() << QStringLiteral("/home/hanako/documents/notes/2024/");
         QTest::newRow("dot dot") << QStringList{QStringLiteral("../memo帳")} << true << false << QString()
                                  << QStringLiteral("/home/hanako/memo帳/");
         QTest::newRow("current folder") << QStringList{QStringLiteral(".")} << true << false << QString()
-                                        << QStringLiteral("/home/hanako/work/");
+                                        << QStringLiteral("/home/hanako/documents/");
         QTest::newRow("folder named like an option, spelled as a path")
             << QStringList{QStringLiteral("./-x")} << true << false << QString()
-            << QStringLiteral("/home/hanako/work/-x/");
+            << QStringLiteral("/home/hanako/documents/-x/");
         // Usage errors.
         QTest::newRow("two folders") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << true << false
                                      << QString() << QString();
@@ -62,7 +62,7 @@ private slots:
         QFETCH(QString, expected);
         store::start_place p;
         p.arguments = arguments;
-        p.working_folder = QStringLiteral("/home/hanako/work");
+        p.working_folder = QStringLiteral("/home/hanako/documents");
         p.program_folder = QStringLiteral("/opt/pelio");
         p.program_folder_writable = writable;
         p.installed = installed;
