@@ -1,6 +1,5 @@
 #include "trash.h"
 
-#include "memo_files.h"
 #include "save_memo.h"
 
 #include <QDir>
@@ -93,10 +92,8 @@ std::vector<file_pair> file_pairs(const QString& app, const vvalue& notebook_no,
 {
     if (!has_files(notebook_no) || !has_files(trash_no))
         return {};
-    // A memo file copied from Windows in another letter case goes to the trash
-    // too, or the memo would keep showing its text after its deletion.
-    return {{memo_file_on_disk(memo_text_path(app, notebook_no)), trashed_text_path(app, trash_no)},
-            {memo_file_on_disk(image_list_path(app, notebook_no)), trashed_image_list_path(app, trash_no)}};
+    return {{memo_text_path(app, notebook_no), trashed_text_path(app, trash_no)},
+            {image_list_path(app, notebook_no), trashed_image_list_path(app, trash_no)}};
 }
 
 void append_record(QStringList& lines, const memo_rec& m)
