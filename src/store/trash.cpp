@@ -1,5 +1,6 @@
 #include "trash.h"
 
+#include "memo_files.h"
 #include "save_memo.h"
 
 #include <QDir>
@@ -88,12 +89,29 @@ struct file_pair {
     QString notebook;
     QString trash;
 };
-std::vector<file_pair> file_pairs(const QString& app, const vvalue& notebook_no, const vvalue& trash_no)
+// A memo file copied from Windows in another letter case is the one the
+// notebook holds: it goes to the trash too, or the memo would keep showing
+// its text after its deletion. One snapshot of the spellings serves a whole
+// move, so that a move of many memos reads the memo folder once.
+QString held_name(const QString& path, const memo_spellings* spellings)
+{
+    if (!spellings || spellings->none() || exists(path))
+        return path;
+    for (const QString& p : spellings->others(path))
+        if (exists(p))
+            return p;
+    return path;
+}
+
+// spellings: given when the files leave the notebook; a restore writes the
+// program's own names.
+std::vector<file_pair> file_pairs(const QString& app, const vvalue& notebook_no, const vvalue& trash_no,
+                                  const memo_spellings* spellings = nullptr)
 {
     if (!has_files(notebook_no) || !has_files(trash_no))
         return {};
-    return {{memo_text_path(app, notebook_no), trashed_text_path(app, trash_no)},
-            {image_list_path(app, notebook_no), trashed_image_list_path(app, trash_no)}};
+    return {{held_name(memo_text_path(app, notebook_no), spellings), trashed_text_path(app, trash_no)},
+            {held_name(image_list_path(app, notebook_no), spellings), trashed_image_list_path(app, trash_no)}};
 }
 
 void append_record(QStringList& lines, const memo_rec& m)
@@ -263,9 +281,9 @@ std::vector<journal_entry> journal_entries(const QStringList& lines)
 // A memo of a cut move that the index does not name belongs in the trash:
 // its files go there, unless another memo of the index shares the number (a
 // hand-made index), which keeps its name of them.
-result settle_in_trash(const QString& app, const journal_entry& e, bool shared)
+result settle_in_trash(const QString& app, const journal_entry& e, bool shared, const memo_spellings& spellings)
 {
-    for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no)) {
+    for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no, &spellings)) {
         const QByteArray n = QFile::encodeName(f.notebook);
         const QByteArray t = QFile::encodeName(f.trash);
         if (exists(f.trash)) {
@@ -343,13 +361,14 @@ trash_plan plan_into_trash(const shared_state& s, const std::vector<int>& positi
 
 // The files leave memo/ once the index is written; a memo folder that would
 // keep them refuses the move before it starts.
-result memo_folder_lets_go(const QString& app, const std::vector<journal_entry>& entries)
+result memo_folder_lets_go(const QString& app, const std::vector<journal_entry>& entries,
+                           const memo_spellings& spellings)
 {
     if (::access(QFile::encodeName(path_of(app, memo_folder)).constData(), W_OK) == 0)
         return {};
     const int error = errno;
     for (const journal_entry& e : entries)
-        for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
+        for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no, &spellings))
             if (exists(f.notebook))
                 return result::failure(cannot_move_to_trash.arg(native(f.notebook), native(f.trash), why(error)));
     return {};
@@ -375,10 +394,10 @@ struct trash_move {
     }
     // Second names in the trash first: whatever would stop the files from
     // going there stops the move before anything changed.
-    result link_files(const std::vector<journal_entry>& entries)
+    result link_files(const std::vector<journal_entry>& entries, const memo_spellings& spellings)
     {
         for (const journal_entry& e : entries)
-            for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no))
+            for (const file_pair& f : file_pairs(app, e.notebook_no, e.trash_no, &spellings))
                 if (result r = files.move_file(f.notebook, f.trash, cannot_move_to_trash, true); !r.ok)
                     return r;
         return {};
@@ -416,7 +435,8 @@ void drop_from_table(shared_state& s, const std::vector<int>& positions)
 
 // The notebook's names of the moved memos' files go, unless a memo still in
 // the notebook carries the same number (a hand-made index) and shares them.
-void unlink_notebook_names(const shared_state& s, const std::vector<journal_entry>& entries)
+void unlink_notebook_names(const shared_state& s, const std::vector<journal_entry>& entries,
+                           const memo_spellings& spellings)
 {
     std::unordered_set<double> moved;
     for (const journal_entry& e : entries)
@@ -431,7 +451,7 @@ void unlink_notebook_names(const shared_state& s, const std::vector<journal_entr
         }
     for (const journal_entry& e : entries)
         if (!shared_numbers.count(number_of(e.notebook_no)))
-            for (const file_pair& f : file_pairs(s.app_dir, e.notebook_no, e.trash_no))
+            for (const file_pair& f : file_pairs(s.app_dir, e.notebook_no, e.trash_no, &spellings))
                 if (same_file(f.notebook, f.trash))
                     ::unlink(QFile::encodeName(f.notebook).constData());
 }
@@ -678,6 +698,7 @@ result recover_trash(const QString& app)
 
     // The notebook's index decides: a memo it names is in the notebook.
     const index_memos in_notebook = memos_of_index(index.lines);
+    const memo_spellings spellings(app);
     QSet<QString> leave_trash;
     for (const journal_entry& e : journal_entries(journal.lines)) {
         if (in_notebook.identities.contains(identity(e.notebook_no, e.created))) {
@@ -688,7 +709,7 @@ result recover_trash(const QString& app)
         }
         // A move in that reached the index, or a restore that did not.
         const bool shared = in_notebook.numbers.contains(plain_number(number_of(e.notebook_no)));
-        if (result r = settle_in_trash(app, e, shared); !r.ok)
+        if (result r = settle_in_trash(app, e, shared, spellings); !r.ok)
             return r;
     }
     step("recovery files");
@@ -718,13 +739,14 @@ result move_to_trash(shared_state& s, std::vector<int> positions, const std::fun
         return move.give_up(result::failure(trash.error));
     const std::vector<trashed_memo> old_trash = trash.memos;
     const trash_plan plan = plan_into_trash(s, positions, std::move(trash.memos), stamp_text(clock()));
-    if (result r = memo_folder_lets_go(move.app, plan.entries); !r.ok)
+    const memo_spellings spellings(move.app);
+    if (result r = memo_folder_lets_go(move.app, plan.entries, spellings); !r.ok)
         return move.give_up(r);
 
     if (result r = write_journal(move.app, kind_into_trash, plan.entries); !r.ok)
         return move.give_up(r);
     step("journal");
-    if (result r = move.link_files(plan.entries); !r.ok)
+    if (result r = move.link_files(plan.entries, spellings); !r.ok)
         return move.give_up(r);
     step("files");
     if (result r = write_trash(move.app, plan.trash); !r.ok)
@@ -742,7 +764,7 @@ result move_to_trash(shared_state& s, std::vector<int> positions, const std::fun
     // The index no longer names them: they are in the trash.
     drop_from_table(s, positions);
     raise_counter(s, plan.highest);
-    unlink_notebook_names(s, plan.entries);
+    unlink_notebook_names(s, plan.entries, spellings);
     step("done");
     remove_file(trash_path(move.app, trash_journal_file));
     return {};
