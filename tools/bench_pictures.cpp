@@ -140,23 +140,29 @@ int memory_child(const QString& path, bool natural)
     return kb < 0 ? 1 : 0;
 }
 
+QString photo_path(const QString& app_dir, const camera_photos::photo_kind& kind)
+{
+    // The generator's photos when it wrote them (--camera-photos), else made here.
+    static QTemporaryDir scratch;
+    const QString path = QDir(app_dir + QStringLiteral("pictures/camera")).filePath(kind.name);
+    if (QFile::exists(path))
+        return path;
+    QString why;
+    if (!camera_photos::write(scratch.path(), kind, 1, 1, &why)) {
+        std::fprintf(stderr, "pelio_bench: %s\n", qPrintable(why));
+        return {};
+    }
+    return QDir(scratch.path()).filePath(kind.name);
+}
+
 std::vector<row> measure(const QString& app_dir, int runs, int memory_runs)
 {
     std::vector<row> rows;
     const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
-    // The generator's photos when it wrote them (--camera-photos), else made here.
-    static QTemporaryDir scratch;
-    QString folder = app_dir + QStringLiteral("pictures/camera");
     for (const camera_photos::photo_kind* s : {&camera_photos::bench_progressive(), &camera_photos::bench_baseline()}) {
-        QString path = QDir(folder).filePath(s->name);
-        if (!QFile::exists(path)) {
-            QString why;
-            if (!camera_photos::write(scratch.path(), *s, 1, 1, &why)) {
-                std::fprintf(stderr, "pelio_bench: %s\n", qPrintable(why));
-                continue;
-            }
-            path = QDir(scratch.path()).filePath(s->name);
-        }
+        const QString path = photo_path(app_dir, *s);
+        if (path.isEmpty())
+            continue;
         const QString what = describe(*s);
         row first = make_row(QStringLiteral("%1: first picture, fitted").arg(what), QStringLiteral("djpeg -scale 1/8"));
         first.goal_ratio = s->progressive ? 0.25 : 0;

@@ -3,6 +3,8 @@
 // pelio_bench: time to the first and the final picture through the loader,
 // the longest stall of the event loop meanwhile, a cache hit, and the peak
 // memory of a decode, each beside djpeg on the same file.
+#include "camera_photos.h"
+
 #include <QString>
 
 #include <vector>
@@ -21,6 +23,9 @@ struct row {
 };
 
 std::vector<row> measure(const QString& app_dir, int runs, int memory_runs);
+
+// The camera-like photo of that kind in the notebook, or written once for the run.
+QString photo_path(const QString& app_dir, const camera_photos::photo_kind& kind);
 
 // The child process of the memory figures: decodes `path` (natural or fitted)
 // and prints its peak resident size in kB; "-" decodes nothing.

@@ -11,8 +11,10 @@
 #include "app/platform.h"
 #include "bench_pictures.h"
 #include "app/twips.h"
+#include "images/f_gensun.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
+#include "pictures/decoder.h"
 #include "pictures/picture_cache.h"
 #include "pictures/picture_loader.h"
 #include "store/cp932.h"
@@ -241,12 +243,32 @@ QString djpeg_scale(const Main_form& form, const QString& path)
 
 // Peak resident size of a fresh process that starts the program on a folder and
 // optionally shows a picture; run as a child so that nothing else counts.
-int memory_child(const QString& folder, const QString& picture_path)
+// In the viewer the picture is opened as a double-click on the picture area
+// opens it, and held at natural size until the decode has ended.
+int memory_child(const QString& folder, const QString& picture_path, bool in_viewer)
 {
     auto form = start_main_form(folder);
+    std::unique_ptr<F_gensun> viewer;
     if (!picture_path.isEmpty()) {
         if (!show_and_wait(*form, picture_path))
             fail(QStringLiteral("picture not shown: %1").arg(picture_path));
+        if (in_viewer) {
+            shared().shown_picture_path = picture_path;
+            viewer = form->new_viewer();
+            viewer->show();
+            const auto busy = [&] {
+                for (const pictures::picture_loader* l : viewer->findChildren<pictures::picture_loader*>())
+                    if (l->busy())
+                        return true;
+                return false;
+            };
+            while (busy())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QApplication::processEvents();
+            auto* shown = viewer->findChild<QWidget*>(QStringLiteral("Image1"));
+            if (!shown || shown->size() != pictures::natural_size(picture_path))
+                fail(QStringLiteral("the viewer did not show %1 at natural size").arg(picture_path));
+        }
     }
     expect_no_messages("the memory run");
     // The high-water mark of this process image: getrusage's ru_maxrss would
@@ -264,16 +286,19 @@ int memory_child(const QString& folder, const QString& picture_path)
     }
     std::printf("%ld\n", kb);
     std::fflush(stdout);
+    viewer.reset();
     end_main_form(form);
     return 0;
 }
 
-double peak_memory_mb(const QString& folder, const QString& picture_path)
+double peak_memory_mb(const QString& folder, const QString& picture_path, bool in_viewer = false)
 {
     QProcess p;
     QStringList args = {QStringLiteral("--memory-child"), folder};
     if (!picture_path.isEmpty())
         args << picture_path;
+    if (in_viewer)
+        args << QStringLiteral("viewer");
     p.start(QCoreApplication::applicationFilePath(), args);
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         fail(QStringLiteral("memory child failed: %1").arg(QString::fromLocal8Bit(p.readAllStandardError())));
@@ -543,7 +568,8 @@ int main(int argc, char* argv[])
     if (args.size() >= 4 && args.at(1) == QLatin1String(bench_pictures::memory_child_option))
         return bench_pictures::memory_child(args.at(2), args.at(3) == QLatin1String("natural"));
     if (args.size() >= 3 && args.at(1) == QLatin1String("--memory-child"))
-        return memory_child(args.at(2), args.size() > 3 ? args.at(3) : QString());
+        return memory_child(args.at(2), args.size() > 3 ? args.at(3) : QString(),
+                            args.size() > 4 && args.at(4) == QLatin1String("viewer"));
     if (args.size() >= 3 && args.at(1) == QLatin1String("--table-memory-child"))
         return table_memory_child(args.at(2));
 
@@ -854,15 +880,31 @@ int main(int argc, char* argv[])
         figure mem = bare;
         mem.name = QStringLiteral("Peak memory, %1 memos and the picture shown").arg(memos);
         mem.goal_absolute = 120;
+        // A camera's 24-megapixel progressive photo, fitted and in the viewer.
+        const QString photo = bench_pictures::photo_path(app_dir, camera_photos::bench_progressive());
+        figure fitted = bare;
+        fitted.name = QStringLiteral("Peak memory, %1 memos, 24 MP progressive photo fitted").arg(memos);
+        fitted.goal_absolute = 120;
+        figure natural = bare;
+        natural.name = QStringLiteral("Peak memory, %1 memos, 24 MP progressive photo in the viewer").arg(memos);
+        natural.goal_absolute = 180;
         QTemporaryDir empty;
         for (int run = 0; run < o.memory_runs; ++run) {
             bare.values.push_back(peak_memory_mb(app_dir, QString()));
             mem.values.push_back(peak_memory_mb(app_dir, big));
+            if (!photo.isEmpty()) {
+                fitted.values.push_back(peak_memory_mb(app_dir, photo));
+                natural.values.push_back(peak_memory_mb(app_dir, photo, true));
+            }
             bare.base.push_back(peak_memory_mb(empty.path(), QString()));
         }
-        mem.base = bare.base;
+        mem.base = fitted.base = natural.base = bare.base;
         figures.push_back(bare);
         figures.push_back(mem);
+        if (!photo.isEmpty()) {
+            figures.push_back(fitted);
+            figures.push_back(natural);
+        }
     }
 
     std::printf("ペリオ benchmark: %d memos in %s (%s), median of %d runs (memory: %d runs)\n\n", memos,

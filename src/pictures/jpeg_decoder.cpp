@@ -1,5 +1,7 @@
 #include "jpeg_decoder.h"
 
+#include "dc_picture.h"
+
 #include "exif.h"
 
 #include <algorithm>
@@ -259,7 +261,9 @@ void unmap(void* info)
 // A picture of many megabytes gets memory of its own, in huge pages where the
 // system has them: writing it then costs a few page faults instead of one
 // every 4 KB, and freeing it hands the memory straight back to the system.
-QImage new_image(QSize size, QImage::Format format)
+// A picture written turned fills a little of every row at a time: in huge
+// pages all of it would be resident from its first strip on.
+QImage new_image(QSize size, QImage::Format format, bool huge_pages = true)
 {
     const int bpp = QImage::toPixelFormat(format).bitsPerPixel() / 8;
     const qsizetype line = (qsizetype(size.width()) * bpp + 3) & ~qsizetype(3);
@@ -272,7 +276,7 @@ QImage new_image(QSize size, QImage::Format format)
     if (base == MAP_FAILED)
         return {};
     auto* start = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(base) + huge - 1) & ~(huge - 1));
-    ::madvise(start, bytes, MADV_HUGEPAGE);
+    ::madvise(start, bytes, huge_pages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     auto* m = new mapping{base, length};
     QImage image(start, size.width(), size.height(), line, format, unmap, m);
     if (image.isNull())
@@ -370,7 +374,8 @@ public:
         if (!guarded([&] { jpeg_start_decompress(&cinfo_); }))
             return {};
 
-        QImage image = new_image(exif::oriented_size(out, orientation), f.image_format);
+        const bool turned = orientation >= 2 && orientation <= 8;
+        QImage image = new_image(exif::oriented_size(out, orientation), f.image_format, !turned);
         if (image.isNull()) {
             out_of_memory_ = true;
             return {};
@@ -469,6 +474,7 @@ private:
             int got = 0;
             if (!read_rows(rows.data(), want, got))
                 return false;
+            release_passed_coefficients();
             if (got == 0)
                 break;
             if (!direct) {
@@ -513,7 +519,7 @@ private:
         auto* self = static_cast<decompressor*>(c->client_data);
         const jvirt_barray_ptr array = self->request_barray_(c, pool, pre_zero, blocks_per_row, rows, max_access);
         if (self->barray_count_ < max_barrays)
-            self->barrays_[self->barray_count_++] = {array, blocks_per_row, rows};
+            self->barrays_[self->barray_count_++] = {array, blocks_per_row, rows, 0, 0};
         return array;
     }
 
@@ -531,7 +537,7 @@ private:
         };
         constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
         for (int i = 0; i < self->barray_count_; ++i) {
-            const noted_barray& n = self->barrays_[i];
+            noted_barray& n = self->barrays_[i];
             const auto* head = reinterpret_cast<const array_head*>(n.array);
             if (!head || head->rows_in_array != n.rows || head->blocks_per_row != n.blocks_per_row || !head->rows ||
                 n.rows == 0)
@@ -541,10 +547,41 @@ private:
             const auto last = reinterpret_cast<std::uintptr_t>(head->rows[n.rows - 1]);
             if (last != first + (n.rows - 1) * row_bytes)
                 continue;
+            self->barrays_[i].first = first;
             const std::uintptr_t begin = (first + huge - 1) & ~(huge - 1);
             const std::uintptr_t end = (first + n.rows * row_bytes) & ~(huge - 1);
             if (end > begin)
                 ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        }
+    }
+
+    // A progressive picture's coefficients and its pixels would otherwise be
+    // held together (72 MB each for 24 megapixels at natural size): the block
+    // rows the output has passed go back to the system as it goes. Smoothing
+    // reads two block rows either side of the one it outputs.
+    void release_passed_coefficients()
+    {
+        if (barray_count_ != cinfo_.num_components || cinfo_.buffered_image)
+            return;
+        const long passed = long(cinfo_.output_iMCU_row) - 3;
+        if (passed <= 0)
+            return;
+        const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        for (int i = 0; i < barray_count_; ++i) {
+            noted_barray& n = barrays_[i];
+            const jpeg_component_info& c = cinfo_.comp_info[i];
+            const auto round_up = [](JDIMENSION a, int b) { return (a + JDIMENSION(b) - 1) / JDIMENSION(b) * JDIMENSION(b); };
+            if (!n.first || n.rows != round_up(c.height_in_blocks, c.v_samp_factor) ||
+                n.blocks_per_row != round_up(c.width_in_blocks, c.h_samp_factor))
+                continue;
+            const std::uintptr_t row_bytes = std::uintptr_t(n.blocks_per_row) * sizeof(JBLOCK);
+            const std::uintptr_t rows = std::min<std::uintptr_t>(std::uintptr_t(passed) * std::uintptr_t(c.v_samp_factor), n.rows);
+            const std::uintptr_t begin = std::max(n.released, (n.first + page - 1) & ~(page - 1));
+            const std::uintptr_t end = (n.first + rows * row_bytes) & ~(page - 1);
+            if (end <= begin)
+                continue;
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+            n.released = end;
         }
     }
 
@@ -584,6 +621,8 @@ private:
         jvirt_barray_ptr array;
         JDIMENSION blocks_per_row;
         JDIMENSION rows;
+        std::uintptr_t first = 0;      // of its rows, when they lie one after another
+        std::uintptr_t released = 0;   // up to here the memory went back
     };
     static constexpr int max_barrays = 10;
 
@@ -629,6 +668,15 @@ QImage thumbnail_preview(const QByteArray& jpeg, QSize stored, int orientation, 
 QImage dc_decode(const QByteArray& stream, int orientation, decode_progress& progress, picture_error* error,
                  const QString& path)
 {
+    const QImage stored = eighth_from_dc_scans(stream, &progress, size_t(max_picture_bytes));
+    if (!stored.isNull() && !progress.cancelled()) {
+        QImage image = new_image(exif::oriented_size(stored.size(), orientation), stored.format());
+        if (!image.isNull()) {
+            exif::place_rows(image, stored.constBits(), size_t(stored.bytesPerLine()), 0, stored.height(),
+                             stored.width(), stored.height(), stored.depth() / 8, orientation);
+            return image;
+        }
+    }
     decompressor d(&progress);
     QImage image;
     if (d.open_memory(stream) && d.choose_scale(QSize(1, 1)))

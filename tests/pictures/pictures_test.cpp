@@ -1,6 +1,7 @@
 // The picture engine: decoding (orientation, previews, DC-only eighth scale,
 // hostile files), the cache and the asynchronous loader.
 #include "common/files.h"
+#include "pictures/dc_picture.h"
 #include "pictures/decoder.h"
 #include "pictures/exif.h"
 #include "pictures/jpeg_decoder.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <fcntl.h>
@@ -96,13 +98,39 @@ QImage textured(int w, int h)
     return img;
 }
 
+// Soft shading and a few shapes with soft edges, as in a photograph.
+QImage smooth_scene(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb(60 + x * 150 / w, 90 + y * 120 / h, 200 - (x + y) * 120 / (w + h));
+    }
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QRadialGradient sun(QPointF(w * 0.3, h * 0.4), h * 0.3);
+    sun.setColorAt(0, QColor(250, 220, 120));
+    sun.setColorAt(1, QColor(250, 220, 120, 0));
+    p.setBrush(sun);
+    p.drawEllipse(QPointF(w * 0.3, h * 0.4), h * 0.3, h * 0.3);
+    QLinearGradient hill(0, h * 0.6, 0, h);
+    hill.setColorAt(0, QColor(70, 140, 60));
+    hill.setColorAt(1, QColor(40, 90, 40));
+    p.setBrush(hill);
+    p.drawEllipse(QPointF(w * 0.7, h * 1.1), w * 0.5, h * 0.5);
+    return img;
+}
+
 struct recorder : decode_progress {
     std::vector<picture> previews;
     void preview(const picture& p) override { previews.push_back(p); }
 };
 
-// libjpeg's own decode at 1/8 without smoothing, the reference for the DC-only path.
-QImage libjpeg_eighth(const QByteArray& file)
+// libjpeg's own decode at 1/8 without smoothing, the reference for the DC-only
+// path, or at another scale.
+QImage libjpeg_eighth(const QByteArray& file, unsigned scale_num = 1)
 {
     jpeg_decompress_struct c{};
     jpeg_error_mgr e{};
@@ -110,7 +138,7 @@ QImage libjpeg_eighth(const QByteArray& file)
     jpeg_create_decompress(&c);
     jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(file.constData()), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&c, TRUE);
-    c.scale_num = 1;
+    c.scale_num = scale_num;
     c.scale_denom = 8;
     c.do_block_smoothing = FALSE;
     c.out_color_space = JCS_EXT_BGRA;
@@ -123,6 +151,58 @@ QImage libjpeg_eighth(const QByteArray& file)
     jpeg_finish_decompress(&c);
     jpeg_destroy_decompress(&c);
     return img;
+}
+
+// A progressive JPEG with any sampling of the luma (chroma at 1×1), or grey,
+// as photo tools write them; libjpeg's standard script refines the DC.
+QByteArray progressive_jpeg(const QImage& rgb32, int h, int v, bool grey, int restart_rows)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr e{};
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(rgb32.width());
+    c.image_height = JDIMENSION(rgb32.height());
+    c.input_components = 4;
+    c.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 92, TRUE);
+    if (grey)
+        jpeg_set_colorspace(&c, JCS_GRAYSCALE);
+    c.comp_info[0].h_samp_factor = h;
+    c.comp_info[0].v_samp_factor = v;
+    c.restart_in_rows = restart_rows;
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb32.constScanLine(int(c.next_scanline)));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return out;
+}
+
+// The largest and the mean difference of two pictures' channels.
+std::pair<int, double> difference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int most = 0;
+    double sum = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c) {
+            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                most = std::max(most, std::abs(d));
+                sum += std::abs(d);
+            }
+        }
+    return {most, sum / (3.0 * x.width() * x.height())};
 }
 
 // A decode that waits until the test lets it go.
@@ -171,11 +251,16 @@ private slots:
     void orientation_applies_to_preview_and_final();
     void eighth_scale_from_dc_scans_equals_a_full_decode_data();
     void eighth_scale_from_dc_scans_equals_a_full_decode();
+    void own_dc_reader_matches_libjpeg_data();
+    void own_dc_reader_matches_libjpeg();
+    void own_dc_reader_leaves_odd_files_to_libjpeg();
     void exif_blocks_out_of_bounds_are_ignored_data();
     void exif_blocks_out_of_bounds_are_ignored();
     void bad_files_fail_with_their_kind_and_path_data();
     void bad_files_fail_with_their_kind_and_path();
     void natural_size_is_held_at_three_bytes_a_pixel();
+    void natural_size_of_a_progressive_file_is_libjpegs_own_data();
+    void natural_size_of_a_progressive_file_is_libjpegs_own();
 
     // The loader.
     void a_later_request_wins_and_the_earlier_is_never_shown();
@@ -281,6 +366,79 @@ void pictures_test::eighth_scale_from_dc_scans_equals_a_full_decode()
     const int bfd = ::open(QFile::encodeName(baseline).constData(), O_RDONLY);
     QVERIFY(detail::dc_stream(bfd).isEmpty());
     ::close(bfd);
+}
+
+void pictures_test::own_dc_reader_matches_libjpeg_data()
+{
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("v");
+    QTest::addColumn<bool>("grey");
+    QTest::addColumn<int>("restart_rows");
+    QTest::addColumn<bool>("photo");    // smooth like a photograph, else noise and sharp edges
+    QTest::addColumn<int>("most");      // largest channel difference allowed
+    QTest::addColumn<double>("mean");   // mean channel difference allowed
+    // Full-resolution components come out as libjpeg's own one-point DCT.
+    QTest::newRow("4:4:4") << 1 << 1 << false << 0 << false << 1 << 0.01;
+    QTest::newRow("grey") << 1 << 1 << true << 0 << false << 0 << 0.0;
+    QTest::newRow("grey, restart markers") << 1 << 1 << true << 1 << false << 0 << 0.0;
+    // Subsampled colour is spread between block centres where libjpeg reads
+    // low AC coefficients too: close on a photograph, near on noise.
+    QTest::newRow("4:2:0, photo") << 2 << 2 << false << 0 << true << 32 << 1.0;
+    QTest::newRow("4:2:2, photo") << 2 << 1 << false << 0 << true << 32 << 1.0;
+    QTest::newRow("4:2:0, restart markers, photo") << 2 << 2 << false << 1 << true << 32 << 1.0;
+    QTest::newRow("4:2:0, noise") << 2 << 2 << false << 0 << false << 255 << 6.0;
+}
+
+void pictures_test::own_dc_reader_matches_libjpeg()
+{
+    QFETCH(int, h);
+    QFETCH(int, v);
+    QFETCH(bool, grey);
+    QFETCH(int, restart_rows);
+    QFETCH(bool, photo);
+    QFETCH(int, most);
+    QFETCH(double, mean);
+    const QImage scene = photo ? smooth_scene(1003, 517) : textured(1003, 517);
+    const QByteArray whole = progressive_jpeg(scene, h, v, grey, restart_rows);
+    const QString file = path(QStringLiteral("own_dc.jpg"));
+    testfiles::put(file, whole);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    const QByteArray dc = detail::dc_stream(fd);
+    ::close(fd);
+    const QImage own = detail::eighth_from_dc_scans(dc, nullptr, size_t(max_picture_bytes));
+    QVERIFY(!own.isNull());
+    QCOMPARE(own.format(), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    const QImage reference = libjpeg_eighth(whole);
+    QCOMPARE(own.size(), reference.size());
+    const auto [largest, average] = difference(own, reference);
+    QVERIFY2(largest <= most && average <= mean, qPrintable(QStringLiteral("largest %1, mean %2").arg(largest).arg(average)));
+
+    // Read from the whole file, the AC scans are passed over.
+    QCOMPARE(detail::eighth_from_dc_scans(whole, nullptr, size_t(max_picture_bytes)), own);
+}
+
+void pictures_test::own_dc_reader_leaves_odd_files_to_libjpeg()
+{
+    const QByteArray whole = progressive_jpeg(textured(300, 200), 2, 2, false, 0);
+    const QString file = path(QStringLiteral("odd_dc.jpg"));
+    testfiles::put(file, whole);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    const QByteArray dc = detail::dc_stream(fd);
+    ::close(fd);
+    const size_t limit = size_t(max_picture_bytes);
+    QVERIFY(!detail::eighth_from_dc_scans(dc, nullptr, limit).isNull());
+    // Cut in its DC data (libjpeg shows what arrived), a baseline file, too
+    // large for libjpeg: each is libjpeg's to decode or to refuse.
+    QVERIFY(detail::eighth_from_dc_scans(dc.left(dc.indexOf("\xFF\xDA") + 40), nullptr, limit).isNull());
+    jpeg_options o;
+    QVERIFY(detail::eighth_from_dc_scans(encode_jpeg(textured(64, 64), o), nullptr, limit).isNull());
+    QVERIFY(detail::eighth_from_dc_scans(dc, nullptr, 1000).isNull());
+    // A decode told to stop gives nothing.
+    struct stopped : decode_progress {
+        bool cancelled() const override { return true; }
+    } stop;
+    QVERIFY(detail::eighth_from_dc_scans(dc, &stop, limit).isNull());
 }
 
 void pictures_test::exif_blocks_out_of_bounds_are_ignored_data()
@@ -402,6 +560,31 @@ void pictures_test::natural_size_is_held_at_three_bytes_a_pixel()
     QCOMPARE(b.result.natural, QSize(90, 60));
     QCOMPARE(b.result.image.size(), QSize(30, 20));
     QCOMPARE(quadrant_fault(b.result.image), QString());
+}
+
+void pictures_test::natural_size_of_a_progressive_file_is_libjpegs_own_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("upright") << 1;
+    QTest::newRow("turned") << 6;
+}
+
+// The coefficients go back to the system as the rows are output: not one
+// pixel may come from a block row given back too early.
+void pictures_test::natural_size_of_a_progressive_file_is_libjpegs_own()
+{
+    QFETCH(int, orientation);
+    jpeg_options o;
+    o.progressive = true;
+    o.quality = 95;
+    o.orientation = orientation;
+    const QImage stored = textured(1280, 2400);
+    const QString file = write_jpeg(QStringLiteral("tall.jpg"), stored, o);
+    const decoded d = decode(file);
+    QVERIFY(d.ok());
+    const QImage reference = stored_for(libjpeg_eighth(testfiles::bytes(file), 8), orientation == 6 ? 8 : 1);
+    QCOMPARE(d.result.image.size(), reference.size());
+    QVERIFY(d.result.image.convertToFormat(QImage::Format_RGB32) == reference);
 }
 
 void pictures_test::a_later_request_wins_and_the_earlier_is_never_shown()
