@@ -439,6 +439,21 @@ void pictures_test::own_dc_reader_leaves_odd_files_to_libjpeg()
         bool cancelled() const override { return true; }
     } stop;
     QVERIFY(detail::eighth_from_dc_scans(dc, &stop, limit).isNull());
+
+    // Damaged bytes anywhere: a picture or none, never a read outside the
+    // stream (the sanitizer run watches).
+    quint32 n = 7;
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bad = dc;
+        for (int k = 0; k < 1 + round % 4; ++k) {
+            n = n * 1664525u + 1013904223u;
+            bad[int(n % quint32(bad.size()))] = char(n >> 24);
+        }
+        if (round % 5 == 0)
+            bad.truncate(int(n % quint32(bad.size())));
+        const QImage out = detail::eighth_from_dc_scans(bad, nullptr, limit);
+        QVERIFY(out.isNull() || (out.width() <= 8192 && out.height() <= 8192));
+    }
 }
 
 void pictures_test::exif_blocks_out_of_bounds_are_ignored_data()
