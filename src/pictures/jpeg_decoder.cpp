@@ -374,8 +374,11 @@ public:
         if (!guarded([&] { jpeg_start_decompress(&cinfo_); }))
             return {};
 
+        // Turned, a picture whose coefficients are held while it is written
+        // would have both in memory whole if it came in huge pages.
         const bool turned = orientation >= 2 && orientation <= 8;
-        QImage image = new_image(exif::oriented_size(out, orientation), f.image_format, !turned);
+        const bool held = jpeg_has_multiple_scans(&cinfo_);
+        QImage image = new_image(exif::oriented_size(out, orientation), f.image_format, !(turned && held));
         if (image.isNull()) {
             out_of_memory_ = true;
             return {};
