@@ -399,12 +399,20 @@ QString program_path(const QString& given)
 
 // A scratch program folder holding the first `memos` memos of the notebook, its
 // settings and categories, and an empty memo folder.
+// A scratch notebook with the first `memos` of another's index, its category
+// files and (as second names) its memo files: a save meets a memo folder of
+// tens of thousands of files, as in the user's notebook.
 void make_save_folder(const QString& from, const QString& to, int memos)
 {
     for (const QString& f : {store::settings_file, store::bunrui1_file, store::bunrui2_file})
         if (!QFile::copy(from + f, to + f))
             fail(QStringLiteral("cannot copy %1").arg(f));
     QDir().mkpath(to + store::memo_folder);
+    const QString from_memo = from + store::memo_folder + QLatin1Char('/');
+    const QString to_memo = to + store::memo_folder + QLatin1Char('/');
+    for (const QString& name : QDir(from_memo).entryList(QDir::Files))
+        if (::link(QFile::encodeName(from_memo + name).constData(), QFile::encodeName(to_memo + name).constData()) != 0)
+            fail(QStringLiteral("cannot link %1").arg(name));
     reset_shared();
     shared_state& s = shared();
     const store::index_read r = store::load_index(from + store::index_file, s);
@@ -470,11 +478,6 @@ std::vector<figure> trash_figures(const QString& app_dir, int runs)
     QTemporaryDir scratch;
     const QString dir = QDir(scratch.path()).absolutePath() + QLatin1Char('/');
     make_save_folder(app_dir, dir, memo_save_limit);
-    const QString from_memo = app_dir + store::memo_folder + QLatin1Char('/');
-    const QString to_memo = dir + store::memo_folder + QLatin1Char('/');
-    for (const QString& name : QDir(from_memo).entryList(QDir::Files))
-        if (::link(QFile::encodeName(from_memo + name).constData(), QFile::encodeName(to_memo + name).constData()) != 0)
-            fail(QStringLiteral("cannot link %1").arg(name));
     auto form = start_main_form(dir);
     shared_state& s = shared();
     const int total = s.memo_total;

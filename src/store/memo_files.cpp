@@ -42,6 +42,20 @@ QStringList read_names(const QString& folder, struct stat& st)
     return names;
 }
 
+// The entries of the notebook folder that may be memo folders: the
+// program's own first, so that its files are tried first.
+QStringList memo_folder_names(const QStringList& top)
+{
+    const QString key = name_key(memo_folder);
+    QStringList memo_dirs;
+    for (const QString& n : top)
+        if (name_key(n) == key)
+            memo_dirs.append(n);
+    if (memo_dirs.removeAll(memo_folder) > 0)
+        memo_dirs.prepend(memo_folder);
+    return memo_dirs;
+}
+
 } // namespace
 
 memo_spellings::memo_spellings(const QString& app_dir) : app_dir_(app_dir)
@@ -49,14 +63,8 @@ memo_spellings::memo_spellings(const QString& app_dir) : app_dir_(app_dir)
     struct stat st {};
     const QStringList top = read_names(app_dir, st);
     folders_.push_back({app_dir, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim});
-    const QString key = name_key(memo_folder);
-    // The program's own folder first, so that its files are tried first.
-    QStringList memo_dirs;
-    for (const QString& n : top)
-        if (name_key(n) == key)
-            memo_dirs.append(n);
-    if (memo_dirs.removeAll(memo_folder) > 0)
-        memo_dirs.prepend(memo_folder);
+    const QStringList memo_dirs = memo_folder_names(top);
+    candidates_ = memo_dirs;
     for (const QString& d : memo_dirs) {
         const QString folder = app_dir + d;
         struct stat fst {};
@@ -85,15 +93,54 @@ bool has_other_memo_folder(const QString& app_dir)
     return false;
 }
 
+std::optional<memo_spellings> memo_spellings::after_notebook_folder_change() const
+{
+    for (size_t i = 1; i < folders_.size(); ++i)
+        if (!unchanged(folders_[i]))
+            return std::nullopt;
+    struct stat st {};
+    const QStringList top = read_names(app_dir_, st);
+    if (memo_folder_names(top) != candidates_)
+        return std::nullopt;
+    // A name of a memo folder that was no folder must still be none.
+    for (const QString& d : candidates_) {
+        struct stat dst;
+        const QString folder = app_dir_ + d;
+        const bool listed = std::any_of(folders_.begin(), folders_.end(),
+                                        [&](const folder_state& f) { return f.path == folder; });
+        if (!listed && ::stat(QFile::encodeName(folder).constData(), &dst) == 0 && S_ISDIR(dst.st_mode))
+            return std::nullopt;
+    }
+    memo_spellings out = *this;
+    out.folders_[0] = {app_dir_, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+    return out;
+}
+
+memo_spellings memo_spellings::restamped() const
+{
+    memo_spellings out = *this;
+    for (folder_state& f : out.folders_) {
+        struct stat st;
+        if (::stat(QFile::encodeName(f.path).constData(), &st) != 0)
+            continue;
+        f.dev = st.st_dev;
+        f.ino = st.st_ino;
+        f.mtime = st.st_mtim;
+        f.ctime = st.st_ctim;
+    }
+    return out;
+}
+
+bool memo_spellings::unchanged(const folder_state& f)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(f.path).constData(), &st) == 0 && st.st_dev == f.dev && st.st_ino == f.ino &&
+           same_time(st.st_mtim, f.mtime) && same_time(st.st_ctim, f.ctime);
+}
+
 bool memo_spellings::current() const
 {
-    for (const folder_state& f : folders_) {
-        struct stat st;
-        if (::stat(QFile::encodeName(f.path).constData(), &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino ||
-            !same_time(st.st_mtim, f.mtime) || !same_time(st.st_ctim, f.ctime))
-            return false;
-    }
-    return true;
+    return std::all_of(folders_.begin(), folders_.end(), unchanged);
 }
 
 QStringList memo_spellings::others(const QString& path) const
@@ -108,17 +155,23 @@ QStringList memo_spellings::others(const QString& path) const
 namespace {
 
 std::mutex kept_mutex;
-
 // The spellings of the notebook last asked about, while its folders are unchanged.
+QString kept_dir;
+std::shared_ptr<const memo_spellings> kept;
+
 std::shared_ptr<const memo_spellings> spellings_of(const QString& app_dir)
 {
-    static QString kept_dir;
-    static std::shared_ptr<const memo_spellings> kept;
     std::lock_guard<std::mutex> lock(kept_mutex);
-    if (!kept || kept_dir != app_dir || !kept->current()) {
-        kept = std::make_shared<const memo_spellings>(app_dir);
-        kept_dir = app_dir;
-    }
+    if (kept && kept_dir == app_dir && kept->current())
+        return kept;
+    // Every write of the index or the settings changes the notebook folder;
+    // only a change of its memo folders needs them read again.
+    std::optional<memo_spellings> same;
+    if (kept && kept_dir == app_dir)
+        same = kept->after_notebook_folder_change();
+    kept = same ? std::make_shared<const memo_spellings>(std::move(*same))
+                : std::make_shared<const memo_spellings>(app_dir);
+    kept_dir = app_dir;
     return kept;
 }
 
@@ -154,5 +207,12 @@ QStringList memo_file_spellings(const QString& path)
 }
 
 QStringList other_memo_file_spellings(const QString& path) { return others_of(path); }
+
+void own_memo_files_changed(const QString& app_dir)
+{
+    std::lock_guard<std::mutex> lock(kept_mutex);
+    if (kept && kept_dir == app_dir)
+        kept = std::make_shared<const memo_spellings>(kept->restamped());
+}
 
 } // namespace store

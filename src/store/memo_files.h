@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 // A memo folder copied from a FAT disk or from Windows may name its files in
@@ -24,6 +25,11 @@ public:
     bool none() const { return by_name_.isEmpty(); }
     // Whether the folders still look as they did when this was made.
     bool current() const;
+    // The same spellings, the folders' state taken again.
+    memo_spellings restamped() const;
+    // The same spellings when of the folders only the notebook folder changed
+    // and it holds the same memo folders; none otherwise.
+    std::optional<memo_spellings> after_notebook_folder_change() const;
 
 private:
     struct folder_state {
@@ -33,7 +39,10 @@ private:
         timespec mtime{};
         timespec ctime{};
     };
+    static bool unchanged(const folder_state& f);
+
     QString app_dir_;
+    QStringList candidates_;   // entries of the notebook folder named like its memo folder
     std::vector<folder_state> folders_;
     QHash<QString, QStringList> by_name_;   // lower-case file name -> paths
 };
@@ -50,5 +59,10 @@ QStringList memo_file_spellings(const QString& path);
 // The other spellings only: files a save or a deletion of the memo takes with
 // it, or they would show again once the program's own file is gone.
 QStringList other_memo_file_spellings(const QString& path);
+// The program wrote or removed memo files of its own names, having looked up
+// their other spellings just before: the kept spellings still hold (the
+// program's own names are not among them), and the next lookup need not read
+// a memo folder of tens of thousands of files again.
+void own_memo_files_changed(const QString& app_dir);
 
 } // namespace store

@@ -174,6 +174,10 @@ result write_memo_files(const shared_state& s, const save_plan& p, file_transact
 {
     const QString text_path = memo_text_path(s.app_dir, p.memo_no);
     const QString list_path = image_list_path(s.app_dir, p.memo_no);
+    // The same files spelt in another letter case (a copy from a FAT disk):
+    // the files written here replace them, as they would on Windows. Looked
+    // up first, so that the writes keep the spellings' snapshot usable.
+    const QStringList others = other_memo_file_spellings(text_path) + other_memo_file_spellings(list_path);
     result r = files.remember(text_path);
     if (r.ok)
         r = p.fields.text.isEmpty() ? remove_file(text_path) : write_memo_text(text_path, p.fields.text);
@@ -181,14 +185,13 @@ result write_memo_files(const shared_state& s, const save_plan& p, file_transact
         r = files.remember(list_path);
     if (r.ok)
         r = p.fields.pictures.empty() ? remove_file(list_path) : write_image_list(list_path, p.fields.pictures);
-    // The same files spelt in another letter case (a copy from a FAT disk):
-    // the files just written replace them, as they would on Windows.
-    for (const QString& path : other_memo_file_spellings(text_path) + other_memo_file_spellings(list_path)) {
+    for (const QString& path : others) {
         if (r.ok)
             r = files.remember(path);
         if (r.ok)
             r = remove_file(path);
     }
+    own_memo_files_changed(s.app_dir);
     return r;
 }
 

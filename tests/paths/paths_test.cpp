@@ -453,6 +453,40 @@ private slots:
         QVERIFY(!QFile::exists(app + QStringLiteral("memo/M0000013.TXT")));
         QCOMPARE(QDir(app + QStringLiteral("MEMO")).entryList(QDir::Files), QStringList());
     }
+
+    // The spellings are kept across the program's own writes (the index, a
+    // save's memo files) and read again when another memo folder or file
+    // spelt otherwise comes.
+    void memo_files_copied_in_after_the_program_wrote_are_found()
+    {
+        shared_state& s = shared();
+        QDir().mkpath(app + store::memo_folder);
+        const auto on_disk = [&](int no) {
+            return store::memo_file_on_disk(store::memo_text_path(app, vvalue::from_number(no)));
+        };
+        QCOMPARE(on_disk(5), app + QStringLiteral("memo/m0000005.txt"));
+        QVERIFY(store::save_index(s).ok);
+        s.edit_mode = edit_mode::sinki;
+        s.last_memo_no = vvalue::from_number(6);
+        store::memo_fields f{QStringLiteral("2004/05/03"), QStringLiteral("旅行"), QStringLiteral("その他"),
+                             QStringLiteral("京都"), QStringLiteral("書いた。"), {}};
+        QVERIFY(store::save_memo(s, f, 0).ok);
+        QCOMPARE(on_disk(7), app + QStringLiteral("memo/m0000007.txt"));
+
+        QVERIFY(QDir().mkpath(app + QStringLiteral("MEMO")));
+        put(app + QStringLiteral("MEMO/M0000005.TXT"), lines({QStringLiteral("大文字のフォルダ")}));
+        QCOMPARE(on_disk(5), app + QStringLiteral("MEMO/M0000005.TXT"));
+        QVERIFY(store::save_index(s).ok);
+        put(app + QStringLiteral("memo/M0000006.TXT"), lines({QStringLiteral("大文字の名前")}));
+        QCOMPARE(on_disk(6), app + QStringLiteral("memo/M0000006.TXT"));
+        // A file named like a memo folder that becomes one.
+        put(app + QStringLiteral("Memo"), "x");
+        QCOMPARE(on_disk(8), app + QStringLiteral("memo/m0000008.txt"));
+        QVERIFY(QFile::remove(app + QStringLiteral("Memo")));
+        QVERIFY(QDir().mkpath(app + QStringLiteral("Memo")));
+        put(app + QStringLiteral("Memo/m0000008.TXT"), lines({QStringLiteral("三つ目")}));
+        QCOMPARE(on_disk(8), app + QStringLiteral("Memo/m0000008.TXT"));
+    }
 };
 
 QTEST_GUILESS_MAIN(paths_test)
