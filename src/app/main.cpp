@@ -4,6 +4,7 @@
 #include "main_window/main_form.h"
 #include "pictures/picture_loader.h"
 #include "store/data_files.h"
+#include "store/index_table.h"
 #include "store/notebook_folder.h"
 
 #include <QAbstractItemView>
@@ -83,6 +84,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // The index is read and decoded on the second core while the windows are made.
+    store::prefetch_index(store::path_of(notebook.folder, store::index_file));
     const int code = run_notebook(app, notebook.folder);
     // Decodes still running were told to stop when their windows closed.
     pictures::picture_loader::wait_for_idle();

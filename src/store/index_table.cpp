@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <future>
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -100,7 +101,104 @@ QString read_all(int fd, char* to, size_t& n)
 
 } // namespace
 
+namespace {
+
+// A read of the index under way on a thread of its own, and what the file
+// was when it was read: the first read of that path takes it while the file
+// is still that file.
+struct file_state {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool operator==(const file_state& o) const
+    {
+        return exists == o.exists &&
+               (!exists || (dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+                            mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+                            ctime.tv_nsec == o.ctime.tv_nsec));
+    }
+};
+
+file_state state_of(const QString& path)
+{
+    struct stat st {};
+    file_state f;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return f;
+    f = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return f;
+}
+
+struct prefetched {
+    index_text text;
+    file_state before, after;   // the file before and after the read
+};
+
+struct pending_read {
+    std::mutex mutex;
+    QString path;
+    std::future<prefetched> result;
+};
+
+pending_read& pending()
+{
+    static pending_read p;
+    return p;
+}
+
+index_text read_now(const QString& path);
+
+} // namespace
+
+void prefetch_index(const QString& path)
+{
+    pending_read& p = pending();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.result.valid())
+        return;
+    p.path = path;
+    p.result = std::async(std::launch::async, [path] {
+        prefetched r;
+        r.before = state_of(path);
+        r.text = read_now(path);
+        r.after = state_of(path);
+        return r;
+    });
+}
+
+void wait_for_index_prefetch()
+{
+    pending_read& p = pending();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.result.valid())
+        p.result.wait();
+}
+
 index_text read_index_text(const QString& path)
+{
+    std::future<prefetched> result;
+    {
+        pending_read& p = pending();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        if (p.result.valid() && p.path == path)
+            result = std::move(p.result);
+    }
+    if (result.valid()) {
+        prefetched r = result.get();
+        // Unless the file was changed during or since that read (a recovery
+        // at start rewrites it), it is the file read now.
+        if (r.before == r.after && r.after == state_of(path))
+            return std::move(r.text);
+    }
+    return read_now(path);
+}
+
+namespace {
+
+index_text read_now(const QString& path)
 {
     index_text r;
     const QFileInfo info(path);
@@ -150,6 +248,8 @@ index_text read_index_text(const QString& path)
         r.units = std::shared_ptr<char16_t>(out, [length](char16_t* p) { ::munmap(p, length); });
     return r;
 }
+
+} // namespace
 
 qsizetype count_lines(const char16_t* p, qsizetype n)
 {

@@ -20,6 +20,12 @@ struct index_text {
     qsizetype size = 0;
 };
 index_text read_index_text(const QString& path);
+// Starts reading the index at path on a thread of its own, while the windows
+// are being made; the first read_index_text of that path takes what it read
+// unless the file changed meanwhile, in which case it reads it again.
+void prefetch_index(const QString& path);
+// Until a read started by prefetch_index has ended.
+void wait_for_index_prefetch();
 
 // Lines of decoded text, ended by CR LF, a lone CR or a lone LF; the last line
 // needs no line end of its own.

@@ -2,6 +2,7 @@
 #include "store/cp932.h"
 #include "store/data_files.h"
 #include "store/image_list.h"
+#include "store/index_table.h"
 #include "store/memo_ops.h"
 #include "store/picker.h"
 #include "store/save_memo.h"
@@ -291,6 +292,43 @@ private slots:
             QVERIFY(store::save_index(shared()).ok);
             QCOMPARE(bytes(app + store::index_file), file);
         }
+    }
+
+    // The index read ahead while the windows are made is the index read at
+    // start unless the file changed meanwhile (a recovery rewrote it, another
+    // program saved), which is read again.
+    void an_index_read_ahead_is_taken_only_while_unchanged()
+    {
+        const QString path = app + store::index_file;
+        auto one_memo = [](const QString& title) {
+            return lines({"2001/02/03", "分類", "場所", title, " 1 ", "2001/02/03 04:05:06", "2001/02/03 04:05:07"});
+        };
+        auto title_read = [&] {
+            reset_shared();
+            const store::index_read r = store::load_index(path, shared());
+            return r.error.isEmpty() && shared().memo_total == 1 ? shared().memo_table[1].title : QStringLiteral("-");
+        };
+        put(path, one_memo("読んだまま"));
+        store::prefetch_index(path);
+        QCOMPARE(title_read(), QStringLiteral("読んだまま"));
+
+        store::prefetch_index(path);
+        store::wait_for_index_prefetch();
+        put(path, one_memo("その後に書き換えた題名"));
+        QCOMPARE(title_read(), QStringLiteral("その後に書き換えた題名"));
+
+        QVERIFY(QFile::remove(path));
+        store::prefetch_index(path);
+        store::wait_for_index_prefetch();
+        put(path, one_memo("後から作られた"));
+        QCOMPARE(title_read(), QStringLiteral("後から作られた"));
+
+        // A read ahead of another file is not this file's.
+        const QString other = app + QStringLiteral("other.dat");
+        put(other, one_memo("別のファイル"));
+        store::prefetch_index(other);
+        QCOMPARE(title_read(), QStringLiteral("後から作られた"));
+        QCOMPARE(store::read_index_text(other).size, qsizetype(cp932::decode(one_memo("別のファイル")).size()));
     }
 
     // The texts of the table point into the text read from the file; copies
