@@ -12,6 +12,7 @@
 #include "bench_pictures.h"
 #include "app/twips.h"
 #include "images/f_gensun.h"
+#include "images/natural_picture.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
 #include "pictures/decoder.h"
@@ -226,6 +227,58 @@ bool show_and_wait(Main_form& form, const QString& path)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     form.findChild<QLabel*>(QStringLiteral("Image1"))->repaint();
     return form.picture_shown();
+}
+
+// Whether a window's picture loaders have nothing on their way.
+bool loaders_idle(const QObject& window)
+{
+    for (const pictures::picture_loader* l : window.findChildren<pictures::picture_loader*>())
+        if (l->busy())
+            return false;
+    return true;
+}
+
+// The viewer open on a memo's first picture, the one after it (a camera
+// photo) decoded ahead meanwhile: 次 until that photo is visible, preview
+// allowed, as the user sees it.
+figure viewer_step_figure(Main_form& form, const QString& app_dir, const camera_photos::photo_kind& kind, int runs)
+{
+    figure f;
+    f.name = QStringLiteral("Viewer 次 to a prefetched %1 → visible").arg(kind.name);
+    f.baseline = QStringLiteral("–");
+    f.goal_absolute = 50;
+    const QString photo = bench_pictures::photo_path(app_dir, kind);
+    const QString first = largest_jpeg(app_dir);
+    if (photo.isEmpty() || first.isEmpty()) {
+        f.note = QStringLiteral("no photo");
+        return f;
+    }
+    shared_state& s = shared();
+    for (int run = 0; run < runs; ++run) {
+        pictures::picture_cache::shared().clear();
+        s.shown_picture_no = 1;
+        s.shown_picture_path = first;
+        viewer_opening opening{{{first, QStringLiteral("一枚目")}, {photo, QStringLiteral("写真")}},
+                               {QStringLiteral("一枚目"), QStringLiteral("写真")},
+                               first};
+        F_gensun viewer(&form, s, std::move(opening), {});
+        viewer.show();
+        while (!loaders_idle(viewer))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        auto* shown = viewer.findChild<natural_picture*>(QStringLiteral("Image1"));
+        f.values.push_back(time_ms([&] {
+            viewer.Command3_Click();
+            while (!shown->has_picture())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            shown->repaint();
+        }));
+        while (!loaders_idle(viewer))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (s.shown_picture_path != photo || shown->size() != pictures::natural_size(photo))
+            fail(QStringLiteral("the viewer did not step to %1").arg(photo));
+        viewer.Command1_Click();
+    }
+    return f;
 }
 
 // djpeg's scale M/8 that is nearest to, and not below, the size shown.
@@ -747,6 +800,8 @@ int main(int argc, char* argv[])
         }
         figures.push_back(pic);
     }
+    for (const camera_photos::photo_kind* kind : {&camera_photos::bench_progressive(), &camera_photos::bench_baseline()})
+        figures.push_back(viewer_step_figure(*form, app_dir, *kind, o.runs));
     expect_no_messages("the main window's figures");
     end_main_form(form);
 

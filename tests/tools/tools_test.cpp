@@ -426,12 +426,13 @@ private slots:
         QStringList names;
         for (const QString& r : rows)
             names << r.section(QLatin1Char('|'), 1, 1).trimmed();
-        QCOMPARE(names.size(), 19 + 16);   // header, rule, seventeen figures and eight for each camera photo
+        QCOMPARE(names.size(), 19 + 2 * 9);   // header, rule, seventeen figures and nine for each camera photo
         for (const char* figure : {"Start-up, exec to 20 rows painted", "Memo table (", "Memo table and grid",
                                    "Grid refill", "Save of a new newest memo, 20 memos", "Picture",
                                    "Restore of 10 memos from the trash, 20 memos", "Daily backup",
                                    "Missing-picture scan, 20 memos", "Peak memory, 20 memos, no picture", "Peak memory, 20 memos and",
                                    "Peak memory, 20 memos, 24 MP progressive photo fitted",
+                                   "Viewer 次 to a prefetched", 
                                    "Peak memory, 20 memos, 24 MP progressive photo in the viewer",
                                    "24 MP progressive (4:2:0, q95, orientation 6, thumbnail): first picture, fitted",
                                    "24 MP baseline (4:2:0, q95, orientation 6, thumbnail): final picture, fitted"})
