@@ -1,5 +1,7 @@
 #include "reduced_picture.h"
 
+#include "pictures/decoder.h"
+
 #include <QImageReader>
 
 namespace export_picture {
@@ -11,48 +13,28 @@ QSize fitted(QSize natural, int max_side)
     return natural.scaled(max_side, max_side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-QSize natural_size(const QString& path)
-{
-    QImageReader r(path);
-    r.setAutoTransform(true);
-    const QSize s = r.size();
-    if (s.isValid() && (r.transformation() & QImageIOHandler::TransformationRotate90))
-        return s.transposed();
-    return s;
-}
+QSize natural_size(const QString& path) { return pictures::natural_size(path); }
 
 reduced load(const QString& path, int max_side)
 {
-    // Scanned pages and panoramas decode to more than Qt's default limit.
-    static const bool limit_set = [] {
-        if (QImageReader::allocationLimit() < 1024)
-            QImageReader::setAllocationLimit(1024);
-        return true;
-    }();
-    (void)limit_set;
-
     reduced out;
-    QImageReader r(path);
-    r.setAutoTransform(true);
-    out.format = r.format();
-    QSize raw = r.size();
-    if (raw.isValid()) {
-        const bool turned = r.transformation() & QImageIOHandler::TransformationRotate90;
-        out.natural = turned ? raw.transposed() : raw;
-        QSize target = fitted(out.natural, max_side);
-        if (target != out.natural) {
-            // The reader scales before it turns the picture upright.
-            r.setScaledSize(turned ? target.transposed() : target);
-        }
-    }
-    out.image = r.read();
-    if (out.image.isNull()) {
-        out.error = r.errorString();
+    // The picture engine of the windows: DCT scaling, the DC scans of a
+    // progressive photo, EXIF orientation, and its limits on hostile files.
+    struct no_previews : pictures::decode_progress {
+        bool wants_previews() const override { return false; }
+    } progress;
+    const double twips = 15;
+    const pictures::decoded d =
+        pictures::decode(path, pictures::target::fit(max_side * twips, max_side * twips, twips), progress);
+    if (!d.ok()) {
+        out.error = pictures::reason(d.error.kind);
         return out;
     }
-    if (!out.natural.isValid())
-        out.natural = out.image.size();
-    // Formats without scaled decoding come back at natural size.
+    out.image = d.result.image;
+    out.natural = d.result.natural;
+    // The file's real format names an original's copy, whatever its name says.
+    out.format = QImageReader(path).format();
+    // The fit rule rounds through twips; the album's bound is exact.
     if (qMax(out.image.width(), out.image.height()) > max_side)
         out.image = out.image.scaled(fitted(out.image.size(), max_side), Qt::IgnoreAspectRatio,
                                      Qt::SmoothTransformation);

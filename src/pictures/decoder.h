@@ -23,6 +23,8 @@ public:
     // A quick picture (EXIF thumbnail or the DC scans of a progressive JPEG at
     // 1/8) to show until the final one comes; oriented like it.
     virtual void preview(const picture&) {}
+    // False when no one shows a preview (a web album, a print): none is made.
+    virtual bool wants_previews() const { return true; }
 };
 
 struct decoded {

@@ -929,7 +929,8 @@ decoded decode_jpeg(int fd, const QString& path, const target& where, decode_pro
         return out;
     }
     const bool progressive = main->info().progressive_mode;
-    const bool large = std::int64_t(r.stored.width()) * r.stored.height() > preview_worth_pixels;
+    const bool large = progress.wants_previews() &&
+                       std::int64_t(r.stored.width()) * r.stored.height() > preview_worth_pixels;
     if (progressive && main->info().scale_num == 1) {
         main.reset();
         if (large)
