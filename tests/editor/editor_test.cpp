@@ -612,7 +612,7 @@ void editor_test::cancel_and_escape_leave_everything()
         QTest::keyClick(ed.get(), Qt::Key_Escape);
     else
         QTest::mouseClick(ui(ed).Command2, Qt::LeftButton);
-        QVERIFY(pictures_settled(ed));
+    QVERIFY(pictures_settled(ed));
     QVERIFY(!ed->isVisible());
     QCOMPARE(ed->result(), int(QDialog::Rejected));
     // The change stays in the editor's own pictures; nothing else is touched.
