@@ -1,6 +1,7 @@
 #include "file_guard.h"
 
 #include "backups.h"
+#include "file_signature.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,42 +21,13 @@
 namespace store {
 namespace {
 
-struct signature {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-    timespec ctime{};
-};
+using signature = file_signature;
 
 struct known_file {
     signature sig;
     bool has_hash = false;
     size_t hash = 0;
 };
-
-signature signature_of(const struct stat& st)
-{
-    signature s;
-    s.exists = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtime = st.st_mtim;
-    s.ctime = st.st_ctim;
-    return s;
-}
-
-bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-bool unchanged(const signature& a, const signature& b)
-{
-    if (!a.exists || !b.exists)
-        return a.exists == b.exists;
-    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && same_time(a.mtime, b.mtime) &&
-           same_time(a.ctime, b.ctime);
-}
 
 size_t hash_of(const QByteArray& bytes) { return qHashBits(bytes.constData(), size_t(bytes.size()), 0x70656c69u); }
 

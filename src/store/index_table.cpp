@@ -3,6 +3,7 @@
 #include "cp932.h"
 #include "data_files.h"
 #include "file_guard.h"
+#include "file_signature.h"
 #include "system_reason.h"
 
 #include <QFile>
@@ -103,38 +104,20 @@ QString read_all(int fd, char* to, size_t& n)
 
 namespace {
 
+file_signature state_of(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return signature_of(st);
+}
+
 // A read of the index under way on a thread of its own, and what the file
 // was when it was read: the first read of that path takes it while the file
 // is still that file.
-struct file_state {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-    timespec ctime{};
-    bool operator==(const file_state& o) const
-    {
-        return exists == o.exists &&
-               (!exists || (dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-                            mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
-                            ctime.tv_nsec == o.ctime.tv_nsec));
-    }
-};
-
-file_state state_of(const QString& path)
-{
-    struct stat st {};
-    file_state f;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return f;
-    f = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    return f;
-}
-
 struct prefetched {
     index_text text;
-    file_state before, after;   // the file before and after the read
+    file_signature before, after;   // the file before and after the read
 };
 
 struct pending_read {
@@ -190,7 +173,7 @@ index_text read_index_text(const QString& path)
         prefetched r = result.get();
         // Unless the file was changed during or since that read (a recovery
         // at start rewrites it), it is the file read now.
-        if (r.before == r.after && r.after == state_of(path))
+        if (unchanged(r.before, r.after) && unchanged(r.after, state_of(path)))
             return std::move(r.text);
     }
     return read_now(path);
