@@ -2,6 +2,10 @@
 
 #include <QScrollBar>
 
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+
 memo_grid_model::memo_grid_model(QObject* parent) : QAbstractTableModel(parent) {}
 
 int memo_grid_model::rowCount(const QModelIndex& parent) const
@@ -75,6 +79,18 @@ void memo_grid_model::clear()
     beginResetModel();
     rows_.clear();
     endResetModel();
+}
+
+std::vector<memo_grid_model::row> memo_grid_model::room_for(size_t n)
+{
+    std::vector<row> rows;
+    rows.reserve(n);
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(rows.data()) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(rows.data() + n)) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    return rows;
 }
 
 void memo_grid_model::set_rows(std::vector<row>&& rows)

@@ -80,6 +80,10 @@ private slots:
         QTest::newRow("letters") << "abc" << 0.0;
         QTest::newRow("digits then letters") << "12abc" << 12.0;
         QTest::newRow("full-width digits are not a number") << "１２" << 0.0;
+        QTest::newRow("tab before, spaces inside ended") << "\t 7 8" << 7.0;
+        QTest::newRow("fraction") << " 12.5 " << 12.5;
+        QTest::newRow("sixteen digits") << "1234567890123456" << 1234567890123456.0;
+        QTest::newRow("leading zeros") << " 0040 " << 40.0;
     }
     void numeric_value_of_texts()
     {
