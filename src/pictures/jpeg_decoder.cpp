@@ -377,7 +377,7 @@ public:
         // Turned, a picture whose coefficients are held while it is written
         // would have both in memory whole if it came in huge pages.
         const bool turned = orientation >= 2 && orientation <= 8;
-        const bool held = jpeg_has_multiple_scans(&cinfo_);
+        const bool held = barray_count_ > 0;
         QImage image = new_image(exif::oriented_size(out, orientation), f.image_format, !(turned && held));
         if (image.isNull()) {
             out_of_memory_ = true;
