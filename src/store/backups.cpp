@@ -1,5 +1,7 @@
 #include "backups.h"
 
+#include "data_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,25 +51,7 @@ int copy_file(const QString& from, const QString& to)
     const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return errno;
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    int error = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        p += n;
-        left -= n;
-    }
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    return error;
+    return write_flush_close(fd, bytes);
 }
 
 void remove_folder(const QString& path) { QDir(path).removeRecursively(); }

@@ -150,22 +150,8 @@ lines_read read_line_file(const QString& path)
     return r;
 }
 
-result write_bytes(const QString& path, const QByteArray& bytes)
+int write_flush_close(int fd, const QByteArray& bytes)
 {
-    // Written to a temporary file beside the old one, flushed to the disk and
-    // renamed over it, so a crash or a full disk leaves the old file whole.
-    // Plain system calls rather than QSaveFile: it reports success when the
-    // disk fills after part of the data was written.
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return result::failure(cannot_write(path, system_reason(errno)));
-    struct stat old_stat {};
-    if (::stat(target.constData(), &old_stat) == 0)
-        ::fchmod(fd, old_stat.st_mode & 07777);
-    else
-        ::fchmod(fd, 0644);
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     int error = 0;
@@ -184,6 +170,26 @@ result write_bytes(const QString& path, const QByteArray& bytes)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
+    return error;
+}
+
+result write_bytes(const QString& path, const QByteArray& bytes)
+{
+    // Written to a temporary file beside the old one, flushed to the disk and
+    // renamed over it, so a crash or a full disk leaves the old file whole.
+    // Plain system calls rather than QSaveFile: it reports success when the
+    // disk fills after part of the data was written.
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return result::failure(cannot_write(path, system_reason(errno)));
+    struct stat old_stat {};
+    if (::stat(target.constData(), &old_stat) == 0)
+        ::fchmod(fd, old_stat.st_mode & 07777);
+    else
+        ::fchmod(fd, 0644);
+    int error = write_flush_close(fd, bytes);
     // Renamed over the old file, or swapped with it when another program may
     // have changed it meanwhile (file_guard.h).
     if (error == 0)

@@ -46,6 +46,9 @@ lines_read read_line_file(const QString& path);
 // that code page 932 cannot hold; the old file then stays as it was.
 result write_line_file(const QString& path, const QStringList& lines);
 result write_bytes(const QString& path, const QByteArray& bytes);
+// Writes every byte to the open file, flushes it to the disk and closes it;
+// 0 or the errno of the first failure (a full disk is ENOSPC).
+int write_flush_close(int fd, const QByteArray& bytes);
 // Removes a file; a missing file is fine.
 result remove_file(const QString& path);
 // A user-facing message for characters that code page 932 cannot hold.
