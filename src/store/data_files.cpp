@@ -48,6 +48,34 @@ QStringList split_lines(const QString& text)
     return lines;
 }
 
+} // namespace
+
+opened_file open_for_reading(const QString& path, bool note_missing)
+{
+    opened_file o;
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
+        if (note_missing && !info.exists())
+            file_guard::note_missing(path);
+        return o;
+    }
+    o.exists = true;
+    // A pipe or device would block the program until something writes to it.
+    if (!info.isFile()) {
+        o.error = cannot_read_message(path, QStringLiteral("通常のファイルではありません。"));
+        return o;
+    }
+    auto f = std::make_unique<QFile>(path);
+    if (!f->open(QIODevice::ReadOnly)) {
+        o.error = cannot_read_message(path, system_reason(f->errorString()));
+        return o;
+    }
+    o.file = std::move(f);
+    return o;
+}
+
+namespace {
+
 struct bytes_read {
     bool exists = false;
     QByteArray bytes;
@@ -59,23 +87,12 @@ struct bytes_read {
 bytes_read read_bytes(const QString& path, bool remember = false)
 {
     bytes_read r;
-    QFileInfo info(path);
-    if (!info.exists() || info.isDir()) {
-        if (remember && !info.exists())
-            file_guard::note_missing(path);
+    const opened_file o = open_for_reading(path, remember);
+    r.exists = o.exists;
+    r.error = o.error;
+    if (!o.file)
         return r;
-    }
-    r.exists = true;
-    // A pipe or device would block the program until something writes to it.
-    if (!info.isFile()) {
-        r.error = cannot_read_message(path, QStringLiteral("通常のファイルではありません。"));
-        return r;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.error = cannot_read_message(path, system_reason(f.errorString()));
-        return r;
-    }
+    QFile& f = *o.file;
     r.bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         r.error = cannot_read_message(path, system_reason(f.errorString()));

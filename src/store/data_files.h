@@ -2,8 +2,10 @@
 #include "state.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace store {
@@ -46,6 +48,16 @@ lines_read read_line_file(const QString& path);
 // that code page 932 cannot hold; the old file then stays as it was.
 result write_line_file(const QString& path, const QStringList& lines);
 result write_bytes(const QString& path, const QByteArray& bytes);
+// A data file opened for reading. A missing file (or a folder in its place)
+// is no error and gives no file; a pipe, a device or a file that cannot be
+// opened gives the message naming it. note_missing: the change guard learns
+// that the file was missing.
+struct opened_file {
+    bool exists = false;
+    QString error;
+    std::unique_ptr<QFile> file;
+};
+opened_file open_for_reading(const QString& path, bool note_missing);
 // Writes every byte to the open file, flushes it to the disk and closes it;
 // 0 or the errno of the first failure (a full disk is ENOSPC).
 int write_flush_close(int fd, const QByteArray& bytes);

@@ -184,23 +184,12 @@ namespace {
 index_text read_now(const QString& path)
 {
     index_text r;
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) {
-        if (!info.exists())
-            file_guard::note_missing(path);
+    const opened_file o = open_for_reading(path, true);
+    r.exists = o.exists;
+    r.error = o.error;
+    if (!o.file)
         return r;
-    }
-    r.exists = true;
-    // A pipe or device would block the program until something writes to it.
-    if (!info.isFile()) {
-        r.error = cannot_read_message(path, QStringLiteral("通常のファイルではありません。"));
-        return r;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.error = cannot_read_message(path, system_reason(f.errorString()));
-        return r;
-    }
+    QFile& f = *o.file;
     struct stat st {};
     if (::fstat(f.handle(), &st) != 0)
         return r;
