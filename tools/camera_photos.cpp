@@ -1,5 +1,7 @@
 #include "camera_photos.h"
 
+#include "random_source.h"
+
 #include "pictures/jpeg_writer.h"
 
 #include <QDir>
@@ -13,19 +15,6 @@
 
 namespace camera_photos {
 namespace {
-
-struct random_source {
-    std::uint64_t state;
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return n <= 0 ? 0 : int(next() % std::uint64_t(n)); }
-    double unit() { return double(next() >> 11) / double(1ull << 53); }
-};
 
 // Smooth value noise: a coarse random grid, bilinear in between.
 struct noise_grid {

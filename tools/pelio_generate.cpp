@@ -13,6 +13,7 @@
 // paths a memo in Windows form, empty picture files under FOLDER/windows laid
 // out in other letter cases, and the path map that finds them.
 
+#include "random_source.h"
 #include "camera_photos.h"
 #include "generate_text.h"
 #include "store/data_files.h"
@@ -41,23 +42,6 @@
 #include <unistd.h>
 
 namespace {
-
-// splitmix64: small, fast and the same on every platform and library.
-struct random_source {
-    std::uint64_t state;
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return n <= 0 ? 0 : int(next() % std::uint64_t(n)); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-    bool chance(int percent) { return below(1000) < percent * 10; }
-    bool per_mille(int n) { return below(1000) < n; }
-    template <class T> const T& pick(const QList<T>& list) { return list.at(below(int(list.size()))); }
-};
 
 const QStringList bunrui1_names = {
     QStringLiteral("日常家庭"), QStringLiteral("旅行"), QStringLiteral("記念日・行事"), QStringLiteral("園芸"),
