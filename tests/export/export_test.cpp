@@ -1,6 +1,7 @@
 #include "album_fixture.h"
 
 #include "app/platform.h"
+#include "common/failing_writes.h"
 #include "export/album.h"
 #include "export/album_folder.h"
 #include "export/memo_document.h"
@@ -18,8 +19,6 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace album_test;
 
@@ -70,18 +69,7 @@ QString run(const QString& program, const QStringList& args)
 }
 
 // Writes fail once a file passes a few kilobytes, as on a full disk.
-struct full_disk {
-    rlimit saved{};
-    explicit full_disk(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit small = saved;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~full_disk() { setrlimit(RLIMIT_FSIZE, &saved); }
-};
+using failing::full_disk;
 
 } // namespace
 

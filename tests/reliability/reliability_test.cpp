@@ -3,6 +3,7 @@
 #include "app/platform.h"
 #include "categories/f_basyo.h"
 #include "common/controls.h"
+#include "common/failing_writes.h"
 #include "common/files.h"
 #include "fuzz/checks.h"
 #include "main_window/main_form.h"
@@ -24,9 +25,7 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <memory>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +33,9 @@
 using testfiles::bytes;
 using testfiles::lines;
 using testfiles::put;
+using failing::folder_bytes;
+using failing::full_disk;
+using failing::set_unwritable;
 
 namespace {
 
@@ -66,50 +68,6 @@ QByteArray garbage(int size, quint32 seed)
     for (char& c : b)
         c = char(g.bounded(256));
     return b;
-}
-
-// Makes a file or folder unwritable even for root, who ignores permission
-// bits: the immutable attribute. Other users get the permission bits.
-bool set_unwritable(const QString& path, bool on)
-{
-    if (::geteuid() != 0)
-        return QFile::setPermissions(path, on ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                               : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                     QFileDevice::ExeOwner);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// A full disk: no file may grow beyond `limit` bytes while it lives.
-struct full_disk {
-    rlimit saved{};
-    explicit full_disk(rlim_t limit)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit small = saved;
-        small.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~full_disk() { setrlimit(RLIMIT_FSIZE, &saved); }
-};
-
-QMap<QString, QByteArray> folder_bytes(const QString& app)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(app, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        files[p.mid(app.size())] = bytes(p);
-    }
-    return files;
 }
 
 } // namespace
