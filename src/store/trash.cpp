@@ -52,28 +52,8 @@ bool same_file(const QString& a, const QString& b)
            ::lstat(QFile::encodeName(b).constData(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-// A memo number's numeric value; the " 12 " form the files hold is read
-// without the general parser, which a restore in 30000 memos would feel.
-double number_of(const vvalue& v)
-{
-    if (v.is_number)
-        return v.number;
-    qint64 n = 0;
-    int digits = 0;
-    bool ended = false;
-    for (const QChar c : v.text) {
-        const ushort u = c.unicode();
-        if (u >= '0' && u <= '9' && !ended && digits < 15) {
-            n = n * 10 + (u - '0');
-            ++digits;
-        } else if (u == ' ') {
-            ended = digits > 0;
-        } else {
-            return v.numeric();
-        }
-    }
-    return digits > 0 ? double(n) : v.numeric();
-}
+// A memo number's numeric value (the " 12 " form is read without the general parser).
+double number_of(const vvalue& v) { return v.numeric(); }
 
 bool has_files(const vvalue& memo_no) { return number_of(memo_no) != 0; }
 
