@@ -130,14 +130,19 @@ int memory_child(const QString& path, bool natural)
             return 1;
         pictures::release_free_memory();
     }
+    const long kb = peak_resident_kb();
+    std::printf("%ld\n", kb);
+    return kb < 0 ? 1 : 0;
+}
+
+long peak_resident_kb()
+{
     QFile status(QStringLiteral("/proc/self/status"));
-    long kb = -1;
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray& l : status.readAll().split('\n'))
             if (l.startsWith("VmHWM:"))
-                kb = l.mid(6).trimmed().split(' ').first().toLong();
-    std::printf("%ld\n", kb);
-    return kb < 0 ? 1 : 0;
+                return l.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
 }
 
 QString photo_path(const QString& app_dir, const camera_photos::photo_kind& kind)

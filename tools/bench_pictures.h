@@ -32,4 +32,8 @@ QString photo_path(const QString& app_dir, const camera_photos::photo_kind& kind
 constexpr const char* memory_child_option = "--picture-memory-child";
 int memory_child(const QString& path, bool natural);
 
+// This process's peak resident size in kB (VmHWM: getrusage's ru_maxrss would
+// carry a parent's peak across an exec), or -1.
+long peak_resident_kb();
+
 } // namespace bench_pictures

@@ -324,14 +324,7 @@ int memory_child(const QString& folder, const QString& picture_path, bool in_vie
         }
     }
     expect_no_messages("the memory run");
-    // The high-water mark of this process image: getrusage's ru_maxrss would
-    // carry the parent's peak across the exec.
-    QFile status(QStringLiteral("/proc/self/status"));
-    long kb = -1;
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& l : status.readAll().split('\n'))
-            if (l.startsWith("VmHWM:"))
-                kb = l.mid(6).trimmed().split(' ').first().toLong();
+    long kb = bench_pictures::peak_resident_kb();
     if (kb < 0) {
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
