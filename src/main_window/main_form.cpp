@@ -696,7 +696,8 @@ void Main_form::grid_refill()
     shared_state& s = shared();
     const QString c1 = Combo1->currentText();
     const QString c2 = Combo2->currentText();
-    std::vector<memo_grid_model::row> rows = memo_grid_model::room_for(size_t(s.memo_total));
+    std::vector<memo_grid_model::row> rows;
+    rows.reserve(size_t(s.memo_total));
     for (int i = 1; i <= s.memo_total; ++i)
         if (store::passes_filter(s.memo_table[size_t(i)], c1, c2))
             rows.push_back(store::row_cells(s.memo_table[size_t(i)]));

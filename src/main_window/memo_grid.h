@@ -30,8 +30,9 @@ public:
     using row = std::array<QString, columns>;
     // A row from its cells: a TAB inside a field stays in its own cell.
     void add_row(row&& cells);
-    // Room for n rows, its memory made in one call: thirty thousand rows
-    // are a thousand pages, and a fault for each costs more than the rows.
+    // Room for n rows that will all be filled, its memory made in one call:
+    // thirty thousand rows are a thousand pages, and a fault for each costs
+    // more than the rows.
     static std::vector<row> room_for(size_t n);
     // Replaces every row at once: one reset instead of one insert a row.
     void set_rows(std::vector<row>&& rows);
