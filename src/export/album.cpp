@@ -8,6 +8,7 @@
 #include "store/picture_paths.h"
 
 #include <QDateTime>
+#include <QImageReader>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -174,7 +175,8 @@ QString write_picture(context& c, row& r, const store::picture_entry& e, int p, 
         r.thumbnail = thumb.size();
     }
     if (c.req.originals) {
-        v.original = base + QLatin1Char('.') + extension_for(pic.format);
+        // The file's real format names the copy, whatever its name says.
+        v.original = base + QLatin1Char('.') + extension_for(QImageReader(file).format());
         const QString copy = c.at(QStringLiteral("originals/") + v.original);
         QFile source(file);
         if (!source.copy(copy))

@@ -2,7 +2,6 @@
 
 #include "pictures/decoder.h"
 
-#include <QImageReader>
 
 namespace export_picture {
 
@@ -32,8 +31,6 @@ reduced load(const QString& path, int max_side)
     }
     out.image = d.result.image;
     out.natural = d.result.natural;
-    // The file's real format names an original's copy, whatever its name says.
-    out.format = QImageReader(path).format();
     // The fit rule rounds through twips; the album's bound is exact.
     if (qMax(out.image.width(), out.image.height()) > max_side)
         out.image = out.image.scaled(fitted(out.image.size(), max_side), Qt::IgnoreAspectRatio,

@@ -1,5 +1,4 @@
 #pragma once
-#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -9,7 +8,6 @@ namespace export_picture {
 struct reduced {
     QImage image;       // upright, at most max_side pixels on its longer side
     QSize natural;      // upright size of the file's picture
-    QByteArray format;  // the file's real format ("jpeg", "bmp"), whatever its name says
     QString error;
     bool ok() const { return !image.isNull(); }
 };
