@@ -673,6 +673,8 @@ QImage dc_decode(const QByteArray& stream, int orientation, decode_progress& pro
 {
     const QImage stored = eighth_from_dc_scans(stream, &progress, size_t(max_picture_bytes));
     if (!stored.isNull() && !progress.cancelled()) {
+        if (orientation < 2 || orientation > 8)
+            return stored;   // upright as stored
         QImage image = new_image(exif::oriented_size(stored.size(), orientation), stored.format());
         if (!image.isNull()) {
             exif::place_rows(image, stored.constBits(), size_t(stored.bytesPerLine()), 0, stored.height(),
