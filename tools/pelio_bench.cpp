@@ -89,9 +89,9 @@ std::vector<search_keyword> keywords_for(const QString& app_dir)
 QString date_after_newest(const shared_state& s)
 {
     const QString today = store::date_text(store::now());
-    if (s.memo_total == 0 || QString::compare(today, s.memo_table[1].date) > 0)
+    if (s.memo_total == 0 || QString::compare(today, s.memo_table.text(1, store::index_field::date)) > 0)
         return today;
-    const QString newest = s.memo_table[1].date;
+    const QString newest = s.memo_table.text(1, store::index_field::date);
     const QDate d = QDate::fromString(newest, QStringLiteral("yyyy/M/d"));
     QString after = d.isValid() ? d.addDays(1).toString(QStringLiteral("yyyy/MM/dd")) : QString();
     if (QString::compare(after, newest) <= 0)
@@ -406,11 +406,8 @@ int table_memory_child(const QString& folder)
     const qint64 m2 = heap_in_use() + store::kept_index_bytes();
     {
         memo_grid_model grid;
-        std::vector<memo_grid_model::row> rows;
-        rows.reserve(size_t(s.memo_total));
-        for (int i = 1; i <= s.memo_total; ++i)
-            rows.push_back(store::row_cells(s.memo_table[size_t(i)]));
-        grid.set_rows(std::move(rows));
+        const auto& ids = s.memo_table.ids();
+        grid.set_rows(s.memo_table.versions(), {ids.begin() + 1, ids.begin() + 1 + s.memo_total});
         const qint64 m3 = heap_in_use() + store::kept_index_bytes();
         std::printf("%lld %lld %lld\n", (long long)(m1 - m0), (long long)(m2 - m1), (long long)(m3 - m2));
     }
@@ -557,7 +554,7 @@ std::vector<figure> trash_figures(const QString& app_dir, int runs)
         const int k = store::find_memo(s, s.last_memo_no.joined());
         store::remove_file(store::memo_text_path(dir, s.last_memo_no));
         for (int i = k; i < s.memo_total; ++i)
-            s.memo_table[size_t(i)] = s.memo_table[size_t(i) + 1];
+            s.memo_table.ids()[size_t(i)] = s.memo_table.ids()[size_t(i) + 1];
         s.memo_total -= 1;
 
         const std::vector<store::trashed_memo> trash = store::read_trash(dir).memos;
@@ -713,8 +710,9 @@ int main(int argc, char* argv[])
         for (int run = 0; run < o.runs; ++run) {
             refill.base.push_back(time_ms([&] {
                 passing = 0;
+                const store::category_filter filter(name, QString());
                 for (int i = 1; i <= s.memo_total; ++i)
-                    passing += store::passes_filter(s.memo_table[size_t(i)], name, QString()) ? 1 : 0;
+                    passing += filter.passes(s.memo_table, size_t(i)) ? 1 : 0;
             }));
             refill.values.push_back(time_ms([&] { form->grid_refill(); }));
         }
@@ -808,9 +806,9 @@ int main(int argc, char* argv[])
         auto save_form = start_main_form(save_dir);
         shared_state& t = shared();
         const int total = t.memo_total;
-        const std::vector<memo_rec> snapshot(t.memo_table.begin(), t.memo_table.begin() + total + 1);
+        const std::vector<store::memo_versions::id> snapshot = t.memo_table.ids();
         auto restore = [&] {
-            std::copy(snapshot.begin(), snapshot.end(), t.memo_table.begin());
+            t.memo_table.ids() = snapshot;
             t.memo_total = total;
             t.edit_mode = edit_mode::sinki;
         };
@@ -841,7 +839,7 @@ int main(int argc, char* argv[])
                 save_form->empty_view_pane();
                 save_form->set_caption();
             }));
-            if (t.memo_total != total + 1 || t.memo_table[1].date != date)
+            if (t.memo_total != total + 1 || t.memo_table.text(1, store::index_field::date) != date)
                 fail(QStringLiteral("the new memo is not the newest"));
         }
         save.name = QStringLiteral("Save of a new newest memo, %1 memos").arg(total);

@@ -70,7 +70,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "no notebook in %s\n", qPrintable(app_dir));
         return 1;
     }
-    std::vector<memo_rec> memos(s.memo_table.begin() + 1, s.memo_table.begin() + 1 + qMin(limit, s.memo_total));
+    std::vector<memo_rec> memos;
+    for (int i = 1; i <= qMin(limit, s.memo_total); ++i)
+        memos.push_back(s.memo_table[size_t(i)]);
 
     // The pictures the album reduces, for the baseline.
     QStringList jpegs;

@@ -255,7 +255,7 @@ int write_windows_pictures(const QString& app_dir, const shared_state& s, std::u
     QSet<QString> made_folders;
     int entries = 0;
     for (int i = 1; i <= s.memo_total; ++i) {
-        const memo_rec& m = s.memo_table[size_t(i)];
+        const memo_rec m = s.memo_table[size_t(i)];
         QDate d = QDate::fromString(m.date, QStringLiteral("yyyy/MM/dd"));
         if (!d.isValid())
             d = QDate::fromString(m.date, QStringLiteral("yyyy/M/d"));
@@ -405,7 +405,7 @@ int main(int argc, char* argv[])
         const draft& d = drafts[order[k]];
         number += rnd.per_mille(30) ? 2 : 1;
         prose.start_memo();
-        memo_rec& m = s.memo_table[size_t(k + 1)];
+        memo_rec m;
         // A few dates as a user typed them, without zero padding.
         m.date = rnd.per_mille(3) ? QStringLiteral("%1/%2/%3").arg(d.date.year()).arg(d.date.month()).arg(d.date.day())
                                   : d.date.toString(QStringLiteral("yyyy/MM/dd"));
@@ -444,6 +444,7 @@ int main(int argc, char* argv[])
             ++lists;
             pictures += count;
         }
+        s.memo_table.set(k + 1, m);
         s.memo_total = int(k + 1);
     }
     store::sort_memo_table(s);

@@ -682,7 +682,7 @@ void Main_form::add_row(int memo_position)
     s.shown_rows += 1;
     // Cells taken from the record, as a refill takes them: a TAB in a
     // hand-made title would otherwise shift the memo number out of its column.
-    grid->add_row(store::row_cells(s.memo_table[size_t(memo_position)]));
+    grid->add_row(s.memo_table.versions(), s.memo_table.ids()[size_t(memo_position)]);
 }
 
 void Main_form::clear_grid()
@@ -694,25 +694,23 @@ void Main_form::clear_grid()
 void Main_form::grid_refill()
 {
     shared_state& s = shared();
-    const QString c1 = Combo1->currentText();
-    const QString c2 = Combo2->currentText();
+    const store::category_filter filter(Combo1->currentText(), Combo2->currentText());
     std::vector<memo_grid_model::row> rows;
     rows.reserve(size_t(s.memo_total));
     for (int i = 1; i <= s.memo_total; ++i)
-        if (store::passes_filter(s.memo_table[size_t(i)], c1, c2))
-            rows.push_back(store::row_cells(s.memo_table[size_t(i)]));
+        if (filter.passes(s.memo_table, size_t(i)))
+            rows.push_back(s.memo_table.ids()[size_t(i)]);
     s.shown_rows = int(rows.size());
-    grid->set_rows(std::move(rows));
+    grid->set_rows(s.memo_table.versions(), std::move(rows));
 }
 
 void Main_form::list_all_memos()
 {
     shared_state& s = shared();
-    std::vector<memo_grid_model::row> rows = memo_grid_model::room_for(size_t(s.memo_total));
-    for (int i = 1; i <= s.memo_total; ++i)
-        rows.push_back(store::row_cells(s.memo_table[size_t(i)]));
+    const auto& ids = s.memo_table.ids();
+    std::vector<memo_grid_model::row> rows(ids.begin() + 1, ids.begin() + 1 + s.memo_total);
     s.shown_rows = int(rows.size());
-    grid->set_rows(std::move(rows));
+    grid->set_rows(s.memo_table.versions(), std::move(rows));
 }
 
 void Main_form::empty_view_pane()

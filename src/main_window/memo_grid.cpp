@@ -2,9 +2,6 @@
 
 #include <QScrollBar>
 
-#include <cstdint>
-#include <sys/mman.h>
-#include <unistd.h>
 
 memo_grid_model::memo_grid_model(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -39,29 +36,23 @@ void memo_grid_model::set_headers(const QStringList& texts)
     emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
 }
 
-void memo_grid_model::add_row(const QString& tab_text)
+void memo_grid_model::take_versions(const versions& v)
 {
-    const int n = int(rows_.size());
-    beginInsertRows(QModelIndex(), n, n);
-    // Cells past the last TAB are empty; the last cell keeps any further TABs.
-    row cells;
-    qsizetype start = 0;
-    for (int c = 0; c < columns; ++c) {
-        const qsizetype tab = c < columns - 1 ? tab_text.indexOf(QLatin1Char('\t'), start) : -1;
-        if (start > tab_text.size())
-            break;
-        cells[size_t(c)] = tab < 0 ? tab_text.mid(start) : tab_text.mid(start, tab - start);
-        start = tab < 0 ? tab_text.size() + 1 : tab + 1;
-    }
-    rows_.push_back(std::move(cells));
-    endInsertRows();
+    if (v == v_)
+        return;
+    // The table was read again: rows still listed are taken over as they are.
+    if (v_)
+        for (row& r : rows_)
+            r = v->add(v_->record(r));
+    v_ = v;
 }
 
-void memo_grid_model::add_row(row&& cells)
+void memo_grid_model::add_row(const versions& v, row r)
 {
+    take_versions(v);
     const int n = int(rows_.size());
     beginInsertRows(QModelIndex(), n, n);
-    rows_.push_back(std::move(cells));
+    rows_.push_back(r);
     endInsertRows();
 }
 
@@ -81,21 +72,10 @@ void memo_grid_model::clear()
     endResetModel();
 }
 
-std::vector<memo_grid_model::row> memo_grid_model::room_for(size_t n)
-{
-    std::vector<row> rows;
-    rows.reserve(n);
-    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(rows.data()) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(rows.data() + n)) & ~(page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-    return rows;
-}
-
-void memo_grid_model::set_rows(std::vector<row>&& rows)
+void memo_grid_model::set_rows(const versions& v, std::vector<row>&& rows)
 {
     beginResetModel();
+    v_ = v;
     rows_ = std::move(rows);
     // A filtered refill reserves room for every memo; the rest goes back.
     rows_.shrink_to_fit();
@@ -106,7 +86,8 @@ QString memo_grid_model::cell(int r, int column) const
 {
     if (r < 1 || r > int(rows_.size()) || column < 0 || column >= columns)
         return {};
-    return rows_[size_t(r - 1)][size_t(column)];
+    // The columns follow the index's first five fields.
+    return v_->text(rows_[size_t(r - 1)], store::index_field(column));
 }
 
 void memo_grid_view::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -1,13 +1,16 @@
 #pragma once
+#include "store/memo_records.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
-#include <array>
+#include <memory>
 #include <vector>
 
-// The rows of Grid1: each row keeps its five cell texts. Texts taken from the
-// memo table are shared with it, so a refill of 30000 memos copies no text.
+// The rows of Grid1: each row is a version of a memo record, which never
+// changes, so a row shows what its memo held when it was listed whatever the
+// table does later. Cells are decoded for the rows in view only.
 class memo_grid_model : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -24,22 +27,19 @@ public:
 
     void set_headers(const QStringList& texts);
     // Grid rows are 1-based as the design counts them; row 0 is the header.
-    void add_row(const QString& tab_text);
+    using versions = std::shared_ptr<store::memo_versions>;
+    using row = store::memo_versions::id;
+    void add_row(const versions& v, row r);
     void remove_row(int r);
     void clear();
-    using row = std::array<QString, columns>;
-    // A row from its cells: a TAB inside a field stays in its own cell.
-    void add_row(row&& cells);
-    // Room for n rows that will all be filled, its memory made in one call:
-    // thirty thousand rows are a thousand pages, and a fault for each costs
-    // more than the rows.
-    static std::vector<row> room_for(size_t n);
     // Replaces every row at once: one reset instead of one insert a row.
-    void set_rows(std::vector<row>&& rows);
+    void set_rows(const versions& v, std::vector<row>&& rows);
     QString cell(int r, int column) const;
     int rows() const { return int(rows_.size()); }
 
 private:
+    void take_versions(const versions& v);
+    versions v_;
     std::vector<row> rows_;
     QStringList headers_;
 };

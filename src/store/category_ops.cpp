@@ -26,7 +26,6 @@ QStringList category_names(const shared_state& s, int level)
     return names;
 }
 
-const QString& category_field(const memo_rec& m, int level) { return level == 2 ? m.bunrui2 : m.bunrui1; }
 
 result save_category(const shared_state& s, int level) { return level == 2 ? save_bunrui2(s) : save_bunrui1(s); }
 
@@ -94,8 +93,10 @@ category_memo_deletion delete_memos_of_category(shared_state& s, int level, cons
 {
     category_memo_deletion d;
     std::vector<int> positions;
-    for (int i = 1; i <= s.memo_total; ++i)
-        if (category_field(s.memo_table[size_t(i)], level) == name)
+    const cp932::encoded wanted = cp932::encode(name);
+    const index_field field = level == 2 ? index_field::bunrui2 : index_field::bunrui1;
+    for (int i = 1; wanted.ok() && i <= s.memo_total; ++i)
+        if (same_text(s.memo_table.bytes(size_t(i), field), wanted.bytes))
             positions.push_back(i);
     if (positions.empty()) {
         // The index is rewritten all the same, as the command always did.

@@ -15,7 +15,6 @@ std::vector<QString>& category_list(shared_state& s, int level);
 int& category_count(shared_state& s, int level);
 int category_count(const shared_state& s, int level);
 QStringList category_names(const shared_state& s, int level);
-const QString& category_field(const memo_rec& m, int level);
 // Rewrites the level's category file from names 1 ... count.
 result save_category(const shared_state& s, int level);
 

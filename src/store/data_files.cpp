@@ -283,13 +283,13 @@ result write_memo_text(const QString& path, const QString& text)
 index_read load_index(const QString& path, shared_state& s)
 {
     index_read r;
-    index_text text = read_index_text(path);
-    r.exists = text.exists;
-    if (!text.error.isEmpty()) {
-        r.error = text.error;
+    index_bytes file = read_index_bytes(path);
+    r.exists = file.exists;
+    if (!file.error.isEmpty()) {
+        r.error = file.error;
         return r;
     }
-    const qsizetype records = (count_lines(text.units.get(), text.size) + 6) / 7;
+    const qsizetype records = (count_lines(file.bytes.get(), file.size) + 6) / 7;
     if (records > memo_capacity) {
         r.error = QStringLiteral("ファイル「%1」には%2件のメモがあり、上限の%3件を超えています。\n"
                                  "このファイルは変更せずに終了します。")
@@ -298,25 +298,39 @@ index_read load_index(const QString& path, shared_state& s)
                       .arg(memo_capacity);
         return r;
     }
-    take_index_text(std::move(text), records, s);
+    // A table of its own: a version read before stays only while a grid row shows it.
+    s.memo_table = memo_records(s.memo_table.size());
+    take_index_bytes(std::move(file), records, s);
     return r;
 }
 
 QStringList index_lines(const shared_state& s)
 {
-    QStringList lines;
-    lines.reserve(s.memo_total * 7);
-    for (int i = 1; i <= s.memo_total; ++i) {
-        const memo_rec& m = s.memo_table[size_t(i)];
-        lines << m.date << m.bunrui1 << m.bunrui2 << m.title << m.memo_no.file_form() << m.created
-              << m.updated;
-    }
-    return lines;
+    QString text = cp932::decode(index_bytes_of(s));
+    if (text.isEmpty())
+        return {};
+    text.chop(2);
+    return text.split(QStringLiteral("\r\n"));
+}
+
+QByteArray index_bytes_of(const shared_state& s, int left_out)
+{
+    const store::memo_versions& v = *s.memo_table.versions();
+    qsizetype size = 0;
+    for (int i = 1; i <= s.memo_total; ++i)
+        for (int k = 0; k < index_fields; ++k)
+            size += s.memo_table.bytes(size_t(i), index_field(k)).size() + 2 + (k == int(index_field::memo_no) ? 24 : 0);
+    QByteArray out;
+    out.reserve(size);
+    for (int i = 1; i <= s.memo_total; ++i)
+        if (i != left_out)
+            v.append_lines(s.memo_table.ids()[size_t(i)], out);
+    return out;
 }
 
 result save_index(const shared_state& s)
 {
-    return write_line_file(path_of(s.app_dir, index_file), index_lines(s));
+    return write_bytes(path_of(s.app_dir, index_file), index_bytes_of(s));
 }
 
 category_read load_category_file(const QString& path, std::vector<QString>& list, int& count)

@@ -6,9 +6,6 @@
 
 namespace store {
 
-// The index file's lines with every memo but the one at position k.
-QStringList index_lines_without(const shared_state& s, int k);
-
 // Deletes memo k (1-based) into the trash (trash.h): its memo text file and
 // image list file (picture files stay) and its record go there, out of
 // memo_table (the later records move down, keeping their order) and the index

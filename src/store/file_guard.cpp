@@ -354,7 +354,7 @@ reload_outcome reload_index_from_disk(shared_state& s, const file_notice& n)
     QString ours = dated_name(index_path, when, 1);
     for (int attempt = 2; QFileInfo::exists(ours) && attempt <= 99; ++attempt)
         ours = dated_name(index_path, when, attempt);
-    out.r = write_line_file(ours, index_lines(s));
+    out.r = write_bytes(ours, index_bytes_of(s));
     if (!out.r.ok)
         return out;
     out.ours_copy = ours;

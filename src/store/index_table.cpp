@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <future>
 #include <mutex>
@@ -53,33 +54,9 @@ struct mapped {
     }
 };
 
-struct kept_texts {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<char16_t>> texts;
-    qsizetype bytes = 0;
-};
+std::atomic<qsizetype> kept_bytes{0};
 
-// Freed only at exit, after every copy of a view has stopped being used.
-kept_texts& kept()
-{
-    static kept_texts k;
-    return k;
-}
-
-inline bool line_end(char16_t c) { return c == u'\r' || c == u'\n'; }
-
-void set_field(memo_rec& m, int k, QString&& view)
-{
-    switch (k) {
-    case 0: m.date = std::move(view); break;
-    case 1: m.bunrui1 = std::move(view); break;
-    case 2: m.bunrui2 = std::move(view); break;
-    case 3: m.title = std::move(view); break;
-    case 4: m.memo_no = vvalue::from_text(view); break;
-    case 5: m.created = std::move(view); break;
-    default: m.updated = std::move(view); break;
-    }
-}
+inline bool line_end(char c) { return c == '\r' || c == '\n'; }
 
 // Reads the open file into `to`, at most n bytes, and sets n to the bytes
 // read (fewer when the file shrank meanwhile); an error text or empty.
@@ -116,7 +93,7 @@ file_signature state_of(const QString& path)
 // was when it was read: the first read of that path takes it while the file
 // is still that file.
 struct prefetched {
-    index_text text;
+    index_bytes text;
     file_signature before, after;   // the file before and after the read
 };
 
@@ -132,7 +109,7 @@ pending_read& pending()
     return p;
 }
 
-index_text read_now(const QString& path);
+index_bytes read_now(const QString& path);
 
 } // namespace
 
@@ -160,7 +137,7 @@ void wait_for_index_prefetch()
         p.result.wait();
 }
 
-index_text read_index_text(const QString& path)
+index_bytes read_index_bytes(const QString& path)
 {
     std::future<prefetched> result;
     {
@@ -181,9 +158,9 @@ index_text read_index_text(const QString& path)
 
 namespace {
 
-index_text read_now(const QString& path)
+index_bytes read_now(const QString& path)
 {
-    index_text r;
+    index_bytes r;
     const opened_file o = open_for_reading(path, true);
     r.exists = o.exists;
     r.error = o.error;
@@ -198,8 +175,8 @@ index_text read_now(const QString& path)
         return r;
     }
     size_t n = size_t(st.st_size);
-    mapped bytes(n), units(n * sizeof(char16_t));
-    if (!bytes.at || !units.at) {
+    mapped bytes(n);
+    if (!bytes.at) {
         r.error = cannot_read_message(path, system_reason(ENOMEM));
         return r;
     }
@@ -210,55 +187,62 @@ index_text read_now(const QString& path)
     }
     // What this run knows of the file, so that a later write sees another program's change.
     file_guard::note_read(path, f.handle(), QByteArray::fromRawData(static_cast<const char*>(bytes.at), qsizetype(n)));
-    char16_t* out = static_cast<char16_t*>(units.at);
-    r.size = cp932::decode_to(static_cast<const char*>(bytes.at), qsizetype(n), out);
-    bytes.release();
-    units.shrink(size_t(r.size) * sizeof(char16_t));
-    const size_t length = units.bytes;
-    units.at = nullptr;
-    if (length > 0)
-        r.units = std::shared_ptr<char16_t>(out, [length](char16_t* p) { ::munmap(p, length); });
+    bytes.shrink(n);
+    if (n == 0)
+        return r;
+    const size_t length = bytes.bytes;
+    char* at = static_cast<char*>(bytes.at);
+    bytes.at = nullptr;
+    kept_bytes += qsizetype(length);
+    r.bytes = std::shared_ptr<const char>(at, [length](const char* p) {
+        ::munmap(const_cast<char*>(p), length);
+        kept_bytes -= qsizetype(length);
+    });
+    r.size = qsizetype(n);
     return r;
 }
 
 } // namespace
 
-qsizetype count_lines(const char16_t* p, qsizetype n)
+qsizetype count_lines(const char* p, qsizetype n)
 {
     qsizetype lines = 0, start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (!line_end(p[i]))
             continue;
         ++lines;
-        if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n')
+        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     return lines + (start < n ? 1 : 0);
 }
 
-void take_index_text(index_text&& text, qsizetype records, shared_state& s)
+void take_index_bytes(index_bytes&& file, qsizetype records, shared_state& s)
 {
-    const qsizetype n = text.size;
-    const QChar* base = reinterpret_cast<const QChar*>(text.units.get());
-    const char16_t* p = text.units.get();
-    if (text.units) {
-        kept_texts& k = kept();
-        std::lock_guard<std::mutex> lock(k.mutex);
-        k.bytes += n * qsizetype(sizeof(char16_t));
-        k.texts.push_back(std::move(text.units));
-    }
-    // Only a last record cut short has fields that no line fills.
-    if (records > 0)
-        s.memo_table[size_t(records)] = memo_rec();
+    const qsizetype n = file.size;
+    const char* p = file.bytes.get();
+    memo_versions& versions = *s.memo_table.versions();
+    std::vector<memo_versions::id>& ids = s.memo_table.ids();
+    if (file.bytes)
+        versions.keep(std::move(file.bytes), n);
     double highest = s.last_memo_no.numeric();
+    std::uint32_t at[index_fields] = {}, size[index_fields] = {};
     qsizetype line = 0, start = 0;
     auto take = [&](qsizetype end) {
-        memo_rec& m = s.memo_table[size_t(line / 7 + 1)];
-        set_field(m, int(line % 7), QString::fromRawData(base + start, end - start));
-        if (line % 7 == 4 && m.memo_no.numeric() > highest) {
-            highest = m.memo_no.numeric();
-            s.last_memo_no = m.memo_no;
+        const int k = int(line % index_fields);
+        at[k] = std::uint32_t(start);
+        size[k] = std::uint32_t(end - start);
+        if (k == index_fields - 1) {
+            ids[size_t(line / index_fields + 1)] = versions.add_read(p, at, size);
+            std::fill(std::begin(size), std::end(size), 0u);
+        }
+        if (k == int(index_field::memo_no)) {
+            const double no = numeric_value(QByteArrayView(p + start, end - start));
+            if (no > highest) {
+                highest = no;
+                s.last_memo_no = vvalue::from_text(cp932::decode(QByteArray(p + start, end - start)));
+            }
         }
         ++line;
     };
@@ -266,20 +250,18 @@ void take_index_text(index_text&& text, qsizetype records, shared_state& s)
         if (!line_end(p[i]))
             continue;
         take(i);
-        if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n')
+        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
         take(n);
+    // A last record cut short keeps the lines it has.
+    if (line % index_fields != 0)
+        ids[size_t(line / index_fields + 1)] = versions.add_read(p, at, size);
     s.memo_total = int(records);
 }
 
-qsizetype kept_index_bytes()
-{
-    kept_texts& k = kept();
-    std::lock_guard<std::mutex> lock(k.mutex);
-    return k.bytes;
-}
+qsizetype kept_index_bytes() { return kept_bytes; }
 
 } // namespace store

@@ -1,5 +1,7 @@
 #include "memo_ops.h"
 
+#include "cp932.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -33,25 +35,41 @@ bool passes_filter(const memo_rec& m, const QString& c1, const QString& c2)
     return (c1.isEmpty() || m.bunrui1 == c1) && (c2.isEmpty() || m.bunrui2 == c2);
 }
 
+category_filter::category_filter(const QString& c1, const QString& c2)
+    : any1(c1.isEmpty()), any2(c2.isEmpty()), name1(cp932::encode(c1).bytes), name2(cp932::encode(c2).bytes)
+{
+    // A name the code page cannot hold is on no memo.
+    none = !cp932::encode(c1).ok() || !cp932::encode(c2).ok();
+}
+
+bool category_filter::passes(const memo_records& t, size_t i) const
+{
+    if (none)
+        return false;
+    return (any1 || same_text(t.bytes(i, index_field::bunrui1), name1)) &&
+           (any2 || same_text(t.bytes(i, index_field::bunrui2), name2));
+}
+
 int find_memo(const shared_state& s, const QString& cell)
 {
-    for (int i = 1; i <= s.memo_total; ++i)
-        if (s.memo_table[size_t(i)].memo_no.joined() == cell)
+    const cp932::encoded wanted = cp932::encode(cell);
+    const memo_versions& v = *s.memo_table.versions();
+    for (int i = 1; i <= s.memo_total; ++i) {
+        const memo_versions::id id = s.memo_table.ids()[size_t(i)];
+        if (v.number_given(id) ? v.text(id, index_field::memo_no) == cell
+                               : wanted.ok() && same_text(v.bytes(id, index_field::memo_no), wanted.bytes))
             return i;
+    }
     return 0;
 }
 
-namespace {
-
-bool newer(const memo_rec& a, const memo_rec& b)
+bool newer(const memo_versions& v, memo_versions::id a, memo_versions::id b)
 {
-    const int d = QString::compare(a.date, b.date);
+    const int d = compare_text(v.bytes(a, index_field::date), v.bytes(b, index_field::date));
     if (d != 0)
         return d > 0;
-    return QString::compare(a.created, b.created) > 0;
+    return compare_text(v.bytes(a, index_field::created), v.bytes(b, index_field::created)) > 0;
 }
-
-} // namespace
 
 void sort_memo_table(shared_state& s) { sort_memo_table_tracked(s); }
 
@@ -61,9 +79,11 @@ std::vector<int> sort_memo_table_tracked(shared_state& s, int changed)
     // created followed by a stable sort by date gives. from[] keeps each
     // record's earlier position, which settles ties as a stable sort would.
     const int n = s.memo_total;
+    const memo_versions& v = *s.memo_table.versions();
+    auto is_newer = [&v](memo_versions::id a, memo_versions::id b) { return newer(v, a, b); };
     std::vector<int> from(size_t(n) + 1);
     std::iota(from.begin(), from.end(), 0);
-    auto table = s.memo_table.begin();
+    auto table = s.memo_table.ids().begin();
     auto first = table + 1;
     auto last = first + n;
     auto move_record = [&](int to, int at) {
@@ -78,12 +98,12 @@ std::vector<int> sort_memo_table_tracked(shared_state& s, int changed)
 
     // A save leaves the table in order but for the memo at its end: move the
     // few records after the ordered part into place instead of sorting all.
-    const int ordered_end = int(std::is_sorted_until(first, last, newer) - table);
+    const int ordered_end = int(std::is_sorted_until(first, last, is_newer) - table);
     if (n + 1 - ordered_end <= 8) {
         for (int at = ordered_end; at <= n; ++at) {
-            const memo_rec& m = s.memo_table[size_t(at)];
-            int lo = int(std::lower_bound(first, table + at, m, newer) - table);
-            const int hi = int(std::upper_bound(table + lo, table + at, m, newer) - table);
+            const memo_versions::id m = table[at];
+            int lo = int(std::lower_bound(first, table + at, m, is_newer) - table);
+            const int hi = int(std::upper_bound(table + lo, table + at, m, is_newer) - table);
             while (lo < hi && from[size_t(lo)] < from[size_t(at)])
                 ++lo;
             move_record(lo, at);
@@ -95,31 +115,31 @@ std::vector<int> sort_memo_table_tracked(shared_state& s, int changed)
     for (int i = 1; i <= n; ++i)
         place[size_t(i)] = i;
     std::sort(place.begin() + 1, place.end(), [&](int a, int b) {
-        const memo_rec& x = s.memo_table[size_t(a)];
-        const memo_rec& y = s.memo_table[size_t(b)];
-        if (newer(x, y))
+        const memo_versions::id x = table[a], y = table[b];
+        if (newer(v, x, y))
             return true;
-        if (newer(y, x))
+        if (newer(v, y, x))
             return false;
         return from[size_t(a)] < from[size_t(b)];
     });
-    std::vector<memo_rec> sorted(size_t(n) + 1);
+    std::vector<memo_versions::id> sorted(size_t(n) + 1);
     std::vector<int> sorted_from(size_t(n) + 1);
     for (int i = 1; i <= n; ++i) {
-        sorted[size_t(i)] = std::move(s.memo_table[size_t(place[size_t(i)])]);
+        sorted[size_t(i)] = table[place[size_t(i)]];
         sorted_from[size_t(i)] = from[size_t(place[size_t(i)])];
     }
-    std::move(sorted.begin() + 1, sorted.end(), first);
+    std::copy(sorted.begin() + 1, sorted.end(), first);
     return sorted_from;
 }
 
 void unsort_memo_table(shared_state& s, const std::vector<int>& from)
 {
     const int n = int(from.size()) - 1;
-    std::vector<memo_rec> earlier(size_t(n) + 1);
+    std::vector<memo_versions::id>& ids = s.memo_table.ids();
+    std::vector<memo_versions::id> earlier(size_t(n) + 1);
     for (int i = 1; i <= n; ++i)
-        earlier[size_t(from[size_t(i)])] = std::move(s.memo_table[size_t(i)]);
-    std::move(earlier.begin() + 1, earlier.end(), s.memo_table.begin() + 1);
+        earlier[size_t(from[size_t(i)])] = ids[size_t(i)];
+    std::copy(earlier.begin() + 1, earlier.end(), ids.begin() + 1);
 }
 
 } // namespace store

@@ -15,9 +15,19 @@ QString row_text(const memo_rec& m);
 std::array<QString, 5> row_cells(const memo_rec& m);
 // The category filter: an empty filter text lets every name pass.
 bool passes_filter(const memo_rec& m, const QString& combo1_text, const QString& combo2_text);
+// The same filter over the table, its names encoded once.
+struct category_filter {
+    category_filter(const QString& combo1_text, const QString& combo2_text);
+    bool passes(const memo_records& t, size_t i) const;
+    bool any1, any2, none = false;
+    QByteArray name1, name2;
+};
 // Position (1-based) of the first memo whose joined number equals the grid's
 // hidden cell text; 0 when there is none.
 int find_memo(const shared_state& s, const QString& memo_no_cell);
+// Whether version a comes before b in the table: a later date, or for one
+// date a later creation.
+bool newer(const memo_versions& v, memo_versions::id a, memo_versions::id b);
 // Newest date first, for one date newest created first, ties in earlier order.
 void sort_memo_table(shared_state& s);
 // The same sort, told which record a correction changed (0 for none), and

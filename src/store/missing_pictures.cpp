@@ -167,7 +167,7 @@ QStringList memo_numbers(const shared_state& s)
     QStringList out;
     out.reserve(s.memo_total);
     for (int i = 1; i <= s.memo_total; ++i)
-        out.append(s.memo_table[size_t(i)].memo_no.file_form());
+        out.append(s.memo_table.memo_no(size_t(i)).file_form());
     return out;
 }
 

@@ -163,7 +163,7 @@ save_result check_save(const shared_state& s, const memo_fields& in, int edit_ro
     const save_result code_page = check_code_page(p);
     if (!code_page.ok)
         return code_page;
-    p.memo_no = p.sinki ? vvalue::from_number(s.last_memo_no.numeric() + 1) : s.memo_table[size_t(edit_row)].memo_no;
+    p.memo_no = p.sinki ? vvalue::from_number(s.last_memo_no.numeric() + 1) : s.memo_table.memo_no(size_t(edit_row));
     return passed();
 }
 
@@ -204,13 +204,13 @@ struct tables_before {
     int bunrui1_count;
     int bunrui2_count;
     int changed;
-    memo_rec record;
+    memo_versions::id record;
     std::vector<int> sorted_from;
 
     void restore(shared_state& s) const
     {
         unsort_memo_table(s, sorted_from);
-        s.memo_table[size_t(changed)] = record;
+        s.memo_table.ids()[size_t(changed)] = record;
         s.memo_total = memo_total;
         s.last_memo_no = last_memo_no;
         s.bunrui1_count = bunrui1_count;
@@ -223,8 +223,8 @@ tables_before apply_to_tables(shared_state& s, const save_plan& p, const std::fu
 {
     const int changed = p.sinki ? s.memo_total + 1 : p.edit_row;
     tables_before before{s.memo_total, s.last_memo_no, s.bunrui1_count, s.bunrui2_count,
-                         changed,      s.memo_table[size_t(changed)], {}};
-    memo_rec& m = s.memo_table[size_t(changed)];
+                         changed,      s.memo_table.ids()[size_t(changed)], {}};
+    memo_rec m = s.memo_table[size_t(changed)];
     if (p.sinki) {
         s.memo_total += 1;
         s.last_memo_no = p.memo_no;
@@ -236,6 +236,7 @@ tables_before apply_to_tables(shared_state& s, const save_plan& p, const std::fu
     m.bunrui2 = p.fields.bunrui2;
     m.title = p.fields.title;
     m.updated = stamp_text(clock());
+    s.memo_table.set(size_t(changed), m);
     if (p.new1)
         s.bunrui1_list[size_t(++s.bunrui1_count)] = p.fields.bunrui1;
     if (p.new2)

@@ -101,7 +101,7 @@ full_text_search::full_text_search(const shared_state& s, const QString& typed_k
     d_->read_block = read_block;
     d_->memos.reserve(size_t(s.memo_total));
     for (int i = 1; i <= s.memo_total; ++i)
-        d_->memos.push_back({s.memo_table[size_t(i)].title, s.memo_table[size_t(i)].memo_no});
+        d_->memos.push_back({s.memo_table.text(size_t(i), index_field::title), s.memo_table.memo_no(size_t(i))});
     d_->blocks = (s.memo_total + memos_per_block - 1) / memos_per_block;
     d_->results.reset(new state::block[size_t(d_->blocks)]);
     const QByteArray dir = QFile::encodeName(path_of(s.app_dir, memo_folder));

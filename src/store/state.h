@@ -1,4 +1,5 @@
 #pragma once
+#include "memo_records.h"
 #include "vvalue.h"
 
 #include <QString>
@@ -10,16 +11,6 @@ constexpr int category_capacity = 1000;
 constexpr int category_add_limit = 999;     // adds are refused at this many names
 constexpr int image_capacity = 100;
 
-struct memo_rec {
-    QString date;
-    QString bunrui1;
-    QString bunrui2;
-    QString title;
-    vvalue memo_no;
-    QString created;
-    QString updated;
-};
-
 // How the memo editor opens: nothing chosen yet, a new memo ("sinki") or a
 // correction of the memo in the grid's current row ("teisei").
 enum class edit_mode { none, sinki, teisei };
@@ -29,7 +20,7 @@ enum class edit_mode { none, sinki, teisei };
 struct shared_state {
     QString app_dir;   // always ends with the folder separator
 
-    std::vector<memo_rec> memo_table = std::vector<memo_rec>(memo_capacity + 1);
+    store::memo_records memo_table{memo_capacity + 1};
     int memo_total = 0;
     vvalue last_memo_no;
 

@@ -1,6 +1,7 @@
 #include "trash.h"
 
 #include "memo_files.h"
+#include "memo_ops.h"
 #include "save_memo.h"
 
 #include <QDir>
@@ -384,31 +385,30 @@ struct trash_move {
     }
 };
 
-QStringList index_without(const shared_state& s, const std::vector<int>& positions)
+QByteArray index_without(const shared_state& s, const std::vector<int>& positions)
 {
-    QStringList index;
-    index.reserve(qsizetype(s.memo_total - int(positions.size())) * 7);
+    const memo_versions& v = *s.memo_table.versions();
+    QByteArray index;
     for (int i = 1, p = 0; i <= s.memo_total; ++i) {
         if (p < int(positions.size()) && positions[size_t(p)] == i) {
             ++p;
             continue;
         }
-        append_record(index, s.memo_table[size_t(i)]);
+        v.append_lines(s.memo_table.ids()[size_t(i)], index);
     }
     return index;
 }
 
 void drop_from_table(shared_state& s, const std::vector<int>& positions)
 {
+    std::vector<memo_versions::id>& ids = s.memo_table.ids();
     int p = 0, kept = 0;
     for (int i = 1; i <= s.memo_total; ++i) {
         if (p < int(positions.size()) && positions[size_t(p)] == i) {
             ++p;
             continue;
         }
-        ++kept;
-        if (kept != i)
-            s.memo_table[size_t(kept)] = std::move(s.memo_table[size_t(i)]);
+        ids[size_t(++kept)] = ids[size_t(i)];
     }
     s.memo_total = kept;
 }
@@ -425,7 +425,7 @@ void unlink_notebook_names(const shared_state& s, const std::vector<journal_entr
     std::unordered_set<double> shared_numbers;
     if (!moved.empty())
         for (int i = 1; i <= s.memo_total; ++i) {
-            const double n = number_of(s.memo_table[size_t(i)].memo_no);
+            const double n = number_of(s.memo_table.memo_no(size_t(i)));
             if (moved.count(n))
                 shared_numbers.insert(n);
         }
@@ -488,7 +488,7 @@ restore_plan plan_restore(const shared_state& s, const std::vector<trashed_memo>
     std::unordered_set<double> live;
     live.reserve(size_t(s.memo_total) + picked.size());
     for (int i = 1; i <= s.memo_total; ++i)
-        live.insert(number_of(s.memo_table[size_t(i)].memo_no));
+        live.insert(number_of(s.memo_table.memo_no(size_t(i))));
     plan.highest = number_of(s.last_memo_no);
     for (const trashed_memo& t : trash)
         plan.highest = std::max(plan.highest, number_of(t.memo.memo_no));
@@ -510,40 +510,38 @@ restore_plan plan_restore(const shared_state& s, const std::vector<trashed_memo>
     return plan;
 }
 
-// The table after a restore, as positions: > 0 in memo_table, <= 0 the
-// negated index in the restored records.
-std::vector<int> merge_order(const shared_state& s, const std::vector<memo_rec>& restored)
+// The table after a restore, as versions in their new order.
+std::vector<memo_versions::id> merge_order(shared_state& s, const std::vector<memo_rec>& restored)
 {
+    memo_versions& v = *s.memo_table.versions();
+    std::vector<memo_versions::id> back;
+    for (const memo_rec& m : restored)
+        back.push_back(v.add(m));
     const int total = s.memo_total;
-    std::vector<int> order;
+    std::vector<memo_versions::id> order;
     order.reserve(size_t(total) + restored.size());
     int i = 1;
     size_t j = 0;
-    while (i <= total || j < restored.size()) {
-        if (j < restored.size() && (i > total || newer(restored[j], s.memo_table[size_t(i)])))
-            order.push_back(-int(j++));
+    while (i <= total || j < back.size()) {
+        if (j < back.size() && (i > total || newer(v, back[j], s.memo_table.ids()[size_t(i)])))
+            order.push_back(back[j++]);
         else
-            order.push_back(i++);
+            order.push_back(s.memo_table.ids()[size_t(i++)]);
     }
     return order;
 }
 
-QStringList index_in_order(const shared_state& s, const std::vector<memo_rec>& restored, const std::vector<int>& order)
+QByteArray index_in_order(const shared_state& s, const std::vector<memo_versions::id>& order)
 {
-    QStringList index;
-    index.reserve(qsizetype(order.size()) * 7);
-    for (int o : order)
-        append_record(index, o > 0 ? s.memo_table[size_t(o)] : restored[size_t(-o)]);
+    QByteArray index;
+    for (memo_versions::id o : order)
+        s.memo_table.versions()->append_lines(o, index);
     return index;
 }
 
-void take_in_order(shared_state& s, std::vector<memo_rec>& restored, const std::vector<int>& order)
+void take_in_order(shared_state& s, const std::vector<memo_versions::id>& order)
 {
-    std::vector<memo_rec> merged;
-    merged.reserve(order.size());
-    for (int o : order)
-        merged.push_back(o > 0 ? std::move(s.memo_table[size_t(o)]) : std::move(restored[size_t(-o)]));
-    std::move(merged.begin(), merged.end(), s.memo_table.begin() + 1);
+    std::copy(order.begin(), order.end(), s.memo_table.ids().begin() + 1);
     s.memo_total = int(order.size());
 }
 
@@ -732,7 +730,7 @@ result move_to_trash(shared_state& s, std::vector<int> positions, const std::fun
     if (result r = write_trash(move.app, plan.trash); !r.ok)
         return move.give_up(r);
     step("trash");
-    if (result r = write_line_file(path_of(move.app, index_file), index_without(s, positions)); !r.ok) {
+    if (result r = write_bytes(path_of(move.app, index_file), index_without(s, positions)); !r.ok) {
         // The trash as it was; if even that fails, the journal lets the next
         // trash operation take the memos back out of it.
         if (!move.had_trash_index || write_trash(move.app, old_trash).ok)
@@ -776,13 +774,13 @@ restore_result restore_from_trash(shared_state& s, const std::vector<trashed_mem
     if (result r = move_back(app, plan.entries, files); !r.ok)
         return give_up(r);
     step("files");
-    const std::vector<int> order = merge_order(s, plan.restored);
-    if (result r = write_line_file(path_of(app, index_file), index_in_order(s, plan.restored, order)); !r.ok)
+    const std::vector<memo_versions::id> order = merge_order(s, plan.restored);
+    if (result r = write_bytes(path_of(app, index_file), index_in_order(s, order)); !r.ok)
         return give_up(r);
     step("index");
 
     // In the notebook now.
-    take_in_order(s, plan.restored, order);
+    take_in_order(s, order);
     raise_counter(s, plan.highest);
     for (const journal_entry& e : plan.entries)
         out.restored.push_back(e.notebook_no);

@@ -616,7 +616,7 @@ private slots:
         auto e = open(2);
         ui(e).List1->setCurrentRow(1);
         for (int i = 1; i <= shared().memo_total; ++i)
-            shared().memo_table[size_t(i)].bunrui2 = "その他";
+            shared().memo_table.change(size_t(i), [](memo_rec& m) { m.bunrui2 = "その他"; });
         e->Command5_Click();
         QCOMPARE(shared().memo_total, 0);
         QCOMPARE(read_all(path("pelio.dat")), QByteArray());

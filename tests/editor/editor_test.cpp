@@ -1091,7 +1091,7 @@ void editor_test::memos_of_one_date_list_the_later_registered_first()
 
     // Equal in date and created: the earlier order stays.
     shared_state& s = shared();
-    s.memo_table[1].created = s.memo_table[2].created;
+    s.memo_table.change(1, [&](memo_rec& m) { m.created = s.memo_table[2].created; });
     const QString first = s.memo_table[1].title;
     ed = nb.open(sinki);
     ui(ed).Text1->setText(QStringLiteral("2000/01/01"));
@@ -1121,10 +1121,9 @@ void fill_memos(int n)
 {
     shared_state& s = shared();
     for (int i = 1; i <= n; ++i) {
-        memo_rec& m = s.memo_table[size_t(i)];
-        m = memo_rec{QStringLiteral("2000/01/01"), QStringLiteral("旅行"), QStringLiteral("その他"),
-                     QStringLiteral("memo %1").arg(i), vvalue::from_number(i),
-                     QStringLiteral("2000/01/01 00:00:00"), QStringLiteral("2000/01/01 00:00:00")};
+        s.memo_table.set(size_t(i), memo_rec{QStringLiteral("2000/01/01"), QStringLiteral("旅行"), QStringLiteral("その他"),
+                                             QStringLiteral("memo %1").arg(i), vvalue::from_number(i),
+                                             QStringLiteral("2000/01/01 00:00:00"), QStringLiteral("2000/01/01 00:00:00")});
     }
     s.memo_total = n;
     s.last_memo_no = vvalue::from_number(n);

@@ -428,11 +428,12 @@ private slots:
         // A correction writes the program's own names and takes the old
         // spellings with it: emptying the text later shows no stale text.
         s.memo_total = 2;
-        s.memo_table[1] = {QStringLiteral("2004/05/03"), QStringLiteral("旅行"), QStringLiteral("その他"),
-                           QStringLiteral("京都"),       twelve,               QStringLiteral("2004/05/03 10:00:00"),
-                           QStringLiteral("2004/05/03 10:00:00")};
-        s.memo_table[2] = s.memo_table[1];
-        s.memo_table[2].memo_no = vvalue::from_number(13);
+        memo_rec m{QStringLiteral("2004/05/03"), QStringLiteral("旅行"),     QStringLiteral("その他"),
+                   QStringLiteral("京都"),       twelve,                    QStringLiteral("2004/05/03 10:00:00"),
+                   QStringLiteral("2004/05/03 10:00:00")};
+        s.memo_table.set(1, m);
+        m.memo_no = vvalue::from_number(13);
+        s.memo_table.set(2, m);
         s.last_memo_no = vvalue::from_number(13);
         s.edit_mode = edit_mode::teisei;
         const store::image_list_read list = store::read_image_list(store::image_list_path(app, twelve));

@@ -353,7 +353,7 @@ private slots:
         // Changes in memory that the exit must write.
         QVERIFY(store::add_category(shared(), 2, QStringLiteral("新しい分類")).ok);
         shared().bunrui1_list[size_t(++shared().bunrui1_count)] = QStringLiteral("長い名前の分類").repeated(20);
-        shared().memo_table[1].title = QStringLiteral("書き換えたタイトル");
+        shared().memo_table.change(1, [](memo_rec& m) { m.title = QStringLiteral("書き換えたタイトル"); });
         const auto changed = folder_bytes(app);
         {
             full_disk disk(64);
@@ -399,7 +399,7 @@ private slots:
         put(app + "memo/m0000002.txt", "text\r\n");
         auto f = start();
         QVERIFY(f);
-        shared().memo_table[2].bunrui1 = QStringLiteral("園芸");
+        shared().memo_table.change(2, [](memo_rec& m) { m.bunrui1 = QStringLiteral("園芸"); });
         const auto before = folder_bytes(app);
         make_unwritable(app + store::index_file);
         const store::category_memo_deletion d = store::delete_memos_of_category(shared(), 1, QStringLiteral("園芸"));

@@ -261,7 +261,7 @@ void search_test::matching_ignores_case_and_width()
     QVERIFY(QDir(dir.path()).mkpath(store::memo_folder));
     s.memo_total = 2;
     for (int no : {1, 2})
-        s.memo_table[size_t(no)].memo_no = vvalue::from_number(no);
+        s.memo_table.change(size_t(no), [no](memo_rec& m) { m.memo_no = vvalue::from_number(no); });
     testfiles::put(store::memo_text_path(s.app_dir, s.memo_table[1].memo_no), text);
     const bool one_line = !text.contains('\r') && !text.contains('\n');
     if (one_line)
@@ -393,9 +393,10 @@ void search_test::stopping_keeps_exactly_the_hits_handed_over()
     s.memo_total = 3000;
     std::vector<int> every_hit;
     for (int i = 1; i <= s.memo_total; ++i) {
-        memo_rec& m = s.memo_table[size_t(i)];
+        memo_rec m;
         m.memo_no = vvalue::from_number(i);
         m.title = QStringLiteral("メモ%1").arg(i);
+        s.memo_table.set(size_t(i), m);
         const bool hit = i % 7 == 3;
         testfiles::put(store::memo_text_path(s.app_dir, m.memo_no),
                        cp932::encode(QString(200, QChar(0x3042)) + (hit ? QStringLiteral("ﾍﾟﾝｷﾞﾝ") : QString())).bytes);
@@ -449,9 +450,9 @@ void search_test::memo_files_are_found_under_every_form_of_number()
     QVERIFY(QDir(dir.path()).mkpath(store::memo_folder));
     s.memo_total = 3;
     const vvalue no = is_number ? vvalue::from_number(number) : vvalue::from_text(text);
-    s.memo_table[1].memo_no = no;
-    s.memo_table[2].memo_no = no;
-    s.memo_table[3].memo_no = vvalue::from_number(99);
+    s.memo_table.change(1, [&](memo_rec& m) { m.memo_no = no; });
+    s.memo_table.change(2, [&](memo_rec& m) { m.memo_no = no; });
+    s.memo_table.change(3, [](memo_rec& m) { m.memo_no = vvalue::from_number(99); });
     testfiles::put(store::memo_text_path(s.app_dir, no), cp932::encode(QStringLiteral("本文のペンギン")).bytes);
     testfiles::put(store::image_list_path(s.app_dir, no), testfiles::lines({"C:\\a.jpg", "写真のカワセミ"}));
     for (const QString& keyword : {QStringLiteral("ペンギン"), QStringLiteral("カワセミ")}) {
@@ -487,8 +488,8 @@ void search_test::memo_files_in_other_letters_are_searched()
     if (own_folder_too)
         QVERIFY(QDir(dir.path()).mkpath(store::memo_folder));
     s.memo_total = 2;
-    s.memo_table[1].memo_no = vvalue::from_text(QStringLiteral(" 12 "));
-    s.memo_table[2].memo_no = vvalue::from_number(13);
+    s.memo_table.change(1, [](memo_rec& m) { m.memo_no = vvalue::from_text(QStringLiteral(" 12 ")); });
+    s.memo_table.change(2, [](memo_rec& m) { m.memo_no = vvalue::from_number(13); });
     const QString at = s.app_dir + folder + QLatin1Char('/');
     testfiles::put(at + text_name, cp932::encode(QStringLiteral("本文のペンギン")).bytes);
     testfiles::put(at + list_name, testfiles::lines({"C:\\a.jpg", "写真のカワセミ"}));

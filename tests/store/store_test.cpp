@@ -205,8 +205,9 @@ private slots:
     {
         shared_state& s = shared();
         s.memo_total = 1;
-        s.memo_table[1] = memo(QStringLiteral("2000/09/15"), QStringLiteral("2000/09/15 00:42:40"));
-        s.memo_table[1].memo_no = vvalue::from_number(13);
+        memo_rec m = memo(QStringLiteral("2000/09/15"), QStringLiteral("2000/09/15 00:42:40"));
+        m.memo_no = vvalue::from_number(13);
+        s.memo_table.set(1, m);
         QCOMPARE(store::row_text(s.memo_table[1]).section(QLatin1Char('\t'), 4), QStringLiteral("13"));
         QVERIFY(store::save_index(s).ok);
         const QByteArray first = bytes(app + store::index_file);
@@ -332,12 +333,12 @@ private slots:
         put(other, one_memo("別のファイル"));
         store::prefetch_index(other);
         QCOMPARE(title_read(), QStringLiteral("後から作られた"));
-        QCOMPARE(store::read_index_text(other).size, qsizetype(cp932::decode(one_memo("別のファイル")).size()));
+        QCOMPARE(store::read_index_bytes(other).size, qsizetype(one_memo("別のファイル").size()));
     }
 
-    // The texts of the table point into the text read from the file; copies
-    // of them (grid rows, a search, an undo snapshot) must stay readable after
-    // the table is read again or the program's values start afresh.
+    // The records of the table point into the bytes read from the file; a
+    // version a grid row holds must stay readable after the table changes, is
+    // read again or the program's values start afresh.
     void texts_read_from_the_index_outlive_a_reread_and_a_reset()
     {
         QStringList ls;
@@ -346,9 +347,11 @@ private slots:
                << "2001/02/03 04:05:06" << "2001/02/03 04:05:07";
         put(app + store::index_file, lines(ls));
         QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
-        const auto row = store::row_cells(shared().memo_table[2]);
-        const std::vector<memo_rec> snapshot(shared().memo_table.begin() + 1, shared().memo_table.begin() + 3);
-        shared().memo_table[1].title = QStringLiteral("新しい題名");
+        const auto versions = shared().memo_table.versions();
+        const auto row = shared().memo_table.ids()[2];
+        const std::vector<memo_rec> snapshot{shared().memo_table[1], shared().memo_table[2]};
+        shared().memo_table.change(1, [](memo_rec& m) { m.title = QStringLiteral("新しい題名"); });
+        QCOMPARE(shared().memo_table[1].title, QStringLiteral("新しい題名"));
         QCOMPARE(shared().memo_table[2].title, QStringLiteral("題名2"));
 
         put(app + store::index_file, lines({"x", "y", "z", "w", " 7 ", "c", "u"}));
@@ -356,8 +359,8 @@ private slots:
         reset_shared();
         QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
 
-        QCOMPARE(row[3], QStringLiteral("題名2"));
-        QCOMPARE(row[4], QStringLiteral(" 2 "));
+        QCOMPARE(versions->text(row, store::index_field::title), QStringLiteral("題名2"));
+        QCOMPARE(versions->text(row, store::index_field::memo_no), QStringLiteral(" 2 "));
         QCOMPARE(snapshot[0].title, QStringLiteral("題名1"));
         QCOMPARE(snapshot[1].updated, QStringLiteral("2001/02/03 04:05:07"));
         QCOMPARE(shared().memo_table[1].title, QStringLiteral("w"));
@@ -521,7 +524,7 @@ private slots:
         shared_state& s = shared();
         s.memo_total = int(dates.size());
         for (int i = 0; i < dates.size(); ++i)
-            s.memo_table[size_t(i + 1)] = memo(dates.at(i), created.at(i), QString::number(i));
+            s.memo_table.set(size_t(i + 1), memo(dates.at(i), created.at(i), QString::number(i)));
         store::sort_memo_table(s);
         QStringList titles;
         for (int i = 1; i <= s.memo_total; ++i)
@@ -548,13 +551,15 @@ private slots:
         shared_state& s = shared();
         const QStringList dates = {"2000/01/03", "2000/01/02", "2000/01/02", "2000/01/02", "1999/12/31", "1999/01/01"};
         s.memo_total = int(dates.size());
+        std::vector<memo_rec> before;
         for (int i = 0; i < dates.size(); ++i)
-            s.memo_table[size_t(i + 1)] = memo(dates.at(i), QStringLiteral("c"), QString::number(i + 1));
-        s.memo_table[size_t(changed)].date = new_date;
-        std::vector<memo_rec> expected(s.memo_table.begin() + 1, s.memo_table.begin() + 1 + s.memo_total);
+            before.push_back(memo(dates.at(i), QStringLiteral("c"), QString::number(i + 1)));
+        before[size_t(changed - 1)].date = new_date;
+        for (int i = 0; i < dates.size(); ++i)
+            s.memo_table.set(size_t(i + 1), before[size_t(i)]);
+        std::vector<memo_rec> expected = before;
         std::stable_sort(expected.begin(), expected.end(),
                          [](const memo_rec& a, const memo_rec& b) { return a.date > b.date; });
-        const std::vector<memo_rec> before(s.memo_table.begin() + 1, s.memo_table.begin() + 1 + s.memo_total);
 
         const std::vector<int> from = store::sort_memo_table_tracked(s, changed);
         for (int i = 0; i < s.memo_total; ++i)
@@ -568,10 +573,12 @@ private slots:
     {
         shared_state& s = shared();
         s.memo_total = 20;
-        for (int i = 1; i <= 20; ++i)
-            s.memo_table[size_t(i)] = memo(QStringLiteral("2000/01/%1").arg(i % 5, 2, 10, QLatin1Char('0')),
-                                           QStringLiteral("c"), QString::number(i));
-        std::vector<memo_rec> expected(s.memo_table.begin() + 1, s.memo_table.begin() + 21);
+        std::vector<memo_rec> expected;
+        for (int i = 1; i <= 20; ++i) {
+            expected.push_back(memo(QStringLiteral("2000/01/%1").arg(i % 5, 2, 10, QLatin1Char('0')),
+                                    QStringLiteral("c"), QString::number(i)));
+            s.memo_table.set(size_t(i), expected.back());
+        }
         std::stable_sort(expected.begin(), expected.end(),
                          [](const memo_rec& a, const memo_rec& b) { return a.date > b.date; });
         const std::vector<int> from = store::sort_memo_table_tracked(s);

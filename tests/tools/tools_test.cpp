@@ -346,16 +346,18 @@ private slots:
             return m;
         };
         s.memo_total = ordered + added;
+        std::vector<memo_rec> records;
         for (int i = 1; i <= s.memo_total; ++i)
-            s.memo_table[size_t(i)] = record(i);
+            records.push_back(record(i));
         auto by_date = [](const memo_rec& a, const memo_rec& b) { return QString::compare(a.date, b.date) > 0; };
         auto by_created = [](const memo_rec& a, const memo_rec& b) {
             return QString::compare(a.created, b.created) > 0;
         };
-        auto first = s.memo_table.begin() + 1;
-        std::stable_sort(first, first + ordered, by_created);
-        std::stable_sort(first, first + ordered, by_date);
-        std::vector<memo_rec> expected(first, first + s.memo_total);
+        std::stable_sort(records.begin(), records.begin() + ordered, by_created);
+        std::stable_sort(records.begin(), records.begin() + ordered, by_date);
+        for (int i = 1; i <= s.memo_total; ++i)
+            s.memo_table.set(size_t(i), records[size_t(i - 1)]);
+        std::vector<memo_rec> expected = records;
         std::stable_sort(expected.begin(), expected.end(), by_created);
         std::stable_sort(expected.begin(), expected.end(), by_date);
 
@@ -527,7 +529,7 @@ private slots:
         shared_state& s = shared();
         s.app_dir = app;
         QVERIFY(store::load_index(app + store::index_file, s).error.isEmpty());
-        s.memo_table[1].date = newest;
+        s.memo_table.change(1, [&](memo_rec& m) { m.date = newest; });
         QVERIFY(store::save_index(s).ok);
 
         const run_result b = run(QStringLiteral(PELIO_BENCH),

@@ -311,8 +311,9 @@ private slots:
         QVERIFY(store::delete_memo(s, position_of(s, 12)).ok);
         QVERIFY(store::delete_memo(s, position_of(s, 5)).ok);
         for (int i = s.memo_total + 1; i <= memo_save_limit - 1; ++i) {
-            s.memo_table[size_t(i)] = s.memo_table[1];
-            s.memo_table[size_t(i)].memo_no = vvalue::from_number(100 + i);
+            memo_rec m = s.memo_table[1];
+            m.memo_no = vvalue::from_number(100 + i);
+            s.memo_table.set(size_t(i), m);
         }
         s.memo_total = memo_save_limit - 1;
         const auto before = folder_bytes(app);
