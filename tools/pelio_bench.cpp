@@ -390,9 +390,10 @@ qint64 heap_in_use()
     return qint64(m.uordblks + m.hblkhd);
 }
 
-// What the memo table and Grid1's rows hold in a fresh process: the record
-// array before anything is read, the texts read from the index, the grid's
-// rows listing every memo. Printed as three byte counts.
+// What the memo table and Grid1's rows hold in a fresh process: the table's
+// positions before anything is read, the records read from the index (its
+// bytes and where each field lies in them), the grid's rows listing every
+// memo. Printed as three byte counts.
 int table_memory_child(const QString& folder)
 {
     cp932::decode(QByteArrayLiteral("\x82\xa0"));   // the decoder's tables are not the table's
@@ -402,7 +403,7 @@ int table_memory_child(const QString& folder)
     shared_state& s = shared();
     if (!store::load_index(folder + store::index_file, s).error.isEmpty())
         fail(QStringLiteral("cannot read the index file"));
-    // The decoded texts are mapped memory of their own, outside the allocator.
+    // The index's bytes are mapped memory of their own, outside the allocator.
     const qint64 m2 = heap_in_use() + store::kept_index_bytes();
     {
         memo_grid_model grid;
@@ -416,7 +417,7 @@ int table_memory_child(const QString& folder)
 }
 
 struct table_memory {
-    double records_mb = 0, texts_mb = 0, grid_mb = 0;
+    double positions_mb = 0, records_mb = 0, grid_mb = 0;
 };
 
 table_memory measure_table_memory(const QString& folder)
@@ -682,16 +683,16 @@ int main(int argc, char* argv[])
     {
         const table_memory m = measure_table_memory(app_dir);
         figure table;
-        table.name = QStringLiteral("Memo table (records %1 MB + texts %2 MB)")
-                         .arg(m.records_mb, 0, 'f', 1)
-                         .arg(m.texts_mb, 0, 'f', 1);
+        table.name = QStringLiteral("Memo table (positions %1 MB + records read %2 MB)")
+                         .arg(m.positions_mb, 0, 'f', 1)
+                         .arg(m.records_mb, 0, 'f', 1);
         table.unit = QStringLiteral("MB");
         table.baseline = QStringLiteral("the index file");
-        table.values = {m.records_mb + m.texts_mb};
+        table.values = {m.positions_mb + m.records_mb};
         table.base = {index_mb};
         figure both = table;
         both.name = QStringLiteral("Memo table and grid (grid rows %1 MB)").arg(m.grid_mb, 0, 'f', 1);
-        both.values = {m.records_mb + m.texts_mb + m.grid_mb};
+        both.values = {m.positions_mb + m.records_mb + m.grid_mb};
         both.goal_ratio = 2;
         figures.push_back(table);
         figures.push_back(both);

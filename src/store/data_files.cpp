@@ -313,18 +313,17 @@ QStringList index_lines(const shared_state& s)
     return text.split(QStringLiteral("\r\n"));
 }
 
-QByteArray index_bytes_of(const shared_state& s, int left_out)
+QByteArray index_bytes_of(const shared_state& s)
 {
-    const store::memo_versions& v = *s.memo_table.versions();
+    const memo_versions& v = *s.memo_table.versions();
     qsizetype size = 0;
     for (int i = 1; i <= s.memo_total; ++i)
         for (int k = 0; k < index_fields; ++k)
-            size += s.memo_table.bytes(size_t(i), index_field(k)).size() + 2 + (k == int(index_field::memo_no) ? 24 : 0);
+            size += s.memo_table.bytes(size_t(i), index_field(k)).size() + 2;
     QByteArray out;
     out.reserve(size);
     for (int i = 1; i <= s.memo_total; ++i)
-        if (i != left_out)
-            v.append_lines(s.memo_table.ids()[size_t(i)], out);
+        v.append_lines(s.memo_table.ids()[size_t(i)], out);
     return out;
 }
 

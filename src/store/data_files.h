@@ -86,8 +86,8 @@ struct index_read {
 index_read load_index(const QString& path, shared_state& s);
 // The index file's lines, decoded (for the tests).
 QStringList index_lines(const shared_state& s);
-// The index file's bytes for the table, leaving out the memo at left_out (0 for none).
-QByteArray index_bytes_of(const shared_state& s, int left_out = 0);
+// The index file's bytes for the table: each field as it was read or encoded.
+QByteArray index_bytes_of(const shared_state& s);
 result save_index(const shared_state& s);
 
 // Category files: one name a line.

@@ -174,6 +174,13 @@ index_bytes read_now(const QString& path)
         file_guard::note_read(path, f.handle(), QByteArray());
         return r;
     }
+    // Records place their fields by 31-bit offsets.
+    if (st.st_size >= max_index_bytes) {
+        r.error = QStringLiteral("ファイル「%1」は大きすぎるため読み込めません。\n"
+                                 "このファイルは変更せずに終了します。")
+                      .arg(native(path));
+        return r;
+    }
     size_t n = size_t(st.st_size);
     mapped bytes(n);
     if (!bytes.at) {
@@ -225,7 +232,7 @@ void take_index_bytes(index_bytes&& file, qsizetype records, shared_state& s)
     memo_versions& versions = *s.memo_table.versions();
     std::vector<memo_versions::id>& ids = s.memo_table.ids();
     if (file.bytes)
-        versions.keep(std::move(file.bytes), n);
+        versions.keep(std::move(file.bytes));
     double highest = s.last_memo_no.numeric();
     std::uint32_t at[index_fields] = {}, size[index_fields] = {};
     qsizetype line = 0, start = 0;

@@ -7,39 +7,13 @@
 
 namespace store {
 
-QString row_text(const memo_rec& m)
+category_filter::category_filter(const QString& c1, const QString& c2) : any1(c1.isEmpty()), any2(c2.isEmpty())
 {
-    // One allocation a row: a refill of 30000 memos makes 30000 of these.
-    const QString no = m.memo_no.joined();
-    const QString* parts[] = {&m.date, &m.bunrui1, &m.bunrui2, &m.title, &no};
-    qsizetype size = 4;
-    for (const QString* p : parts)
-        size += p->size();
-    QString row(size, Qt::Uninitialized);
-    QChar* out = row.data();
-    for (const QString* p : parts) {
-        if (p != parts[0])
-            *out++ = QLatin1Char('\t');
-        out = std::copy(p->constBegin(), p->constEnd(), out);
-    }
-    return row;
-}
-
-std::array<QString, 5> row_cells(const memo_rec& m)
-{
-    return {m.date, m.bunrui1, m.bunrui2, m.title, m.memo_no.joined()};
-}
-
-bool passes_filter(const memo_rec& m, const QString& c1, const QString& c2)
-{
-    return (c1.isEmpty() || m.bunrui1 == c1) && (c2.isEmpty() || m.bunrui2 == c2);
-}
-
-category_filter::category_filter(const QString& c1, const QString& c2)
-    : any1(c1.isEmpty()), any2(c2.isEmpty()), name1(cp932::encode(c1).bytes), name2(cp932::encode(c2).bytes)
-{
+    const cp932::encoded e1 = cp932::encode(c1), e2 = cp932::encode(c2);
+    name1 = e1.bytes;
+    name2 = e2.bytes;
     // A name the code page cannot hold is on no memo.
-    none = !cp932::encode(c1).ok() || !cp932::encode(c2).ok();
+    none = !e1.ok() || !e2.ok();
 }
 
 bool category_filter::passes(const memo_records& t, size_t i) const

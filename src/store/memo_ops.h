@@ -3,19 +3,12 @@
 
 #include <QString>
 
-#include <array>
 #include <vector>
 
 namespace store {
 
-// The grid row of a memo: date, bunrui1, bunrui2, title, memo number, TAB-separated.
-QString row_text(const memo_rec& m);
-// The same row as its five cells. The texts are shared with the memo's
-// fields, so a row costs no copy of them.
-std::array<QString, 5> row_cells(const memo_rec& m);
-// The category filter: an empty filter text lets every name pass.
-bool passes_filter(const memo_rec& m, const QString& combo1_text, const QString& combo2_text);
-// The same filter over the table, its names encoded once.
+// The category filter: an empty filter text lets every name pass. The names
+// are encoded once and compared with the table's bytes.
 struct category_filter {
     category_filter(const QString& combo1_text, const QString& combo2_text);
     bool passes(const memo_records& t, size_t i) const;

@@ -118,16 +118,11 @@ memo_versions::id memo_versions::add(const memo_rec& m)
     if (m.memo_no.is_number)
         v.size[int(index_field::memo_no)] |= given_number;
     made_.push_back(std::move(block));
-    made_size_ += total + 1;
     make() = v;
     return count_ - 1;
 }
 
-void memo_versions::keep(std::shared_ptr<const char> bytes, qsizetype size)
-{
-    kept_.push_back(std::move(bytes));
-    kept_size_ += size;
-}
+void memo_versions::keep(std::shared_ptr<const char> bytes) { kept_.push_back(std::move(bytes)); }
 
 memo_versions::id memo_versions::add_read(const char* base, const std::uint32_t (&at)[index_fields],
                                           const std::uint32_t (&size)[index_fields])
@@ -160,13 +155,6 @@ vvalue memo_versions::memo_no(id v) const
     return vvalue::from_number(n);
 }
 
-QByteArray memo_versions::file_bytes(id v, index_field f) const
-{
-    if (f == index_field::memo_no && number_given(v))
-        return memo_no(v).file_form().toLatin1();
-    return bytes(v, f).toByteArray();
-}
-
 QString memo_versions::text(id v, index_field f) const
 {
     if (f == index_field::memo_no)
@@ -197,11 +185,6 @@ void memo_versions::append_lines(id v, QByteArray& out) const
             out += bytes(v, f);
         out += "\r\n";
     }
-}
-
-qsizetype memo_versions::held_bytes() const
-{
-    return qsizetype(chunks_.size() << chunk_bits) * qsizetype(sizeof(version)) + made_size_ + kept_size_;
 }
 
 memo_records::memo_records(size_t positions) : v_(std::make_shared<memo_versions>()), ids_(positions, 0) {}

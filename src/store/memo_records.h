@@ -30,7 +30,9 @@ constexpr int index_fields = 7;
 // those made later into a block of their own. A version never changes once
 // made, so a grid row can hold one by its number while the table moves on.
 // Texts are decoded when asked for: a table of 30000 memos then costs little
-// more than its index file, where a string for each field cost five times it.
+// more than its index file, where a string for each field would cost five
+// times as much. Texts given to add() are ones the code page holds (a save
+// refuses others). One thread at a time.
 class memo_versions {
 public:
     using id = std::uint32_t;
@@ -41,14 +43,12 @@ public:
 
     id add(const memo_rec& m);
     // Bytes that versions added by add_read point into; kept until this ends.
-    void keep(std::shared_ptr<const char> bytes, qsizetype size);
+    void keep(std::shared_ptr<const char> bytes);
     // A version whose fields lie in kept bytes, field k at at[k] of size[k].
     // The memo number stays text, as read.
     id add_read(const char* base, const std::uint32_t (&at)[index_fields],
                 const std::uint32_t (&size)[index_fields]);
 
-    // A field's bytes; for a memo number given in this run, its file form.
-    QByteArray file_bytes(id v, index_field f) const;
     // A field's bytes as held: empty for a memo number given in this run.
     QByteArrayView bytes(id v, index_field f) const;
     bool number_given(id v) const;
@@ -57,11 +57,6 @@ public:
     memo_rec record(id v) const;
     // The version's seven lines, each ended by CR LF, as the index file holds them.
     void append_lines(id v, QByteArray& out) const;
-
-    id count() const { return count_; }
-    // Bytes held: versions, made blocks and kept file bytes (for the benchmark).
-    qsizetype held_bytes() const;
-    qsizetype kept_bytes() const { return kept_size_; }
 
 private:
     struct version {
@@ -77,9 +72,7 @@ private:
     std::vector<std::unique_ptr<version[]>> chunks_;
     id count_ = 0;
     std::vector<std::unique_ptr<char[]>> made_;
-    qsizetype made_size_ = 0;
     std::vector<std::shared_ptr<const char>> kept_;
-    qsizetype kept_size_ = 0;
 };
 
 // Texts in code page 932, compared as their decoded texts are: bytes alone

@@ -100,6 +100,7 @@ private slots:
     void tab_order_reaches_every_command();
     void reset_lists_every_memo_and_empties_filters_and_view_pane();
     void filter_change_empties_the_view_pane_even_without_a_filter();
+    void rows_keep_their_memos_when_the_table_is_read_again();
 
     void clicking_a_memo_row_shows_text_titles_and_first_picture();
     void clicking_a_title_shows_that_picture_fitted();
@@ -454,6 +455,21 @@ void main_form_test::reset_lists_every_memo_and_empties_filters_and_view_pane()
     QVERIFY(ui(form).Text2->toPlainText().isEmpty());
     QCOMPARE(ui(form).List1->count(), 0);
     QVERIFY(ui(form).Label3->text().isEmpty());
+}
+
+// A row shows the memo as it was listed: a table read again (another program
+// wrote the index) leaves the rows listed before readable beside new ones.
+void main_form_test::rows_keep_their_memos_when_the_table_is_read_again()
+{
+    QCOMPARE(titles_of(*form).size(), 5);
+    const QString index = app() + store::index_file;
+    QStringList lines = store::read_line_file(index).lines;
+    lines[3] = QStringLiteral("書き換えた題名");
+    QVERIFY(store::write_line_file(index, lines).ok);
+    QVERIFY(store::load_index(index, shared()).error.isEmpty());
+    form->add_row(1);
+    QCOMPARE(titles_of(*form), (QStringList{"京都", "海", "会議", "末尾に空白", "半角", "書き換えた題名"}));
+    QCOMPARE(ui(form).grid->cell(1, memo_grid_model::memo_no_column), ui(form).grid->cell(6, memo_grid_model::memo_no_column));
 }
 
 void main_form_test::filter_change_empties_the_view_pane_even_without_a_filter()

@@ -208,7 +208,7 @@ private slots:
         memo_rec m = memo(QStringLiteral("2000/09/15"), QStringLiteral("2000/09/15 00:42:40"));
         m.memo_no = vvalue::from_number(13);
         s.memo_table.set(1, m);
-        QCOMPARE(store::row_text(s.memo_table[1]).section(QLatin1Char('\t'), 4), QStringLiteral("13"));
+        QCOMPARE(s.memo_table.text(1, store::index_field::memo_no), QStringLiteral("13"));
         QVERIFY(store::save_index(s).ok);
         const QByteArray first = bytes(app + store::index_file);
         QVERIFY(first.contains("\r\n 13 \r\n"));
@@ -274,6 +274,9 @@ private slots:
         QTest::newRow("a byte outside the code page before a line end")
             << QByteArray("d\x81\r\na\r\nb\r\nt\r\n 2 \r\nc\r\nu\r\n")
             << QStringList{QStringLiteral("d\uF781|a|b|t| 2 |c|u")};
+        QTest::newRow("characters the code page writes two ways keep the way they were written")
+            << QByteArray("d\r\n\xfa\x40\r\n\xee\xef\r\n\x87\x54\xfa\x4a\r\n 3 \r\nc\r\nu\r\n")
+            << QStringList{QStringLiteral("d|ⅰ|ⅰ|ⅠⅠ| 3 |c|u")};
         QTest::newRow("a record cut short clears what the table held there")
             << QByteArray("d\r\na\r\nb\r\nt\r\n 1 \r\nc\r\nu\r\nd2\r\na2\r\n")
             << QStringList{"d|a|b|t| 1 |c|u", "d2|a2|||||"};
@@ -297,6 +300,40 @@ private slots:
             QVERIFY(store::save_index(shared()).ok);
             QCOMPARE(bytes(app + store::index_file), file);
         }
+    }
+
+    // The code page writes some characters two ways; the table compares names
+    // as the characters they are, whichever way the file wrote them.
+    void a_character_written_two_ways_is_one_name_data()
+    {
+        QTest::addColumn<QString>("bunrui1");
+        QTest::addColumn<QString>("bunrui2");
+        QTest::addColumn<QList<bool>>("passing");
+        QTest::newRow("small roman one, IBM and NEC forms") << "ⅰ" << "" << QList<bool>{true, true, false};
+        QTest::newRow("not sign, JIS, IBM and NEC forms") << "" << "￢" << QList<bool>{true, true, true};
+        QTest::newRow("both names") << "ⅰ" << "￢" << QList<bool>{true, true, false};
+        QTest::newRow("a plain name") << "i" << "" << QList<bool>{false, false, true};
+        QTest::newRow("a name the code page cannot hold") << "😀" << "" << QList<bool>{false, false, false};
+    }
+    void a_character_written_two_ways_is_one_name()
+    {
+        QFETCH(QString, bunrui1);
+        QFETCH(QString, bunrui2);
+        QFETCH(QList<bool>, passing);
+        put(app + store::index_file, QByteArray("2001/01/01\r\n\xfa\x40\r\n\x81\xca\r\nt1\r\n 1 \r\nc\r\nu\r\n"
+                                                "2001/01/01\r\n\xee\xef\r\n\xfa\x54\r\nt2\r\n 2 \r\nc\r\nu\r\n"
+                                                "2001/01/01\r\ni\r\n\xee\xf9\r\nt3\r\n 3 \r\nc\r\nu\r\n"));
+        const shared_state& s = shared();
+        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+        const store::category_filter filter(bunrui1, bunrui2);
+        QList<bool> passed, by_text;
+        for (int i = 1; i <= s.memo_total; ++i) {
+            passed << filter.passes(s.memo_table, size_t(i));
+            const memo_rec m = s.memo_table[size_t(i)];
+            by_text << ((bunrui1.isEmpty() || m.bunrui1 == bunrui1) && (bunrui2.isEmpty() || m.bunrui2 == bunrui2));
+        }
+        QCOMPARE(passed, passing);
+        QCOMPARE(by_text, passing);
     }
 
     // The index read ahead while the windows are made is the index read at
@@ -387,6 +424,13 @@ private slots:
         put(app + store::index_file, lines(ls));
         const store::index_read r = store::load_index(app + store::index_file, shared());
         QVERIFY(r.error.contains(QDir::toNativeSeparators(app + store::index_file)));
+        QCOMPARE(shared().memo_total, 0);
+
+        // Too many bytes, refused before a byte is read.
+        QFile huge(app + store::index_file);
+        QVERIFY(huge.resize(store::max_index_bytes));
+        const store::index_read h = store::load_index(app + store::index_file, shared());
+        QVERIFY(h.error.contains(QStringLiteral("大きすぎる")));
         QCOMPARE(shared().memo_total, 0);
 
         QStringList names;
@@ -513,6 +557,10 @@ private slots:
                                                << QStringList{"a", "a"} << QStringList{"1", "0"};
         QTest::newRow("empty date last") << QStringList{"", "1999/01/01"} << QStringList{"a", "a"}
                                          << QStringList{"1", "0"};
+        // Code page order is not character order: Greek comes after kana there.
+        QTest::newRow("dates that are not ASCII compare as characters")
+            << QStringList{"Α", "あ", "２０００/01/01", "2000/01/01"} << QStringList{"a", "a", "a", "a"}
+            << QStringList{"2", "1", "0", "3"};
         QTest::newRow("ties keep their order") << QStringList{"2000/01/01", "2000/01/01", "2000/01/01"}
                                                << QStringList{"x", "x", "x"} << QStringList{"0", "1", "2"};
     }
