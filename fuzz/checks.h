@@ -19,9 +19,12 @@ inline void check_index(const uint8_t* data, size_t size)
     FUZZ_CHECK(s.memo_total >= 0 && s.memo_total <= memo_capacity);
     if (r.error.isEmpty()) {
         // No memo is dropped: every started record is taken.
-        const qsizetype lines = store::read_line_file(path).lines.size();
-        FUZZ_CHECK(s.memo_total == (lines + 6) / 7);
+        const QStringList lines = store::read_line_file(path).lines;
+        FUZZ_CHECK(s.memo_total == (lines.size() + 6) / 7);
         FUZZ_CHECK(s.last_memo_no.numeric() >= 0);
+        // Whole records are written back as they were read.
+        if (lines.size() % 7 == 0)
+            FUZZ_CHECK(store::index_lines(s) == lines);
     }
 }
 

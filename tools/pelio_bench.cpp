@@ -554,8 +554,9 @@ std::vector<figure> trash_figures(const QString& app_dir, int runs)
         // The new memo is taken back in memory; the restore rewrites the index.
         const int k = store::find_memo(s, s.last_memo_no.joined());
         store::remove_file(store::memo_text_path(dir, s.last_memo_no));
-        for (int i = k; i < s.memo_total; ++i)
-            s.memo_table.ids()[size_t(i)] = s.memo_table.ids()[size_t(i) + 1];
+        std::vector<store::memo_versions::id>& ids = s.memo_table.reorder();
+        ids.erase(ids.begin() + k);
+        ids.push_back(0);
         s.memo_total -= 1;
 
         const std::vector<store::trashed_memo> trash = store::read_trash(dir).memos;
@@ -808,9 +809,11 @@ int main(int argc, char* argv[])
         shared_state& t = shared();
         const int total = t.memo_total;
         const std::vector<store::memo_versions::id> snapshot = t.memo_table.ids();
+        // The table as the program keeps it between saves: in order, and known to be.
         auto restore = [&] {
-            t.memo_table.ids() = snapshot;
+            t.memo_table.reorder() = snapshot;
             t.memo_total = total;
+            store::sort_memo_table(t);
             t.edit_mode = edit_mode::sinki;
         };
         // Notebooks hold memos dated after today: the new memo is dated after

@@ -104,6 +104,9 @@ struct decode_tables {
     char16_t singles[256];
     std::vector<char16_t> pairs;   // 256 per lead byte; 0 when the pair is invalid
     int lead_index[256];
+    // The character has no other form (written_one_way).
+    bool single_one_way[256];
+    std::vector<bool> pair_one_way;
     bool ascii_plain = true;       // bytes below 0x80 are the same units
 
     // Decodes one short sequence; the units made and whether the converter
@@ -152,6 +155,18 @@ struct decode_tables {
                     pairs[size_t(lead_index[b]) * 256 + size_t(t)] = u[0];
             }
         }
+        std::vector<quint8> forms(0x10000, 0);
+        for (int b = 0; b < 256; ++b)
+            if (kinds[b] == single)
+                ++forms[singles[b]];
+        for (const char16_t u : pairs)
+            if (u != 0)
+                ++forms[u];
+        for (int b = 0; b < 256; ++b)
+            single_one_way[b] = kinds[b] == single && forms[singles[b]] == 1;
+        pair_one_way.resize(pairs.size());
+        for (size_t i = 0; i < pairs.size(); ++i)
+            pair_one_way[i] = pairs[i] != 0 && forms[pairs[i]] == 1;
     }
 };
 
@@ -212,6 +227,25 @@ qsizetype widen_ascii(const uchar* in, qsizetype n, char16_t* out)
 }
 
 } // namespace
+
+bool written_one_way(const char* bytes, qsizetype n)
+{
+    const decode_tables& t = tables();
+    const uchar* in = reinterpret_cast<const uchar*>(bytes);
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar b = in[i];
+        if (t.kinds[b] == decode_tables::single) {
+            if (!t.single_one_way[b])
+                return false;
+        } else if (t.kinds[b] == decode_tables::lead && i + 1 < n &&
+                   t.pair_one_way[size_t(t.lead_index[b]) * 256 + in[i + 1]]) {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 qsizetype decode_to(const char* bytes, qsizetype n, char16_t* dst)
 {

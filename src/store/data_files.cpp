@@ -316,12 +316,8 @@ QStringList index_lines(const shared_state& s)
 QByteArray index_bytes_of(const shared_state& s)
 {
     const memo_versions& v = *s.memo_table.versions();
-    qsizetype size = 0;
-    for (int i = 1; i <= s.memo_total; ++i)
-        for (int k = 0; k < index_fields; ++k)
-            size += s.memo_table.bytes(size_t(i), index_field(k)).size() + 2;
     QByteArray out;
-    out.reserve(size);
+    out.reserve(qsizetype(s.memo_total) * 128);   // most records are shorter
     for (int i = 1; i <= s.memo_total; ++i)
         v.append_lines(s.memo_table.ids()[size_t(i)], out);
     return out;

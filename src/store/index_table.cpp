@@ -121,6 +121,9 @@ void prefetch_index(const QString& path)
         return;
     p.path = path;
     p.result = std::async(std::launch::async, [path] {
+        // The decoder's tables are made here, off the windows' thread, before
+        // the category files and the first rows need them.
+        cp932::decode(QByteArrayLiteral("\x82\xa0"));
         prefetched r;
         r.before = state_of(path);
         r.text = read_now(path);
@@ -230,7 +233,7 @@ void take_index_bytes(index_bytes&& file, qsizetype records, shared_state& s)
     const qsizetype n = file.size;
     const char* p = file.bytes.get();
     memo_versions& versions = *s.memo_table.versions();
-    std::vector<memo_versions::id>& ids = s.memo_table.ids();
+    std::vector<memo_versions::id>& ids = s.memo_table.reorder();
     if (file.bytes)
         versions.keep(std::move(file.bytes));
     double highest = s.last_memo_no.numeric();
@@ -242,6 +245,7 @@ void take_index_bytes(index_bytes&& file, qsizetype records, shared_state& s)
         size[k] = std::uint32_t(end - start);
         if (k == index_fields - 1) {
             ids[size_t(line / index_fields + 1)] = versions.add_read(p, at, size);
+            std::fill(std::begin(at), std::end(at), 0u);
             std::fill(std::begin(size), std::end(size), 0u);
         }
         if (k == int(index_field::memo_no)) {

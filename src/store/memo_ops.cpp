@@ -37,15 +37,38 @@ int find_memo(const shared_state& s, const QString& cell)
     return 0;
 }
 
-bool newer(const memo_versions& v, memo_versions::id a, memo_versions::id b)
+void sort_memo_table(shared_state& s) { sort_memo_table_tracked(s); }
+
+namespace {
+
+// Every record of the table sorted, ties settled by from[]; returns where each was before.
+std::vector<int> sort_all(shared_state& s, const std::vector<int>& from)
 {
-    const int d = compare_text(v.bytes(a, index_field::date), v.bytes(b, index_field::date));
-    if (d != 0)
-        return d > 0;
-    return compare_text(v.bytes(a, index_field::created), v.bytes(b, index_field::created)) > 0;
+    const int n = s.memo_total;
+    const memo_versions& v = *s.memo_table.versions();
+    std::vector<memo_versions::id>& table = s.memo_table.reorder();
+    std::vector<int> place(size_t(n) + 1);
+    for (int i = 1; i <= n; ++i)
+        place[size_t(i)] = i;
+    std::sort(place.begin() + 1, place.end(), [&](int a, int b) {
+        const memo_versions::id x = table[size_t(a)], y = table[size_t(b)];
+        if (v.newer(x, y))
+            return true;
+        if (v.newer(y, x))
+            return false;
+        return from[size_t(a)] < from[size_t(b)];
+    });
+    std::vector<memo_versions::id> sorted(size_t(n) + 1);
+    std::vector<int> sorted_from(size_t(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        sorted[size_t(i)] = table[size_t(place[size_t(i)])];
+        sorted_from[size_t(i)] = from[size_t(place[size_t(i)])];
+    }
+    std::copy(sorted.begin() + 1, sorted.end(), table.begin() + 1);
+    return sorted_from;
 }
 
-void sort_memo_table(shared_state& s) { sort_memo_table_tracked(s); }
+} // namespace
 
 std::vector<int> sort_memo_table_tracked(shared_state& s, int changed)
 {
@@ -54,10 +77,12 @@ std::vector<int> sort_memo_table_tracked(shared_state& s, int changed)
     // record's earlier position, which settles ties as a stable sort would.
     const int n = s.memo_total;
     const memo_versions& v = *s.memo_table.versions();
-    auto is_newer = [&v](memo_versions::id a, memo_versions::id b) { return newer(v, a, b); };
+    auto is_newer = [&v](memo_versions::id a, memo_versions::id b) { return v.newer(a, b); };
     std::vector<int> from(size_t(n) + 1);
     std::iota(from.begin(), from.end(), 0);
-    auto table = s.memo_table.ids().begin();
+    // After a save in a table sorted before, only the saved memo is out of place.
+    const bool rest_in_order = s.memo_table.in_order_but(size_t(n), size_t(changed >= 1 ? changed : n));
+    auto table = s.memo_table.reorder().begin();
     auto first = table + 1;
     auto last = first + n;
     auto move_record = [&](int to, int at) {
@@ -72,7 +97,7 @@ std::vector<int> sort_memo_table_tracked(shared_state& s, int changed)
 
     // A save leaves the table in order but for the memo at its end: move the
     // few records after the ordered part into place instead of sorting all.
-    const int ordered_end = int(std::is_sorted_until(first, last, is_newer) - table);
+    const int ordered_end = rest_in_order ? std::max(n, 1) : int(std::is_sorted_until(first, last, is_newer) - table);
     if (n + 1 - ordered_end <= 8) {
         for (int at = ordered_end; at <= n; ++at) {
             const memo_versions::id m = table[at];
@@ -82,34 +107,19 @@ std::vector<int> sort_memo_table_tracked(shared_state& s, int changed)
                 ++lo;
             move_record(lo, at);
         }
+        s.memo_table.mark_in_order(size_t(n));
         return from;
     }
 
-    std::vector<int> place(size_t(n) + 1);
-    for (int i = 1; i <= n; ++i)
-        place[size_t(i)] = i;
-    std::sort(place.begin() + 1, place.end(), [&](int a, int b) {
-        const memo_versions::id x = table[a], y = table[b];
-        if (newer(v, x, y))
-            return true;
-        if (newer(v, y, x))
-            return false;
-        return from[size_t(a)] < from[size_t(b)];
-    });
-    std::vector<memo_versions::id> sorted(size_t(n) + 1);
-    std::vector<int> sorted_from(size_t(n) + 1);
-    for (int i = 1; i <= n; ++i) {
-        sorted[size_t(i)] = table[place[size_t(i)]];
-        sorted_from[size_t(i)] = from[size_t(place[size_t(i)])];
-    }
-    std::copy(sorted.begin() + 1, sorted.end(), first);
+    std::vector<int> sorted_from = sort_all(s, from);
+    s.memo_table.mark_in_order(size_t(n));
     return sorted_from;
 }
 
 void unsort_memo_table(shared_state& s, const std::vector<int>& from)
 {
     const int n = int(from.size()) - 1;
-    std::vector<memo_versions::id>& ids = s.memo_table.ids();
+    std::vector<memo_versions::id>& ids = s.memo_table.reorder();
     std::vector<memo_versions::id> earlier(size_t(n) + 1);
     for (int i = 1; i <= n; ++i)
         earlier[size_t(from[size_t(i)])] = ids[size_t(i)];

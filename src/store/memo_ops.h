@@ -18,9 +18,6 @@ struct category_filter {
 // Position (1-based) of the first memo whose joined number equals the grid's
 // hidden cell text; 0 when there is none.
 int find_memo(const shared_state& s, const QString& memo_no_cell);
-// Whether version a comes before b in the table: a later date, or for one
-// date a later creation.
-bool newer(const memo_versions& v, memo_versions::id a, memo_versions::id b);
 // Newest date first, for one date newest created first, ties in earlier order.
 void sort_memo_table(shared_state& s);
 // The same sort, told which record a correction changed (0 for none), and

@@ -16,24 +16,6 @@ QString decoded(QByteArrayView b)
     return s;
 }
 
-bool ascii(QByteArrayView b)
-{
-    for (const char c : b)
-        if (uchar(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// Bytes that may belong to a character the code page also writes another
-// way (NEC row 13, the IBM extensions in both their places, the user area).
-bool may_be_written_twice(QByteArrayView b)
-{
-    for (const char c : b)
-        if (uchar(c) == 0x87 || uchar(c) >= 0xED)
-            return true;
-    return false;
-}
-
 bool same_bytes(QByteArrayView a, QByteArrayView b)
 {
     return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
@@ -45,19 +27,32 @@ bool same_text(QByteArrayView a, QByteArrayView b)
 {
     if (same_bytes(a, b))
         return true;
-    if (!may_be_written_twice(a) && !may_be_written_twice(b))
+    if (cp932::written_one_way(a.data(), a.size()) && cp932::written_one_way(b.data(), b.size()))
         return false;
     return decoded(a) == decoded(b);
 }
 
 int compare_text(QByteArrayView a, QByteArrayView b)
 {
-    if (ascii(a) && ascii(b)) {
-        const int c = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
-        if (c != 0 || a.size() == b.size())
-            return c;
-        return a.size() < b.size() ? -1 : 1;
+    // Up to the first difference, as long as every byte so far is ASCII, the
+    // bytes order as the characters do.
+    const qsizetype n = std::min(a.size(), b.size());
+    const uchar* x = reinterpret_cast<const uchar*>(a.data());
+    const uchar* y = reinterpret_cast<const uchar*>(b.data());
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 p, q;
+        std::memcpy(&p, x + i, 8);
+        std::memcpy(&q, y + i, 8);
+        if (p != q || (p & 0x8080808080808080ull) != 0)
+            break;
     }
+    while (i < n && x[i] == y[i] && x[i] < 0x80)
+        ++i;
+    if (i == n)
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    if (x[i] < 0x80 && y[i] < 0x80)
+        return x[i] < y[i] ? -1 : 1;
     return QString::compare(decoded(a), decoded(b));
 }
 
@@ -134,6 +129,19 @@ memo_versions::id memo_versions::add_read(const char* base, const std::uint32_t 
     return count_ - 1;
 }
 
+bool memo_versions::newer(id a, id b) const
+{
+    const version& x = at(a);
+    const version& y = at(b);
+    auto field = [](const version& r, index_field f) {
+        return QByteArrayView(r.base + r.at[int(f)], qsizetype(r.size[int(f)]));
+    };
+    const int d = compare_text(field(x, index_field::date), field(y, index_field::date));
+    if (d != 0)
+        return d > 0;
+    return compare_text(field(x, index_field::created), field(y, index_field::created)) > 0;
+}
+
 bool memo_versions::number_given(id v) const { return at(v).size[int(index_field::memo_no)] & given_number; }
 
 QByteArrayView memo_versions::bytes(id v, index_field f) const
@@ -177,6 +185,18 @@ memo_rec memo_versions::record(id v) const
 
 void memo_versions::append_lines(id v, QByteArray& out) const
 {
+    // A record read from lines that end in CR LF (the only two-byte line end)
+    // is copied as it lies in the file.
+    const version& r = at(v);
+    bool as_read = !number_given(v);
+    for (int k = 0; as_read && k + 1 < index_fields; ++k)
+        as_read = r.at[k + 1] == r.at[k] + r.size[k] + 2;
+    if (as_read) {
+        const int last = index_fields - 1;
+        out.append(r.base + r.at[0], qsizetype(r.at[last] + r.size[last] - r.at[0]));
+        out.append("\r\n", 2);
+        return;
+    }
     for (int k = 0; k < index_fields; ++k) {
         const auto f = index_field(k);
         if (f == index_field::memo_no && number_given(v))

@@ -55,6 +55,9 @@ public:
     QString text(id v, index_field f) const;   // the memo number joined
     vvalue memo_no(id v) const;
     memo_rec record(id v) const;
+    // Whether a comes before b in the table: a later date, or for one date a
+    // later creation (texts compared as QString::compare compares them).
+    bool newer(id a, id b) const;
     // The version's seven lines, each ended by CR LF, as the index file holds them.
     void append_lines(id v, QByteArray& out) const;
 
@@ -92,7 +95,13 @@ public:
 
     // The decoded record; a value, so that a change goes through set().
     const memo_rec operator[](size_t i) const { return v_->record(ids_[i]); }
-    void set(size_t i, const memo_rec& m) { ids_[i] = v_->add(m); }
+    void set(size_t i, const memo_rec& m)
+    {
+        ids_[i] = v_->add(m);
+        if (changed_ != 0 && changed_ != i)
+            ordered_ = 0;
+        changed_ = i;
+    }
     // Changes the record at i through f(memo_rec&).
     template <class F> void change(size_t i, F&& f)
     {
@@ -105,14 +114,36 @@ public:
     vvalue memo_no(size_t i) const { return v_->memo_no(ids_[i]); }
     size_t size() const { return ids_.size(); }
 
-    // The versions in table order, for moving records without decoding them.
-    std::vector<memo_versions::id>& ids() { return ids_; }
+    // The versions in table order.
     const std::vector<memo_versions::id>& ids() const { return ids_; }
+    // The same, to move records without decoding them; forgets the order.
+    std::vector<memo_versions::id>& reorder()
+    {
+        ordered_ = 0;
+        return ids_;
+    }
     const std::shared_ptr<memo_versions>& versions() const { return v_; }
+
+    // What the sort knows of the order, so that a save need not check all of
+    // it: positions 1..n were put in order, and at most one was set since.
+    void mark_in_order(size_t n)
+    {
+        ordered_ = n;
+        changed_ = 0;
+    }
+    // Whether positions 1..n but `but` are in order by what is known.
+    bool in_order_but(size_t n, size_t but) const
+    {
+        if (changed_ != 0 && changed_ != but)
+            return false;
+        return ordered_ >= n || (ordered_ + 1 == n && but == n);
+    }
 
 private:
     std::shared_ptr<memo_versions> v_;
     std::vector<memo_versions::id> ids_;
+    size_t ordered_ = 0;
+    size_t changed_ = 0;
 };
 
 } // namespace store

@@ -210,7 +210,7 @@ struct tables_before {
     void restore(shared_state& s) const
     {
         unsort_memo_table(s, sorted_from);
-        s.memo_table.ids()[size_t(changed)] = record;
+        s.memo_table.reorder()[size_t(changed)] = record;
         s.memo_total = memo_total;
         s.last_memo_no = last_memo_no;
         s.bunrui1_count = bunrui1_count;

@@ -1,7 +1,6 @@
 #include "trash.h"
 
 #include "memo_files.h"
-#include "memo_ops.h"
 #include "save_memo.h"
 
 #include <QDir>
@@ -401,7 +400,7 @@ QByteArray index_without(const shared_state& s, const std::vector<int>& position
 
 void drop_from_table(shared_state& s, const std::vector<int>& positions)
 {
-    std::vector<memo_versions::id>& ids = s.memo_table.ids();
+    std::vector<memo_versions::id>& ids = s.memo_table.reorder();
     int p = 0, kept = 0;
     for (int i = 1; i <= s.memo_total; ++i) {
         if (p < int(positions.size()) && positions[size_t(p)] == i) {
@@ -523,7 +522,7 @@ std::vector<memo_versions::id> merge_order(shared_state& s, const std::vector<me
     int i = 1;
     size_t j = 0;
     while (i <= total || j < back.size()) {
-        if (j < back.size() && (i > total || newer(v, back[j], s.memo_table.ids()[size_t(i)])))
+        if (j < back.size() && (i > total || v.newer(back[j], s.memo_table.ids()[size_t(i)])))
             order.push_back(back[j++]);
         else
             order.push_back(s.memo_table.ids()[size_t(i++)]);
@@ -541,7 +540,7 @@ QByteArray index_in_order(const shared_state& s, const std::vector<memo_versions
 
 void take_in_order(shared_state& s, const std::vector<memo_versions::id>& order)
 {
-    std::copy(order.begin(), order.end(), s.memo_table.ids().begin() + 1);
+    std::copy(order.begin(), order.end(), s.memo_table.reorder().begin() + 1);
     s.memo_total = int(order.size());
 }
 

@@ -637,6 +637,50 @@ private slots:
             QCOMPARE(s.memo_table[size_t(i)].title, QString::number(i));
     }
 
+    // A save sorts only its own memo when the rest is known to be in order;
+    // a run of saves, corrections and other moves must still give the order
+    // of a whole stable sort.
+    void saves_keep_the_order_of_a_whole_sort()
+    {
+        shared_state& s = shared();
+        std::vector<memo_rec> expected;   // the table in its right order
+        auto by_date = [](const memo_rec& a, const memo_rec& b) {
+            return a.date != b.date ? a.date > b.date : a.created > b.created;
+        };
+        quint32 seed = 7;
+        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+        auto date = [&] { return QStringLiteral("2000/01/%1").arg(int(next() % 9) + 1, 2, 10, QLatin1Char('0')); };
+        for (int step = 0; step < 300; ++step) {
+            const int kind = int(next() % 10);
+            int changed = 0;
+            if (kind < 5 || s.memo_total == 0) {
+                const memo_rec m = memo(date(), QStringLiteral("c%1").arg(step, 3, 10, QLatin1Char('0')),
+                                        QString::number(step));
+                s.memo_table.set(size_t(++s.memo_total), m);
+                expected.push_back(m);
+            } else if (kind < 9) {
+                changed = 1 + int(next() % quint32(s.memo_total));
+                const QString title = s.memo_table[size_t(changed)].title;
+                const QString new_date = date();
+                s.memo_table.change(size_t(changed), [&](memo_rec& m) { m.date = new_date; });
+                for (memo_rec& m : expected)
+                    if (m.title == title)
+                        m.date = new_date;
+            } else {
+                // Another move (a deletion, a restore) forgets what the sort knew.
+                std::swap(s.memo_table.reorder()[1], s.memo_table.reorder()[size_t(s.memo_total)]);
+            }
+            store::sort_memo_table_tracked(s, changed);
+            std::stable_sort(expected.begin(), expected.end(), by_date);
+            QStringList got, want;
+            for (int i = 1; i <= s.memo_total; ++i) {
+                got << s.memo_table[size_t(i)].title;
+                want << expected[size_t(i - 1)].title;
+            }
+            QCOMPARE(got, want);
+        }
+    }
+
     void a_new_memo_clears_files_left_under_its_number()
     {
         // A crash after a memo's files were written but before the index was
