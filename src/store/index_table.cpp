@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cerrno>
 #include <future>
 #include <mutex>
@@ -57,6 +60,25 @@ struct mapped {
 std::atomic<qsizetype> kept_bytes{0};
 
 inline bool line_end(char c) { return c == '\r' || c == '\n'; }
+
+// The first CR or LF at or after i, or n; sixteen bytes at a time, since
+// start-up goes through every line of the index.
+qsizetype next_line_end(const char* p, qsizetype i, qsizetype n)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (found != 0)
+            return i + __builtin_ctz(unsigned(found));
+    }
+#endif
+    while (i < n && !line_end(p[i]))
+        ++i;
+    return i;
+}
 
 // Reads the open file into `to`, at most n bytes, and sets n to the bytes
 // read (fewer when the file shrank meanwhile); an error text or empty.
@@ -217,9 +239,7 @@ index_bytes read_now(const QString& path)
 qsizetype count_lines(const char* p, qsizetype n)
 {
     qsizetype lines = 0, start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!line_end(p[i]))
-            continue;
+    for (qsizetype i = 0; (i = next_line_end(p, i, n)) < n; ++i) {
         ++lines;
         if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
             ++i;
@@ -257,9 +277,7 @@ void take_index_bytes(index_bytes&& file, qsizetype records, shared_state& s)
         }
         ++line;
     };
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!line_end(p[i]))
-            continue;
+    for (qsizetype i = 0; (i = next_line_end(p, i, n)) < n; ++i) {
         take(i);
         if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
             ++i;

@@ -2,7 +2,10 @@
 
 #include "cp932.h"
 
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace store {
 namespace {
@@ -80,8 +83,17 @@ memo_versions::memo_versions() { make() = version{"", {}, {}}; }
 
 memo_versions::version& memo_versions::make()
 {
-    if ((count_ >> chunk_bits) == chunks_.size())
-        chunks_.push_back(std::make_unique<version[]>(size_t(1) << chunk_bits));
+    if ((count_ >> chunk_bits) == chunks_.size()) {
+        constexpr size_t n = size_t(1) << chunk_bits;
+        chunks_.push_back(std::unique_ptr<version[]>(new version[n]));
+        // Its pages made in one call: a fault for each costs more than filling them.
+        const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        const auto at = reinterpret_cast<std::uintptr_t>(chunks_.back().get());
+        const auto begin = (at + page - 1) & ~(page - 1);
+        const auto end = (at + n * sizeof(version)) & ~(page - 1);
+        if (end > begin)
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
     ++count_;
     return chunks_[(count_ - 1) >> chunk_bits][(count_ - 1) & ((1u << chunk_bits) - 1)];
 }
