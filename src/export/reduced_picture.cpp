@@ -2,7 +2,6 @@
 
 #include "pictures/decoder.h"
 
-
 namespace export_picture {
 
 QSize fitted(QSize natural, int max_side)

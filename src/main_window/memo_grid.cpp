@@ -2,7 +2,6 @@
 
 #include <QScrollBar>
 
-
 memo_grid_model::memo_grid_model(QObject* parent) : QAbstractTableModel(parent) {}
 
 int memo_grid_model::rowCount(const QModelIndex& parent) const

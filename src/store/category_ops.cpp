@@ -2,6 +2,7 @@
 
 #include "cp932.h"
 #include "memo_files.h"
+#include "memo_ops.h"
 #include "trash.h"
 
 namespace store {
@@ -25,7 +26,6 @@ QStringList category_names(const shared_state& s, int level)
         names.append(list[size_t(i)]);
     return names;
 }
-
 
 result save_category(const shared_state& s, int level) { return level == 2 ? save_bunrui2(s) : save_bunrui1(s); }
 
@@ -93,10 +93,10 @@ category_memo_deletion delete_memos_of_category(shared_state& s, int level, cons
 {
     category_memo_deletion d;
     std::vector<int> positions;
-    const cp932::encoded wanted = cp932::encode(name);
+    const field_text wanted(name);
     const index_field field = level == 2 ? index_field::bunrui2 : index_field::bunrui1;
-    for (int i = 1; wanted.ok() && i <= s.memo_total; ++i)
-        if (same_text(s.memo_table.bytes(size_t(i), field), wanted.bytes))
+    for (int i = 1; i <= s.memo_total; ++i)
+        if (wanted.in(s.memo_table.bytes(size_t(i), field)))
             positions.push_back(i);
     if (positions.empty()) {
         // The index is rewritten all the same, as the command always did.

@@ -292,12 +292,12 @@ qsizetype decode_to(const char* bytes, qsizetype n, char16_t* dst)
     return used;
 }
 
-QString decode(const QByteArray& bytes)
+QString decode(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return {};
     QString out(bytes.size(), Qt::Uninitialized);
-    out.truncate(decode_to(bytes.constData(), bytes.size(), reinterpret_cast<char16_t*>(out.data())));
+    out.truncate(decode_to(bytes.data(), bytes.size(), reinterpret_cast<char16_t*>(out.data())));
     return out;
 }
 

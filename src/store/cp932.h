@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Code page 932 conversion. Bytes that are not valid code page 932 decode to
@@ -14,7 +15,7 @@ struct encoded {
 };
 
 encoded encode(const QString& text);
-QString decode(const QByteArray& bytes);
+QString decode(QByteArrayView bytes);
 // Decodes n bytes into dst, which holds n units at least; returns the units made.
 qsizetype decode_to(const char* bytes, qsizetype n, char16_t* dst);
 inline QString unmappable_chars(const QString& text) { return encode(text).unmappable; }

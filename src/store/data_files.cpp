@@ -315,12 +315,7 @@ QStringList index_lines(const shared_state& s)
 
 QByteArray index_bytes_of(const shared_state& s)
 {
-    const memo_versions& v = *s.memo_table.versions();
-    QByteArray out;
-    out.reserve(qsizetype(s.memo_total) * 128);   // most records are shorter
-    for (int i = 1; i <= s.memo_total; ++i)
-        v.append_lines(s.memo_table.ids()[size_t(i)], out);
-    return out;
+    return s.memo_table.versions()->index_lines(s.memo_table.ids().data() + 1, size_t(s.memo_total));
 }
 
 result save_index(const shared_state& s)

@@ -272,7 +272,7 @@ void take_index_bytes(index_bytes&& file, qsizetype records, shared_state& s)
             const double no = numeric_value(QByteArrayView(p + start, end - start));
             if (no > highest) {
                 highest = no;
-                s.last_memo_no = vvalue::from_text(cp932::decode(QByteArray(p + start, end - start)));
+                s.last_memo_no = vvalue::from_text(cp932::decode(QByteArrayView(p + start, end - start)));
             }
         }
         ++line;

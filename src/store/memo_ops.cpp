@@ -7,31 +7,30 @@
 
 namespace store {
 
-category_filter::category_filter(const QString& c1, const QString& c2) : any1(c1.isEmpty()), any2(c2.isEmpty())
+field_text::field_text(const QString& text)
 {
-    const cp932::encoded e1 = cp932::encode(c1), e2 = cp932::encode(c2);
-    name1 = e1.bytes;
-    name2 = e2.bytes;
-    // A name the code page cannot hold is on no memo.
-    none = !e1.ok() || !e2.ok();
+    cp932::encoded e = cp932::encode(text);
+    bytes = std::move(e.bytes);
+    held = e.ok();
+}
+
+category_filter::category_filter(const QString& c1, const QString& c2)
+    : any1(c1.isEmpty()), any2(c2.isEmpty()), name1(c1), name2(c2)
+{
 }
 
 bool category_filter::passes(const memo_records& t, size_t i) const
 {
-    if (none)
-        return false;
-    return (any1 || same_text(t.bytes(i, index_field::bunrui1), name1)) &&
-           (any2 || same_text(t.bytes(i, index_field::bunrui2), name2));
+    return (any1 || name1.in(t.bytes(i, index_field::bunrui1))) && (any2 || name2.in(t.bytes(i, index_field::bunrui2)));
 }
 
 int find_memo(const shared_state& s, const QString& cell)
 {
-    const cp932::encoded wanted = cp932::encode(cell);
+    const field_text wanted(cell);
     const memo_versions& v = *s.memo_table.versions();
     for (int i = 1; i <= s.memo_total; ++i) {
         const memo_versions::id id = s.memo_table.ids()[size_t(i)];
-        if (v.number_given(id) ? v.text(id, index_field::memo_no) == cell
-                               : wanted.ok() && same_text(v.bytes(id, index_field::memo_no), wanted.bytes))
+        if (v.number_given(id) ? v.text(id, index_field::memo_no) == cell : wanted.in(v.bytes(id, index_field::memo_no)))
             return i;
     }
     return 0;

@@ -7,13 +7,20 @@
 
 namespace store {
 
-// The category filter: an empty filter text lets every name pass. The names
-// are encoded once and compared with the table's bytes.
+// A text compared with fields of the table, encoded once. A text the code
+// page cannot hold is in no field.
+struct field_text {
+    explicit field_text(const QString& text);
+    bool in(QByteArrayView field) const { return held && same_text(field, bytes); }
+    QByteArray bytes;
+    bool held;
+};
+// The category filter: an empty filter text lets every name pass.
 struct category_filter {
     category_filter(const QString& combo1_text, const QString& combo2_text);
     bool passes(const memo_records& t, size_t i) const;
-    bool any1, any2, none = false;
-    QByteArray name1, name2;
+    bool any1, any2;
+    field_text name1, name2;
 };
 // Position (1-based) of the first memo whose joined number equals the grid's
 // hidden cell text; 0 when there is none.

@@ -8,31 +8,13 @@
 #include <unistd.h>
 
 namespace store {
-namespace {
-
-QString decoded(QByteArrayView b)
-{
-    if (b.isEmpty())
-        return {};
-    QString s(b.size(), Qt::Uninitialized);
-    s.truncate(cp932::decode_to(b.data(), b.size(), reinterpret_cast<char16_t*>(s.data())));
-    return s;
-}
-
-bool same_bytes(QByteArrayView a, QByteArrayView b)
-{
-    return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
-}
-
-} // namespace
-
 bool same_text(QByteArrayView a, QByteArrayView b)
 {
-    if (same_bytes(a, b))
+    if (a == b)
         return true;
     if (cp932::written_one_way(a.data(), a.size()) && cp932::written_one_way(b.data(), b.size()))
         return false;
-    return decoded(a) == decoded(b);
+    return cp932::decode(a) == cp932::decode(b);
 }
 
 int compare_text(QByteArrayView a, QByteArrayView b)
@@ -56,27 +38,13 @@ int compare_text(QByteArrayView a, QByteArrayView b)
         return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
     if (x[i] < 0x80 && y[i] < 0x80)
         return x[i] < y[i] ? -1 : 1;
-    return QString::compare(decoded(a), decoded(b));
+    return QString::compare(cp932::decode(a), cp932::decode(b));
 }
 
 double numeric_value(QByteArrayView b)
 {
-    // The stored form " 12 " without a string of its own.
-    qint64 whole = 0;
-    int digits = 0;
-    for (const char c : b) {
-        if (c == ' ' || c == '\t') {
-            if (digits > 0)
-                break;
-        } else if (c >= '0' && c <= '9' && digits < 15) {
-            whole = whole * 10 + (c - '0');
-            ++digits;
-        } else {
-            digits = -1;
-            break;
-        }
-    }
-    return digits > 0 ? double(whole) : ::numeric_value(decoded(b));
+    const double stored = stored_whole_number(b);
+    return stored >= 0 ? stored : ::numeric_value(cp932::decode(b));
 }
 
 memo_versions::memo_versions() { make() = version{"", {}, {}}; }
@@ -168,7 +136,7 @@ QByteArrayView memo_versions::bytes(id v, index_field f) const
 vvalue memo_versions::memo_no(id v) const
 {
     if (!number_given(v))
-        return vvalue::from_text(decoded(bytes(v, index_field::memo_no)));
+        return vvalue::from_text(cp932::decode(bytes(v, index_field::memo_no)));
     const version& r = at(v);
     double n = 0;
     std::memcpy(&n, r.base + r.at[int(index_field::memo_no)], sizeof n);
@@ -179,7 +147,7 @@ QString memo_versions::text(id v, index_field f) const
 {
     if (f == index_field::memo_no)
         return memo_no(v).joined();
-    return decoded(bytes(v, f));
+    return cp932::decode(bytes(v, f));
 }
 
 memo_rec memo_versions::record(id v) const
@@ -217,6 +185,15 @@ void memo_versions::append_lines(id v, QByteArray& out) const
             out += bytes(v, f);
         out += "\r\n";
     }
+}
+
+QByteArray memo_versions::index_lines(const id* versions, size_t n) const
+{
+    QByteArray out;
+    out.reserve(qsizetype(n) * 128);   // most records are shorter
+    for (size_t i = 0; i < n; ++i)
+        append_lines(versions[i], out);
+    return out;
 }
 
 memo_records::memo_records(size_t positions) : v_(std::make_shared<memo_versions>()), ids_(positions, 0) {}

@@ -58,8 +58,10 @@ public:
     // Whether a comes before b in the table: a later date, or for one date a
     // later creation (texts compared as QString::compare compares them).
     bool newer(id a, id b) const;
-    // The version's seven lines, each ended by CR LF, as the index file holds them.
-    void append_lines(id v, QByteArray& out) const;
+    // The index file's bytes for the n versions at `versions`, in this order:
+    // seven lines each, ended by CR LF.
+    QByteArray index_lines(const id* versions, size_t n) const;
+    QByteArray index_lines(const std::vector<id>& versions) const { return index_lines(versions.data(), versions.size()); }
 
 private:
     struct version {
@@ -68,6 +70,8 @@ private:
         std::uint32_t size[index_fields];   // memo_no's top bit: a number given in this run
     };
     static constexpr std::uint32_t given_number = 0x80000000u;
+    // The version's seven lines, each ended by CR LF.
+    void append_lines(id v, QByteArray& out) const;
     static constexpr int chunk_bits = 10;
     version& make();
     const version& at(id v) const { return chunks_[v >> chunk_bits][v & ((1u << chunk_bits) - 1)]; }

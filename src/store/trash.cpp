@@ -384,32 +384,19 @@ struct trash_move {
     }
 };
 
-QByteArray index_without(const shared_state& s, const std::vector<int>& positions)
+// The table's versions but those at these positions (ascending), in order.
+std::vector<memo_versions::id> kept_versions(const shared_state& s, const std::vector<int>& positions)
 {
-    const memo_versions& v = *s.memo_table.versions();
-    QByteArray index;
+    std::vector<memo_versions::id> kept;
+    kept.reserve(size_t(s.memo_total));
     for (int i = 1, p = 0; i <= s.memo_total; ++i) {
         if (p < int(positions.size()) && positions[size_t(p)] == i) {
             ++p;
             continue;
         }
-        v.append_lines(s.memo_table.ids()[size_t(i)], index);
+        kept.push_back(s.memo_table.ids()[size_t(i)]);
     }
-    return index;
-}
-
-void drop_from_table(shared_state& s, const std::vector<int>& positions)
-{
-    std::vector<memo_versions::id>& ids = s.memo_table.reorder();
-    int p = 0, kept = 0;
-    for (int i = 1; i <= s.memo_total; ++i) {
-        if (p < int(positions.size()) && positions[size_t(p)] == i) {
-            ++p;
-            continue;
-        }
-        ids[size_t(++kept)] = ids[size_t(i)];
-    }
-    s.memo_total = kept;
+    return kept;
 }
 
 // The notebook's names of the moved memos' files go, unless a memo still in
@@ -528,14 +515,6 @@ std::vector<memo_versions::id> merge_order(shared_state& s, const std::vector<me
             order.push_back(s.memo_table.ids()[size_t(i++)]);
     }
     return order;
-}
-
-QByteArray index_in_order(const shared_state& s, const std::vector<memo_versions::id>& order)
-{
-    QByteArray index;
-    for (memo_versions::id o : order)
-        s.memo_table.versions()->append_lines(o, index);
-    return index;
 }
 
 void take_in_order(shared_state& s, const std::vector<memo_versions::id>& order)
@@ -729,7 +708,8 @@ result move_to_trash(shared_state& s, std::vector<int> positions, const std::fun
     if (result r = write_trash(move.app, plan.trash); !r.ok)
         return move.give_up(r);
     step("trash");
-    if (result r = write_bytes(path_of(move.app, index_file), index_without(s, positions)); !r.ok) {
+    const std::vector<memo_versions::id> kept = kept_versions(s, positions);
+    if (result r = write_bytes(path_of(move.app, index_file), s.memo_table.versions()->index_lines(kept)); !r.ok) {
         // The trash as it was; if even that fails, the journal lets the next
         // trash operation take the memos back out of it.
         if (!move.had_trash_index || write_trash(move.app, old_trash).ok)
@@ -739,7 +719,7 @@ result move_to_trash(shared_state& s, std::vector<int> positions, const std::fun
     step("index");
 
     // The index no longer names them: they are in the trash.
-    drop_from_table(s, positions);
+    take_in_order(s, kept);
     raise_counter(s, plan.highest);
     unlink_notebook_names(s, plan.entries, spellings);
     step("done");
@@ -774,7 +754,7 @@ restore_result restore_from_trash(shared_state& s, const std::vector<trashed_mem
         return give_up(r);
     step("files");
     const std::vector<memo_versions::id> order = merge_order(s, plan.restored);
-    if (result r = write_bytes(path_of(app, index_file), index_in_order(s, order)); !r.ok)
+    if (result r = write_bytes(path_of(app, index_file), s.memo_table.versions()->index_lines(order)); !r.ok)
         return give_up(r);
     step("index");
 

@@ -36,25 +36,8 @@ QString number_form(double n)
 
 double numeric_value(const QString& text)
 {
-    // The stored form " 12 " (every memo number of the index at start-up)
-    // is read without a string of its own; anything else as below.
-    qint64 whole = 0;
-    int digits = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u' ' || u == u'\t') {
-            if (digits > 0)
-                break;
-        } else if (u >= u'0' && u <= u'9' && digits < 15) {
-            whole = whole * 10 + (u - u'0');
-            ++digits;
-        } else {
-            digits = -1;
-            break;
-        }
-    }
-    if (digits > 0)
-        return double(whole);
+    if (const double stored = stored_whole_number(text); stored >= 0)
+        return stored;
     // Spaces and tabs are ignored anywhere before the digits end, as the
     // stored " 12 " form needs; parsing stops at the first other character.
     QString s;

@@ -27,3 +27,27 @@ QString number_form(double n);
 QString plain_number(double n);
 // Leading numeric value of a text, surrounding spaces ignored; 0 when there is none.
 double numeric_value(const QString& text);
+
+// The value of a text in the stored form " 12 " (spaces and tabs around up to
+// fifteen digits), read without a string of its own; -1 for any other text,
+// which numeric_value reads. Units are bytes or UTF-16 units alike.
+inline char16_t unit_of(QChar c) { return c.unicode(); }
+inline char16_t unit_of(char c) { return char16_t(uchar(c)); }
+template <class Units> double stored_whole_number(const Units& text)
+{
+    qint64 whole = 0;
+    int digits = 0;
+    for (const auto c : text) {
+        const char16_t u = unit_of(c);
+        if (u == u' ' || u == u'\t') {
+            if (digits > 0)
+                break;
+        } else if (u >= u'0' && u <= u'9' && digits < 15) {
+            whole = whole * 10 + (u - u'0');
+            ++digits;
+        } else {
+            return -1;
+        }
+    }
+    return digits > 0 ? double(whole) : -1;
+}
