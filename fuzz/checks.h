@@ -3,9 +3,9 @@
 // crash, never go beyond its table, drop nothing silently. Shared by the
 // libFuzzer targets and by the test that replays their kept cases.
 #include "fuzz_file.h"
-#include "store/cp932.h"
-#include "store/data_files.h"
-#include "store/image_list.h"
+#include "store/files/cp932.h"
+#include "store/files/data_files.h"
+#include "store/pictures/image_list.h"
 
 namespace fuzz {
 

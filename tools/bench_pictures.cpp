@@ -5,7 +5,7 @@
 #include "pictures/decoder.h"
 #include "pictures/picture_cache.h"
 #include "pictures/picture_loader.h"
-#include "store/geometry.h"
+#include "layout/geometry.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -18,21 +18,21 @@
 #include "pictures/decoder.h"
 #include "pictures/picture_cache.h"
 #include "pictures/picture_loader.h"
-#include "store/cp932.h"
-#include "store/data_files.h"
-#include "store/geometry.h"
-#include "store/index_table.h"
-#include "store/memo_ops.h"
-#include "store/state.h"
+#include "store/files/cp932.h"
+#include "store/files/data_files.h"
+#include "layout/geometry.h"
+#include "store/table/index_table.h"
+#include "store/table/memo_ops.h"
+#include "store/table/state.h"
 
-#include "store/save_memo.h"
-#include "store/memo_files.h"
-#include "store/missing_pictures.h"
-#include "store/path_map.h"
+#include "store/notebook/save_memo.h"
+#include "store/files/memo_files.h"
+#include "store/pictures/missing_pictures.h"
+#include "store/pictures/path_map.h"
 #include "search/f_zenbun.h"
 
-#include "store/backups.h"
-#include "store/trash.h"
+#include "store/files/backups.h"
+#include "store/trash/trash.h"
 #include <unistd.h>
 
 #include <QApplication>

@@ -12,9 +12,9 @@
 
 #include "export/album.h"
 #include "export/reduced_picture.h"
-#include "store/data_files.h"
-#include "store/memo_display.h"
-#include "store/state.h"
+#include "store/files/data_files.h"
+#include "store/notebook/memo_display.h"
+#include "store/table/state.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -16,11 +16,11 @@
 #include "random_source.h"
 #include "camera_photos.h"
 #include "generate_text.h"
-#include "store/data_files.h"
-#include "store/image_list.h"
-#include "store/path_map.h"
-#include "store/memo_ops.h"
-#include "store/state.h"
+#include "store/files/data_files.h"
+#include "store/pictures/image_list.h"
+#include "store/pictures/path_map.h"
+#include "store/table/memo_ops.h"
+#include "store/table/state.h"
 
 #include <QColor>
 #include <QDate>

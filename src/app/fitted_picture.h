@@ -1,6 +1,6 @@
 #pragma once
 #include "pictures/picture.h"
-#include "store/geometry.h"
+#include "layout/geometry.h"
 
 #include <QObject>
 #include <QSize>

@@ -1,6 +1,6 @@
 #include "app/picture_file.h"
 
-#include "store/picture_paths.h"
+#include "store/pictures/picture_paths.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "platform.h"
 
-#include "desktop/desktop_apps.h"
+#include "app/desktop_apps.h"
 
 #include <QApplication>
 #include <QDesktopServices>

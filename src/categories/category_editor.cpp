@@ -4,10 +4,10 @@
 #include "app/platform.h"
 #include "app/text_boxes.h"
 #include "app/twips.h"
-#include "store/category_ops.h"
-#include "store/data_files.h"
-#include "store/state.h"
-#include "store/trash.h"
+#include "store/notebook/category_ops.h"
+#include "store/files/data_files.h"
+#include "store/table/state.h"
+#include "store/trash/trash.h"
 
 #include <QEnterEvent>
 #include <QFrame>

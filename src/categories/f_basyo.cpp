@@ -1,6 +1,6 @@
 #include "categories/f_basyo.h"
 
-#include "store/save_memo.h"
+#include "store/notebook/save_memo.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "app/twips.h"
 #include "editor/f_title.h"
 #include "images/f_picture.h"
-#include "store/category_ops.h"
-#include "store/data_files.h"
-#include "store/editor_layout.h"
-#include "store/memo_display.h"
-#include "store/save_memo.h"
+#include "store/notebook/category_ops.h"
+#include "store/files/data_files.h"
+#include "layout/editor_layout.h"
+#include "store/notebook/memo_display.h"
+#include "store/notebook/save_memo.h"
 
 #include <QComboBox>
 #include <QEnterEvent>

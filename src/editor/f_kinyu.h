@@ -1,8 +1,8 @@
 #pragma once
 #include "app/window_kit.h"
-#include "store/image_list.h"
-#include "store/picker.h"
-#include "store/state.h"
+#include "store/pictures/image_list.h"
+#include "store/pictures/picker.h"
+#include "store/table/state.h"
 
 #include <QDialog>
 #include <QHash>

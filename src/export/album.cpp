@@ -3,9 +3,9 @@
 #include "album_folder.h"
 #include "album_pages.h"
 #include "reduced_picture.h"
-#include "store/data_files.h"
-#include "store/memo_display.h"
-#include "store/picture_paths.h"
+#include "store/files/data_files.h"
+#include "store/notebook/memo_display.h"
+#include "store/pictures/picture_paths.h"
 
 #include <QDateTime>
 #include <QImageReader>

@@ -1,5 +1,5 @@
 #pragma once
-#include "store/state.h"
+#include "store/table/state.h"
 
 #include <QString>
 #include <QStringList>

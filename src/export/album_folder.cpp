@@ -1,6 +1,6 @@
 #include "album_folder.h"
 
-#include "store/data_files.h"
+#include "store/files/data_files.h"
 
 #include <QDir>
 #include <QDirIterator>

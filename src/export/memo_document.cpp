@@ -1,9 +1,9 @@
 #include "memo_document.h"
 
 #include "reduced_picture.h"
-#include "store/data_files.h"
-#include "store/memo_display.h"
-#include "store/picture_paths.h"
+#include "store/files/data_files.h"
+#include "store/notebook/memo_display.h"
+#include "store/pictures/picture_paths.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
-#include "store/memo_display.h"
-#include "store/state.h"
+#include "store/notebook/memo_display.h"
+#include "store/table/state.h"
 
 #include <QFont>
 #include <QString>

@@ -7,8 +7,8 @@
 #include "app/twips.h"
 #include "images/natural_picture.h"
 #include "pictures/picture_loader.h"
-#include "store/data_files.h"
-#include "store/state.h"
+#include "store/files/data_files.h"
+#include "store/table/state.h"
 
 #include <QAction>
 #include <QEvent>

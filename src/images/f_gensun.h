@@ -1,7 +1,7 @@
 #pragma once
 #include "app/window_kit.h"
-#include "store/gensun_geometry.h"
-#include "store/image_list.h"
+#include "layout/gensun_geometry.h"
+#include "store/pictures/image_list.h"
 
 #include <QDialog>
 #include <QStringList>

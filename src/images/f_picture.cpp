@@ -7,10 +7,10 @@
 #include "app/twips.h"
 #include "app/window_kit.h"
 #include "pictures/decoder.h"
-#include "store/data_files.h"
-#include "store/gensun_geometry.h"
-#include "store/picture_names.h"
-#include "store/state.h"
+#include "store/files/data_files.h"
+#include "layout/gensun_geometry.h"
+#include "store/pictures/picture_names.h"
+#include "store/table/state.h"
 
 #include <QApplication>
 #include <QComboBox>

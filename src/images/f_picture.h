@@ -1,6 +1,6 @@
 #pragma once
-#include "store/image_list.h"
-#include "store/picker.h"
+#include "store/pictures/image_list.h"
+#include "store/pictures/picker.h"
 
 #include <QDialog>
 

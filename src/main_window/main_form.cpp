@@ -21,14 +21,14 @@
 #include "search/f_zenbun.h"
 #include "trash/f_gomi.h"
 #include "trash/file_notices.h"
-#include "store/category_ops.h"
-#include "store/data_files.h"
-#include "store/listed_memos.h"
-#include "store/memo_display.h"
-#include "store/missing_pictures.h"
-#include "store/memo_ops.h"
-#include "store/notebook_folder.h"
-#include "store/state.h"
+#include "store/notebook/category_ops.h"
+#include "store/files/data_files.h"
+#include "store/table/listed_memos.h"
+#include "store/notebook/memo_display.h"
+#include "store/pictures/missing_pictures.h"
+#include "store/table/memo_ops.h"
+#include "store/files/notebook_folder.h"
+#include "store/table/state.h"
 
 #include <QAction>
 #include <QCloseEvent>

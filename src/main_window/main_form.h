@@ -1,9 +1,9 @@
 #pragma once
-#include "store/geometry.h"
-#include "store/image_list.h"
-#include "store/notebook.h"
-#include "store/picture_paths.h"
-#include "store/state.h"
+#include "layout/geometry.h"
+#include "store/pictures/image_list.h"
+#include "store/notebook/notebook.h"
+#include "store/pictures/picture_paths.h"
+#include "store/table/state.h"
 
 #include <QHash>
 #include <QMainWindow>

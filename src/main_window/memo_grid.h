@@ -1,5 +1,5 @@
 #pragma once
-#include "store/memo_records.h"
+#include "store/table/memo_records.h"
 
 #include <QAbstractTableModel>
 #include <QString>

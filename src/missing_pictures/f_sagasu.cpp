@@ -4,8 +4,8 @@
 #include "app/twips.h"
 #include "app/window_kit.h"
 #include "missing_pictures/f_folder.h"
-#include "store/data_files.h"
-#include "store/path_map.h"
+#include "store/files/data_files.h"
+#include "store/pictures/path_map.h"
 
 #include <QDir>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 #include "app/window_kit.h"
-#include "store/missing_pictures.h"
-#include "store/picture_paths.h"
+#include "store/pictures/missing_pictures.h"
+#include "store/pictures/picture_paths.h"
 
 #include <QDialog>
 #include <QFuture>

@@ -1,6 +1,6 @@
 #include "picture.h"
 
-#include "store/geometry.h"
+#include "layout/geometry.h"
 
 #include <QFile>
 

@@ -2,11 +2,11 @@
 
 #include "app/platform.h"
 #include "app/twips.h"
-#include "store/data_files.h"
-#include "store/delete_memo.h"
-#include "store/memo_ops.h"
-#include "store/state.h"
-#include "store/trash.h"
+#include "store/files/data_files.h"
+#include "store/notebook/delete_memo.h"
+#include "store/table/memo_ops.h"
+#include "store/table/state.h"
+#include "store/trash/trash.h"
 
 #include <QLabel>
 #include <QPushButton>

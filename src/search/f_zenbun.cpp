@@ -3,8 +3,8 @@
 #include "app/platform.h"
 #include "app/text_boxes.h"
 #include "app/twips.h"
-#include "store/search.h"
-#include "store/state.h"
+#include "store/search/search.h"
+#include "store/table/state.h"
 
 #include <QLabel>
 #include <QLineEdit>

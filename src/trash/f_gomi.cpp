@@ -3,7 +3,7 @@
 #include "app/platform.h"
 #include "app/twips.h"
 #include "app/window_kit.h"
-#include "store/data_files.h"
+#include "store/files/data_files.h"
 #include "trash/file_notices.h"
 
 #include <QAbstractTableModel>

@@ -1,6 +1,6 @@
 #pragma once
-#include "store/state.h"
-#include "store/trash.h"
+#include "store/table/state.h"
+#include "store/trash/trash.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "trash/file_notices.h"
 
 #include "app/platform.h"
-#include "store/data_files.h"
-#include "store/file_guard.h"
-#include "store/trash.h"
+#include "store/files/data_files.h"
+#include "store/files/file_guard.h"
+#include "store/trash/trash.h"
 
 bool show_file_notices(QWidget* parent, shared_state& s, bool offer_reload)
 {

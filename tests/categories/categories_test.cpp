@@ -5,10 +5,10 @@
 #include "common/controls.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
-#include "store/category_ops.h"
-#include "store/cp932.h"
-#include "store/data_files.h"
-#include "store/state.h"
+#include "store/notebook/category_ops.h"
+#include "store/files/cp932.h"
+#include "store/files/data_files.h"
+#include "store/table/state.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers shared by the tests: raw file bytes and CP932 text.
-#include "store/cp932.h"
+#include "store/files/cp932.h"
 
 #include <QByteArray>
 #include <QFile>

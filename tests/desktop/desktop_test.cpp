@@ -3,13 +3,13 @@
 // termination signal taken as the close box.
 #include "app/platform.h"
 #include "common/files.h"
-#include "desktop/desktop_apps.h"
+#include "app/desktop_apps.h"
 #include "desktop/f_tukaikata.h"
 #include "desktop/identity.h"
 #include "desktop/termination.h"
 #include "main_window/main_form.h"
-#include "store/data_files.h"
-#include "store/state.h"
+#include "store/files/data_files.h"
+#include "store/table/state.h"
 
 #include <QAccessible>
 #include <QAction>

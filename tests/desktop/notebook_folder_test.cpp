@@ -1,6 +1,6 @@
 // Which folder holds the notebook, and where the manual is found.
 #include "common/files.h"
-#include "store/notebook_folder.h"
+#include "store/files/notebook_folder.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "common/files.h"
 #include "desktop/identity.h"
 #include "desktop/run_program.h"
-#include "store/notebook_folder.h"
+#include "store/files/notebook_folder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -6,12 +6,12 @@
 #include "images/f_picture.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
-#include "store/cp932.h"
-#include "store/data_files.h"
-#include "store/file_guard.h"
-#include "store/editor_layout.h"
-#include "store/save_memo.h"
-#include "store/state.h"
+#include "store/files/cp932.h"
+#include "store/files/data_files.h"
+#include "store/files/file_guard.h"
+#include "layout/editor_layout.h"
+#include "store/notebook/save_memo.h"
+#include "store/table/state.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // A small generated notebook for the album and print tests: real JPEG and BMP
 // pictures (one with an EXIF orientation), a missing and an unreadable
 // picture, and user texts that try to break out of the HTML or the folder.
-#include "store/data_files.h"
-#include "store/state.h"
+#include "store/files/data_files.h"
+#include "store/table/state.h"
 
 #include <QBuffer>
 #include <QColor>

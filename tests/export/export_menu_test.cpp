@@ -6,8 +6,8 @@
 #include "app/platform.h"
 #include "common/controls.h"
 #include "main_window/main_form.h"
-#include "store/data_files.h"
-#include "store/state.h"
+#include "store/files/data_files.h"
+#include "store/table/state.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "export/album_folder.h"
 #include "export/memo_document.h"
 #include "export/windows/f_kakidasi.h"
-#include "store/picture_paths.h"
+#include "store/pictures/picture_paths.h"
 
 #include <QCheckBox>
 #include <QDirIterator>

@@ -6,11 +6,11 @@
 #include "images/f_picture.h"
 #include "main_window/main_form.h"
 #include "pictures/decoder.h"
-#include "store/data_files.h"
-#include "store/gensun_geometry.h"
-#include "store/picker.h"
-#include "store/picture_names.h"
-#include "store/state.h"
+#include "store/files/data_files.h"
+#include "layout/gensun_geometry.h"
+#include "store/pictures/picker.h"
+#include "store/pictures/picture_names.h"
+#include "store/table/state.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -14,7 +14,7 @@
 #include "missing_pictures/f_sagasu.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
-#include "store/state.h"
+#include "store/table/state.h"
 #include "trash/f_gomi.h"
 
 #include <QAbstractButton>

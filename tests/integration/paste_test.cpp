@@ -10,7 +10,7 @@
 #include "main_window/main_form.h"
 #include "search/f_zenbun.h"
 #include "categories/category_editor.h"
-#include "store/state.h"
+#include "store/table/state.h"
 
 #include <QClipboard>
 #include <QComboBox>

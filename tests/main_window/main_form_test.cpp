@@ -7,8 +7,8 @@
 #include "main_window/memo_grid.h"
 #include "pictures/decoder.h"
 #include "pictures/picture_loader.h"
-#include "store/data_files.h"
-#include "store/state.h"
+#include "store/files/data_files.h"
+#include "store/table/state.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 // The main window's layout, grid limit, splitter and fit rule, in twips.
-#include "store/geometry.h"
+#include "layout/geometry.h"
 
 #include <QtTest>
 

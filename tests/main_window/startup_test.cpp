@@ -4,9 +4,9 @@
 #include "common/files.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
-#include "store/cp932.h"
-#include "store/data_files.h"
-#include "store/state.h"
+#include "store/files/cp932.h"
+#include "store/files/data_files.h"
+#include "store/table/state.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -8,9 +8,9 @@
 #include "missing_pictures/f_folder.h"
 #include "missing_pictures/f_sagasu.h"
 #include "paths/windows_notebook.h"
-#include "store/path_map.h"
-#include "store/picture_paths.h"
-#include "store/state.h"
+#include "store/pictures/path_map.h"
+#include "store/pictures/picture_paths.h"
+#include "store/table/state.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

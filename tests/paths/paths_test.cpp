@@ -3,16 +3,16 @@
 // pictures, and memo files copied in another letter case.
 #include "common/files.h"
 #include "paths/windows_notebook.h"
-#include "store/data_files.h"
-#include "store/delete_memo.h"
-#include "store/image_list.h"
-#include "store/memo_display.h"
-#include "store/memo_files.h"
-#include "store/missing_pictures.h"
-#include "store/path_map.h"
-#include "store/picture_paths.h"
-#include "store/save_memo.h"
-#include "store/state.h"
+#include "store/files/data_files.h"
+#include "store/notebook/delete_memo.h"
+#include "store/pictures/image_list.h"
+#include "store/notebook/memo_display.h"
+#include "store/files/memo_files.h"
+#include "store/pictures/missing_pictures.h"
+#include "store/pictures/path_map.h"
+#include "store/pictures/picture_paths.h"
+#include "store/notebook/save_memo.h"
+#include "store/table/state.h"
 
 #include <QDir>
 #include <QFile>

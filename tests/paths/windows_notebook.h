@@ -5,7 +5,7 @@
 // memo folder copied from FAT in upper case; and its pictures copied here
 // under folders of another letter case.
 #include "common/files.h"
-#include "store/picture_paths.h"
+#include "store/pictures/picture_paths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,9 +7,9 @@
 // backup is whole.
 #include "common/files.h"
 #include "notebook_content.h"
-#include "store/backups.h"
-#include "store/data_files.h"
-#include "store/trash.h"
+#include "store/files/backups.h"
+#include "store/files/data_files.h"
+#include "store/trash/trash.h"
 
 #include <QDir>
 #include <QProcess>

@@ -7,10 +7,10 @@
 #include "common/files.h"
 #include "fuzz/checks.h"
 #include "main_window/main_form.h"
-#include "store/category_ops.h"
-#include "store/data_files.h"
-#include "store/image_list.h"
-#include "store/state.h"
+#include "store/notebook/category_ops.h"
+#include "store/files/data_files.h"
+#include "store/pictures/image_list.h"
+#include "store/table/state.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -2,14 +2,14 @@
 // the same store functions as the windows, and reports each one on stdout before and after it. The
 // crash test kills it at random moments and checks the files it leaves.
 #include "notebook_content.h"
-#include "store/backups.h"
-#include "store/category_ops.h"
-#include "store/data_files.h"
-#include "store/delete_memo.h"
-#include "store/save_memo.h"
-#include "store/memo_ops.h"
-#include "store/state.h"
-#include "store/trash.h"
+#include "store/files/backups.h"
+#include "store/notebook/category_ops.h"
+#include "store/files/data_files.h"
+#include "store/notebook/delete_memo.h"
+#include "store/notebook/save_memo.h"
+#include "store/table/memo_ops.h"
+#include "store/table/state.h"
+#include "store/trash/trash.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -5,10 +5,10 @@
 #include "main_window/memo_grid.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
-#include "store/cp932.h"
-#include "store/data_files.h"
-#include "store/search.h"
-#include "store/state.h"
+#include "store/files/cp932.h"
+#include "store/files/data_files.h"
+#include "store/search/search.h"
+#include "store/table/state.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "common/files.h"
-#include "store/cp932.h"
-#include "store/data_files.h"
-#include "store/image_list.h"
-#include "store/index_table.h"
-#include "store/memo_ops.h"
-#include "store/picker.h"
-#include "store/save_memo.h"
-#include "store/state.h"
-#include "store/system_reason.h"
+#include "store/files/cp932.h"
+#include "store/files/data_files.h"
+#include "store/pictures/image_list.h"
+#include "store/table/index_table.h"
+#include "store/table/memo_ops.h"
+#include "store/pictures/picker.h"
+#include "store/notebook/save_memo.h"
+#include "store/table/state.h"
+#include "store/files/system_reason.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,14 +1,14 @@
 // The notebook generator and the benchmark, run on a tiny notebook so that both
 // keep building and running. Nothing here is timed.
 #include "common/files.h"
-#include "store/cp932.h"
-#include "store/data_files.h"
-#include "store/image_list.h"
-#include "store/memo_ops.h"
-#include "store/missing_pictures.h"
-#include "store/path_map.h"
-#include "store/search.h"
-#include "store/state.h"
+#include "store/files/cp932.h"
+#include "store/files/data_files.h"
+#include "store/pictures/image_list.h"
+#include "store/table/memo_ops.h"
+#include "store/pictures/missing_pictures.h"
+#include "store/pictures/path_map.h"
+#include "store/search/search.h"
+#include "store/table/state.h"
 
 #include <QDate>
 #include <QDir>

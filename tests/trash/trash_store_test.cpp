@@ -3,15 +3,15 @@
 // the shut-down writes, restore and emptying.
 #include "common/failing_writes.h"
 #include "common/files.h"
-#include "store/backups.h"
-#include "store/category_ops.h"
-#include "store/data_files.h"
-#include "store/delete_memo.h"
-#include "store/file_guard.h"
-#include "store/memo_ops.h"
-#include "store/save_memo.h"
-#include "store/state.h"
-#include "store/trash.h"
+#include "store/files/backups.h"
+#include "store/notebook/category_ops.h"
+#include "store/files/data_files.h"
+#include "store/notebook/delete_memo.h"
+#include "store/files/file_guard.h"
+#include "store/table/memo_ops.h"
+#include "store/notebook/save_memo.h"
+#include "store/table/state.h"
+#include "store/trash/trash.h"
 
 #include <QDir>
 #include <QRegularExpression>

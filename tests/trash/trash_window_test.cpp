@@ -6,11 +6,11 @@
 #include "main_window/main_form.h"
 #include "search/f_sakujo.h"
 #include "common/files.h"
-#include "store/data_files.h"
-#include "store/file_guard.h"
-#include "store/memo_ops.h"
-#include "store/state.h"
-#include "store/trash.h"
+#include "store/files/data_files.h"
+#include "store/files/file_guard.h"
+#include "store/table/memo_ops.h"
+#include "store/table/state.h"
+#include "store/trash/trash.h"
 #include "trash/f_gomi.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 #include "export/windows/f_insatu.h"
 
 #include "app/platform.h"
-#include "store/data_files.h"
-#include "store/memo_display.h"
+#include "store/files/data_files.h"
+#include "store/notebook/memo_display.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 #include "app/window_kit.h"
 #include "export/memo_document.h"
-#include "store/state.h"
+#include "store/table/state.h"
 
 #include <QPrintPreviewDialog>
 #include <QString>

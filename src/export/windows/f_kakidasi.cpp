@@ -2,7 +2,7 @@
 
 #include "app/platform.h"
 #include "app/twips.h"
-#include "store/data_files.h"
+#include "store/files/data_files.h"
 
 #include <QCheckBox>
 #include <QDir>

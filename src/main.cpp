@@ -1,0 +1,93 @@
+#include "app/platform.h"
+#include "desktop/identity.h"
+#include "desktop/termination.h"
+#include "main_window/main_form.h"
+#include "pictures/picture_loader.h"
+#include "store/files/data_files.h"
+#include "store/table/index_table.h"
+#include "store/files/notebook_folder.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QString usage = QStringLiteral("起動方法：pelio [メモ帳のフォルダ]\n"
+                                     "フォルダを一つだけ指定してください。");
+const QString cannot_create = QStringLiteral("フォルダ「%1」を作成できませんでした。");
+
+// With PELIO_EXIT_AFTER_PAINT set (the benchmark's start-up figure), the
+// program prints the grid's row count once its rows have first been painted
+// and ends at once, leaving every file of the notebook as it was.
+class paint_probe : public QObject {
+public:
+    explicit paint_probe(QAbstractItemView* grid) : QObject(grid), grid_(grid) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] {
+                std::printf("painted %d\n", grid_->model()->rowCount());
+                std::fflush(stdout);
+                ::_exit(0);
+            });
+        return false;
+    }
+
+private:
+    QAbstractItemView* grid_;
+};
+
+void watch_first_paint(QWidget& form)
+{
+    if (qEnvironmentVariableIsEmpty("PELIO_EXIT_AFTER_PAINT"))
+        return;
+    if (auto* grid = form.findChild<QAbstractItemView*>(QStringLiteral("Grid1")))
+        grid->viewport()->installEventFilter(new paint_probe(grid));
+}
+
+int run_notebook(QApplication& app, const QString& folder)
+{
+    Main_form form(folder);
+    if (!form.Form_Load())
+        return 0;
+    termination::close_on_signals(&form);
+    QObject::connect(&form, &Main_form::program_ended, &app, &QApplication::quit, Qt::QueuedConnection);
+    watch_first_paint(form);
+    form.show();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    identity::apply();
+    platform::install_fonts();
+    platform::install_japanese_texts();
+
+    // The notebook's folder exists before the single-instance lock is
+    // taken, since the lock is keyed on its real path.
+    const store::notebook_choice notebook = store::choose_notebook_folder(store::this_start_place());
+    if (notebook.usage_error) {
+        platform::message(nullptr, usage);
+        return 2;
+    }
+    if (!QDir().mkpath(notebook.folder)) {
+        platform::message(nullptr, cannot_create.arg(store::native(notebook.folder)));
+        return 1;
+    }
+
+    // The index is read and decoded on the second core while the windows are made.
+    store::prefetch_index(store::path_of(notebook.folder, store::index_file));
+    const int code = run_notebook(app, notebook.folder);
+    // Decodes still running were told to stop when their windows closed.
+    pictures::picture_loader::wait_for_idle();
+    return code;
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include "store/search/search_fold.h"
+#include "store/table/state.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace store {
+
+// Both sides of a full-text comparison go through this: compatibility
+// normalisation (full-width letters and half-width kana become their usual
+// forms) and then case folding. Hiragana and katakana stay distinct. The
+// search folds files straight from their bytes (search_fold.h) to the same
+// result.
+QString search_fold(const QString& text);
+
+// A keyword prepared once for a whole search.
+struct search_keyword {
+    QString folded;          // search_fold of the typed keyword
+    unit_finder finder;
+    byte_filter filter;
+    bool empty() const { return folded.isEmpty(); }
+};
+search_keyword make_keyword(const QString& typed);
+
+// Whether the keyword occurs in a text held in memory.
+bool found_in(const search_keyword& k, const QString& text);
+// Whether the keyword occurs in code page 932 bytes read from a file.
+bool found_in_cp932(const search_keyword& k, const char* bytes, qsizetype size);
+
+enum class search_hit { none, title, picture_title, memo_text };
+
+class memo_scanner;
+
+// The tests of one search over memo_table on the calling thread, with buffers
+// kept from memo to memo.
+struct memo_search {
+    search_keyword keyword;
+    std::shared_ptr<int> memo_dir;   // the memo folder, open for the search
+    std::unique_ptr<memo_scanner> scanner;
+    memo_search();
+    memo_search(memo_search&&) noexcept;
+    memo_search& operator=(memo_search&&) noexcept;
+    ~memo_search();
+};
+memo_search start_search(const shared_state& s, const QString& typed_keyword);
+// Title, then the picture titles of the image list file, then the memo text
+// file; the first hit ends the tests. Picture paths are never searched.
+search_hit test_memo(memo_search& search, const memo_rec& m);
+
+// Memo text files are read this much at a time, and reading stops at the
+// first hit.
+constexpr size_t search_read_block = 64 * 1024;
+
+// The same search over the whole table, run by worker threads that take the
+// memos in blocks in table order; the hits are handed over in table order.
+// The window drives it in its loop: pump for a time slice, show the hits and
+// the progress, let the window system run, and so on until pump says the
+// search has ended or the user stops it.
+class full_text_search {
+public:
+    // threads 0: one per processor. The table is copied (titles and numbers),
+    // so the workers never touch the shared state.
+    full_text_search(const shared_state& s, const QString& typed_keyword, int threads = 0,
+                     size_t read_block = search_read_block);
+    ~full_text_search();
+    full_text_search(const full_text_search&) = delete;
+    full_text_search& operator=(const full_text_search&) = delete;
+
+    bool keyword_empty() const;
+    int total() const;
+    // Waits until `slice` has passed or the search has ended, then appends to
+    // `found` the table positions (1-based) of the hits settled since the last
+    // call, in table order. False once the search has ended and every hit was
+    // handed over.
+    bool pump(std::chrono::milliseconds slice, std::vector<int>& found);
+    // How many memos, from the first in table order, are settled: every hit
+    // among them has been handed over.
+    int tested() const;
+    // Stops the workers; hits not handed over yet are dropped, so what was
+    // shown stays exactly what was found.
+    void stop();
+    // Runs to the end and returns every hit (for the benchmark and the tests).
+    std::vector<int> run_to_end();
+
+    struct state;
+
+private:
+    std::unique_ptr<state> d_;
+};
+
+} // namespace store
