@@ -35,7 +35,51 @@ struct tiff_reader {
             return false;
         return true;
     }
+    // An ASCII entry's text up to its closing zero; empty when it is of another type or out of bounds.
+    QByteArray text(size_t entry) const
+    {
+        const std::uint32_t count = u32(entry + 4);
+        if (u16(entry + 2) != 2 || count == 0)
+            return {};
+        const size_t at = count <= 4 ? entry + 8 : u32(entry + 8);
+        if (!has(at, count))
+            return {};
+        QByteArray t(reinterpret_cast<const char*>(d + at), int(count));
+        const int zero = t.indexOf('\0');
+        if (zero >= 0)
+            t.truncate(zero);
+        return t;
+    }
+    // The entries of the IFD at `ifd`, or 0 when it does not fit.
+    unsigned entries(std::uint32_t ifd) const
+    {
+        if (ifd < 8 || !has(ifd, 2))
+            return 0;
+        const unsigned count = u16(ifd);
+        return has(ifd + 2, size_t(count) * 12) ? count : 0;
+    }
 };
+
+// IFD0's DateTime and the Exif IFD's DateTimeOriginal.
+void read_dates(const tiff_reader& t, std::uint32_t ifd0, info& out)
+{
+    std::uint32_t exif_ifd = 0;
+    const unsigned count = t.entries(ifd0);
+    for (unsigned i = 0; i < count; ++i) {
+        const size_t e = ifd0 + 2 + size_t(i) * 12;
+        const unsigned tag = t.u16(e);
+        if (tag == 0x0132)
+            out.date_time = t.text(e);
+        else if (tag == 0x8769 && !t.value(e, &exif_ifd))
+            exif_ifd = 0;
+    }
+    const unsigned sub = exif_ifd == ifd0 ? 0 : t.entries(exif_ifd);
+    for (unsigned i = 0; i < sub; ++i) {
+        const size_t e = exif_ifd + 2 + size_t(i) * 12;
+        if (t.u16(e) == 0x9003)
+            out.date_time_original = t.text(e);
+    }
+}
 
 constexpr size_t header_size = 6;   // "Exif\0\0"
 
@@ -55,6 +99,7 @@ info parse(const unsigned char* data, size_t size)
         return out;
     if (t.u16(2) != 42)
         return out;
+    read_dates(t, t.u32(4), out);
 
     // IFD0 holds the orientation; the IFD after it (IFD1) describes the thumbnail.
     std::uint32_t ifd = t.u32(4);

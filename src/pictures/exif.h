@@ -10,6 +10,8 @@ namespace pictures::exif {
 struct info {
     int orientation = 1;      // 1 to 8 as the TIFF tag defines them; 1 when absent or out of range
     QByteArray thumbnail;     // the embedded JPEG thumbnail, or empty
+    QByteArray date_time_original;   // "yyyy:mm:dd hh:mm:ss" as the camera wrote it, or empty
+    QByteArray date_time;            // the file's own date and time, in the same form, or empty
 };
 
 // Reads the APP1 payload (from "Exif\0\0" on). Anything out of bounds or
