@@ -8,6 +8,7 @@
 #include "app/twips.h"
 #include "editor/f_title.h"
 #include "images/f_picture.h"
+#include "import/picture_drop.h"
 #include "store/notebook/category_ops.h"
 #include "store/files/data_files.h"
 #include "layout/editor_layout.h"
@@ -79,8 +80,12 @@ F_kinyu::F_kinyu(QWidget* owner, shared_state& s, const editor_opening& opening,
     build_picture_column();
     set_tab_order();
     connect_handlers();
+    picture_drop::accept_into(this, {List1->viewport(), Image1}, [this] { return int(pictures_.size()); },
+                              [this](const store::picture_entry& p) { add_picture(p); });
     Form_Load(opening);
 }
+
+void F_kinyu::set_date(const QString& date) { Text1->setText(date); }
 
 void F_kinyu::build_fields()
 {

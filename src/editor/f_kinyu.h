@@ -59,6 +59,8 @@ public:
     std::unique_ptr<F_picture> new_picker(std::vector<store::drive> drives);
     // A picture registered in the picker: appended to the pictures and the list.
     void add_picture(const store::picture_entry& picture);
+    // The date box's text (a memo made from dropped photos takes their date).
+    void set_date(const QString& date);
     // The memo's pictures as the editor holds them.
     const store::image_list& pictures() const { return pictures_; }
 

@@ -2,6 +2,8 @@
 
 #include "app/fitted_picture.h"
 #include "app/messages.h"
+#include "import/thumbnail_strip.h"
+#include "pictures/thumbnails.h"
 #include "app/platform.h"
 #include "app/text_boxes.h"
 #include "app/twips.h"
@@ -41,6 +43,8 @@ const QString line_break_in_path = QStringLiteral("画像のファイル名に�
 constexpr double preview_left = 2640;
 constexpr double client_width = 9375;
 constexpr double client_height = 7320;
+// The folder's pictures as thumbnails, in a column to the right of the design's controls.
+constexpr double thumbnails_width = 2400;
 
 } // namespace
 
@@ -48,8 +52,13 @@ F_picture::F_picture(QWidget* owner, int pictures_listed, std::vector<store::dri
     : QDialog(owner), drives_(std::move(drives)), listed_(pictures_listed)
 {
     set_up_dialog(this, "F_picture", QColor(255, 255, 128));
-    setFixedSize(twips::to_px(client_width), twips::to_px(client_height));
+    setFixedSize(twips::to_px(client_width + thumbnails_width), twips::to_px(client_height));
     build_lists();
+    List2 = new thumbnail_strip(this, pictures::thumbnail_cache::shared());
+    List2->setObjectName(QStringLiteral("List2"));
+    List2->setAccessibleName(QStringLiteral("画像の縮小表示"));
+    twips::place(List2, client_width, 60, thumbnails_width - 60, client_height - 120);
+    connect(List2, &thumbnail_strip::chosen, this, &F_picture::thumbnail_chosen);
     build_title_and_buttons();
     connect_handlers();
     Form_Load();
@@ -119,6 +128,7 @@ void F_picture::build_title_and_buttons()
     setTabOrder(Text1, Command2);
     setTabOrder(Command2, Command1);
     setTabOrder(Command1, Command3);
+    setTabOrder(Command3, List2);
 }
 
 void F_picture::connect_handlers()
@@ -129,6 +139,7 @@ void F_picture::connect_handlers()
     connect(Drive1, &QComboBox::currentIndexChanged, this, &F_picture::Drive1_Change);
     connect(Dir1, &QListWidget::itemActivated, this, &F_picture::Dir1_activated);
     connect(File1, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
+        List2->mark(current ? current->text() : QString());
         if (current)
             File1_Click();
     });
@@ -264,6 +275,19 @@ void F_picture::read_file_list()
     File1->clear();
     File1->addItems(store::folder_files(dir_path_));
     File1->setCurrentRow(-1);
+    List2->show_folder(dir_path_, store::folder_files(dir_path_));
+}
+
+// A thumbnail chosen chooses its file in the file list, as a click there does.
+void F_picture::thumbnail_chosen(const QString& name)
+{
+    const QList<QListWidgetItem*> found = File1->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return;
+    if (File1->currentItem() == found.first())
+        File1_Click();
+    else
+        File1->setCurrentItem(found.first());
 }
 
 QString F_picture::chosen_name() const

@@ -14,6 +14,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class thumbnail_strip;
 
 // The picture picker: walks the drives and folders, previews a picture and
 // registers it, with its title, for the end of the editor's picture list.
@@ -61,6 +62,7 @@ private:
     void place_preview();
     void tell(const QString& text);   // a message titled with the program's title
     void Dir1_activated(QListWidgetItem* item);
+    void thumbnail_chosen(const QString& name);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -74,6 +76,7 @@ private:
     QPushButton* Command3 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
+    thumbnail_strip* List2 = nullptr;   // the folder's pictures as thumbnails
     std::vector<store::drive> drives_;
     int listed_ = 0;
     QString dir_path_;

@@ -15,6 +15,8 @@
 #include "export/windows/f_insatu.h"
 #include "export/windows/f_kakidasi.h"
 #include "images/f_gensun.h"
+#include "import/f_torikomi.h"
+#include "import/picture_drop.h"
 #include "main_window/memo_grid.h"
 #include "missing_pictures/f_sagasu.h"
 #include "search/f_sakujo.h"
@@ -48,6 +50,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -163,6 +166,7 @@ Main_form::Main_form(const QString& app_dir) : app_dir_(notebook_folder(app_dir)
     build_commands();
     build_menus();
     build_file_commands();
+    connect(new picture_drop::target({this}), &picture_drop::target::dropped, this, &Main_form::pictures_dropped);
     connect_handlers();
     connect_help_texts();
     place_controls();
@@ -317,6 +321,7 @@ void Main_form::build_file_commands()
     Menu_insatu->setShortcut(QKeySequence::Print);
     add_file_command("Menu_sagasu", F_sagasu::menu_caption, [this] { Menu_sagasu_Click(); });
     Menu_gomi = add_file_command("Menu_gomi", QStringLiteral("ごみ箱(&G)"), [this] { Menu_gomi_Click(); });
+    add_file_command("Menu_torikomi", F_torikomi::menu_caption, [this] { new_import()->exec(); });
 }
 
 void Main_form::connect_handlers()
@@ -996,6 +1001,34 @@ std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
     connect(editor.get(), &F_kinyu::memo_saved, this, &Main_form::memo_saved);
     connect(editor.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return editor;
+}
+
+std::unique_ptr<F_torikomi> Main_form::new_import()
+{
+    auto w = std::make_unique<F_torikomi>(this, shared(), help_sink());
+    connect(w.get(), &F_torikomi::memos_registered, this, &Main_form::memos_changed);
+    connect(w.get(), &QDialog::finished, this, &Main_form::show_write_notices);
+    return w;
+}
+
+// Pictures dropped on the window open the editor for a new memo with them,
+// after the drop has ended.
+void Main_form::pictures_dropped(const QList<QUrl>& urls)
+{
+    const picture_drop::new_memo m = picture_drop::memo_from(urls);
+    picture_drop::tell_refusals(this, m.refusals);
+    if (m.pictures.empty())
+        return;
+    QTimer::singleShot(0, this, [this, m] {
+        help(registering);
+        auto editor = new_editor(edit_mode::sinki);
+        for (const store::picture_entry& p : m.pictures)
+            editor->add_picture(p);
+        if (!m.date.isEmpty())
+            editor->set_date(m.date);
+        editor->exec();
+        set_caption();
+    });
 }
 
 void Main_form::memo_saved(const editor_outcome& outcome)

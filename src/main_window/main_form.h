@@ -6,6 +6,8 @@
 #include "store/table/state.h"
 
 #include <QHash>
+#include <QList>
+#include <QUrl>
 #include <QMainWindow>
 #include <QString>
 
@@ -20,6 +22,7 @@ class F_gomi;
 class F_kinyu;
 class F_sagasu;
 class F_sakujo;
+class F_torikomi;
 class F_zenbun;
 class QAction;
 class QComboBox;
@@ -68,6 +71,8 @@ public:
     // nullptr when no memo row is current.
     std::unique_ptr<F_insatu> new_print_preview();
     std::unique_ptr<F_gomi> new_trash();
+    // 写真からメモを作る.
+    std::unique_ptr<F_torikomi> new_import();
     // A command of the ﾌｧｲﾙ menu, placed above 終了 after those added before.
     QAction* add_file_command(const char* object_name, const QString& text, const std::function<void()>& run);
 
@@ -183,6 +188,7 @@ private:
     void viewer_closed_on(const QString& path);
     void path_map_kept(const store::path_map& map);
     void memos_changed();
+    void pictures_dropped(const QList<QUrl>& urls);
     void show_write_notices();
 
     struct hover_help {

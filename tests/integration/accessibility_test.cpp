@@ -9,6 +9,7 @@
 #include "export/windows/f_kakidasi.h"
 #include "images/f_gensun.h"
 #include "images/f_picture.h"
+#include "import/f_torikomi.h"
 #include "main_window/main_form.h"
 #include "missing_pictures/f_folder.h"
 #include "missing_pictures/f_sagasu.h"
@@ -121,6 +122,7 @@ private slots:
         QVERIFY(preview);
         check(preview.get());
         check(main->new_trash().get());
+        check(main->new_import().get());
 
         const QString picture = dir->path() + QStringLiteral("/a.bmp");
         QImage image(40, 30, QImage::Format_RGB32);

@@ -1055,8 +1055,11 @@ void main_form_test::menu_bar_order_and_captions()
     QAction* print = form->findChild<QAction*>(QStringLiteral("Menu_insatu"));
     QAction* sagasu = form->findChild<QAction*>(QStringLiteral("Menu_sagasu"));
     QAction* gomi = form->findChild<QAction*>(QStringLiteral("Menu_gomi"));
-    QVERIFY(album && print && sagasu && gomi);
-    QCOMPARE(ui(form).Menu_file->actions(), (QList<QAction*>{album, print, sagasu, gomi, ui(form).Menu_file_quit}));
+    QAction* torikomi = form->findChild<QAction*>(QStringLiteral("Menu_torikomi"));
+    QVERIFY(album && print && sagasu && gomi && torikomi);
+    QCOMPARE(ui(form).Menu_file->actions(),
+             (QList<QAction*>{album, print, sagasu, gomi, torikomi, ui(form).Menu_file_quit}));
+    QCOMPARE(torikomi->text(), QStringLiteral("写真からメモを作る(&I)"));
     QCOMPARE(gomi->text(), QStringLiteral("ごみ箱(&G)"));
     QCOMPARE(sagasu->text(), QStringLiteral("見つからない画像を探す(&M)"));
     QCOMPARE(album->text(), QStringLiteral("Webアルバムの書き出し(&W)"));

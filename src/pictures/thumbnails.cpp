@@ -1,0 +1,145 @@
+#include "thumbnails.h"
+
+#include "decoder.h"
+#include "photo_head.h"
+
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QTransform>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace pictures {
+namespace {
+
+QImage upright(const QImage& stored, int orientation)
+{
+    switch (orientation) {
+    case 2: return stored.mirrored(true, false);
+    case 3: return stored.mirrored(true, true);
+    case 4: return stored.mirrored(false, true);
+    case 5: return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6: return stored.transformed(QTransform().rotate(90));
+    case 7: return stored.transformed(QTransform().rotate(-90)).mirrored(true, false);
+    case 8: return stored.transformed(QTransform().rotate(-90));
+    default: return stored;
+    }
+}
+
+} // namespace
+
+QImage make_thumbnail(const QString& path, int side)
+{
+    const photo_head head = read_photo_head(path);
+    if (!head.readable)
+        return {};
+    QImage image;
+    if (!head.thumbnail.isEmpty())
+        image = upright(QImage::fromData(head.thumbnail, "JPEG"), head.orientation);
+    if (image.isNull()) {
+        // The decoder reduces a JPEG while it decodes it, so a large photo costs little.
+        constexpr double twips_per_pixel = 15;
+        image = decode(path, target::fit(side * twips_per_pixel, side * twips_per_pixel, twips_per_pixel)).result.image;
+    }
+    if (image.isNull())
+        return {};
+    if (image.width() > side || image.height() > side)
+        image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+thumbnail_cache& thumbnail_cache::shared()
+{
+    static thumbnail_cache cache;
+    return cache;
+}
+
+std::optional<QImage> thumbnail_cache::find(const QString& path, const file_identity& id) const
+{
+    QMutexLocker lock(&mutex_);
+    const auto it = entries_.constFind(path);
+    if (it == entries_.cend() || it->id != id)
+        return std::nullopt;
+    return it->image;
+}
+
+void thumbnail_cache::insert(const QString& path, const file_identity& id, const QImage& image)
+{
+    QMutexLocker lock(&mutex_);
+    if (const auto old = entries_.constFind(path); old != entries_.cend())
+        bytes_ -= old->image.sizeInBytes();
+    else
+        order_.push_back(path);
+    entries_.insert(path, {id, image});
+    bytes_ += image.sizeInBytes();
+    while (bytes_ > budget_ && !order_.empty()) {
+        const auto it = entries_.find(order_.front());
+        if (it != entries_.end()) {
+            bytes_ -= it->image.sizeInBytes();
+            entries_.erase(it);
+        }
+        order_.pop_front();
+    }
+}
+
+QImage thumbnail_cache::get(const QString& path)
+{
+    const file_identity id = identify(path);
+    if (const std::optional<QImage> kept = find(path, id))
+        return *kept;
+    const QImage made = make_thumbnail(path);
+    ++made_;
+    if (id.valid())
+        insert(path, id, made);
+    return made;
+}
+
+thumbnail_loader::thumbnail_loader(thumbnail_cache& cache, QObject* parent) : QObject(parent), cache_(cache) {}
+
+thumbnail_loader::~thumbnail_loader()
+{
+    for (QFutureWatcherBase* w : findChildren<QFutureWatcherBase*>()) {
+        w->disconnect(this);
+        w->cancel();
+        w->waitForFinished();
+    }
+}
+
+void thumbnail_loader::request(const QStringList& paths)
+{
+    cancel();
+    auto* w = new QFutureWatcher<made_thumbnail>(this);
+    current_ = w;
+    connect(w, &QFutureWatcherBase::resultReadyAt, this, [this, w](int i) {
+        if (w == current_) {
+            const made_thumbnail t = w->resultAt(i);
+            emit thumbnail_ready(t.path, t.image);
+        }
+    });
+    connect(w, &QFutureWatcherBase::finished, this, [this, w] {
+        w->deleteLater();
+        if (w != current_)
+            return;
+        current_ = nullptr;
+        emit finished();
+    });
+    thumbnail_cache* cache = &cache_;
+    w->setFuture(QtConcurrent::run(
+        [cache](QPromise<made_thumbnail>& promise, const QStringList& files) {
+            for (const QString& path : files) {
+                if (promise.isCanceled())
+                    return;
+                promise.addResult(made_thumbnail{path, cache->get(path)});
+            }
+        },
+        paths));
+}
+
+void thumbnail_loader::cancel()
+{
+    if (!current_)
+        return;
+    current_->cancel();
+    current_ = nullptr;
+}
+
+} // namespace pictures
