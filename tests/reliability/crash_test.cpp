@@ -352,8 +352,31 @@ class crash_test : public QObject {
     }
 
 private slots:
+    void killed_saves_leave_every_file_whole_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("rounds");
+        const int mixed = qEnvironmentVariableIntValue("PELIO_CRASH_ROUNDS") > 0
+                              ? qEnvironmentVariableIntValue("PELIO_CRASH_ROUNDS")
+                              : 300;
+        // Each writer of the trash on its own, so that many kills fall inside it.
+        const int each = qEnvironmentVariableIntValue("PELIO_KILLS") > 0 ? qEnvironmentVariableIntValue("PELIO_KILLS") : 30;
+        QTest::newRow("every operation") << QStringLiteral("all") << mixed;
+        QTest::newRow("moves into the trash") << QStringLiteral("delete") << each;
+        QTest::newRow("restores") << QStringLiteral("restore") << each;
+        QTest::newRow("emptyings") << QStringLiteral("empty") << each;
+    }
+
     void killed_saves_leave_every_file_whole()
     {
+        QFETCH(QString, mode);
+        QFETCH(int, rounds);
+        failure.clear();
+        kills_inside_an_operation = 0;
+        finished.clear();
+        cut_inside.clear();
+        backup_days.clear();
+        stray_temporary_files.clear();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         app = dir.path() + QLatin1Char('/');
@@ -364,25 +387,29 @@ private slots:
 
         notebook state;
         state.categories = store::default_bunrui1();
-        const int rounds = qEnvironmentVariableIntValue("PELIO_CRASH_ROUNDS") > 0
-                               ? qEnvironmentVariableIntValue("PELIO_CRASH_ROUNDS")
-                               : 300;
         int operations_done = 0;
-        for (int round = 1; round <= rounds; ++round) {
+        // A writer of the trash first gets memos to work on, written unkilled.
+        const bool fill_first = mode != QLatin1String("all");
+        for (int round = fill_first ? 0 : 1; round <= rounds; ++round) {
             QProcess worker;
             worker.setProgram(QStringLiteral(STORE_WORKER_PATH));
-            worker.setArguments({app, QString::number(round)});
+            worker.setArguments({app, QString::number(round), round == 0 ? QStringLiteral("fill") : mode});
             worker.start();
             QVERIFY2(worker.waitForStarted(), qPrintable(worker.errorString()));
             QByteArray out;
             while (!out.contains("ready\n") && worker.waitForReadyRead(10000))
                 out += worker.readAllStandardOutput();
             QVERIFY2(out.startsWith("ready\n"), out.constData());
-            // A moment anywhere from the first write to several operations in.
-            ::usleep(QRandomGenerator::global()->bounded(120000u));
-            ::kill(pid_t(worker.processId()), SIGKILL);
-            QVERIFY(worker.waitForFinished(10000));
-            QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
+            if (round == 0) {
+                QVERIFY(worker.waitForFinished(120000));
+                QCOMPARE(worker.exitStatus(), QProcess::NormalExit);
+            } else {
+                // A moment anywhere from the first write to several operations in.
+                ::usleep(QRandomGenerator::global()->bounded(120000u));
+                ::kill(pid_t(worker.processId()), SIGKILL);
+                QVERIFY(worker.waitForFinished(10000));
+                QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
+            }
             out += worker.readAllStandardOutput();
             QVERIFY2(worker.readAllStandardError().isEmpty(), "the worker reported an error");
 
@@ -410,8 +437,8 @@ private slots:
             QVERIFY2(check_folder(old_state, new_state, cut ? &*cut : nullptr, state),
                      qPrintable(QStringLiteral("round %1: %2").arg(round).arg(failure)));
         }
-        qInfo("%d kills, %d inside an operation, %d operations finished, %d stray temporary files",
-              rounds, kills_inside_an_operation, operations_done, int(stray_temporary_files.size()));
+        qInfo("%s: %d kills, %d inside an operation, %d operations finished, %d stray temporary files",
+              qPrintable(mode), rounds, kills_inside_an_operation, operations_done, int(stray_temporary_files.size()));
         qInfo("finished: %d deletions and %d category deletions into the trash, %d restores, %d emptyings; "
               "%d days of backups made",
               finished.value("delete"), finished.value("catdel"), finished.value("restore"), finished.value("empty"),

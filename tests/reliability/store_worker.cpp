@@ -133,11 +133,37 @@ void empty_trash(shared_state& s)
     check(store::empty_trash(s.app_dir));
 }
 
+// One operation of a worker that exercises one writer of the trash: mostly
+// that writer, with the deletions and new memos it needs to have work.
+void trash_writer_step(shared_state& s, const QString& mode, unsigned pick, bool trash_empty, std::mt19937& random)
+{
+    auto delete_any = [&] { delete_memo(s, 1 + int(random() % unsigned(s.memo_total))); };
+    if (s.memo_total < 4)
+        new_memo(s);
+    else if (mode == QLatin1String("delete")) {
+        if (pick < 15)
+            new_memo(s);
+        else if (pick < 95 || trash_empty)
+            delete_any();
+        else
+            empty_trash(s);
+    } else if (mode == QLatin1String("restore")) {
+        if (trash_empty || pick < 30)
+            delete_any();
+        else
+            restore_memos(s, random);
+    } else if (trash_empty || pick < 40) {
+        delete_any();
+    } else {
+        empty_trash(s);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 1;
     reset_shared();
     shared_state& s = shared();
@@ -163,9 +189,22 @@ int main(int argc, char* argv[])
     });
     say(QStringLiteral("ready"));
 
+    // A writer of the trash alone, or every operation mixed.
+    const QString mode = argc > 3 ? QString::fromLatin1(argv[3]) : QStringLiteral("all");
+    if (mode == QLatin1String("fill")) {
+        // Memos for the trash's writers to work on, written without a kill.
+        for (int i = 0; i < 12; ++i) {
+            new_memo(s);
+            say(QStringLiteral("end"));
+        }
+        return 0;
+    }
     for (;; ++operations) {
         const unsigned pick = random() % 100;
-        if (s.memo_total < 8 || (pick < 30 && s.memo_total < 40))
+        const bool trash_empty = store::read_trash(s.app_dir).memos.empty();
+        if (mode != QLatin1String("all")) {
+            trash_writer_step(s, mode, pick, trash_empty, random);
+        } else if (s.memo_total < 8 || (pick < 30 && s.memo_total < 40))
             new_memo(s);
         else if (pick < 50)
             correct_memo(s, 1 + int(random() % unsigned(s.memo_total)));
@@ -173,7 +212,7 @@ int main(int argc, char* argv[])
             delete_memo(s, 1 + int(random() % unsigned(s.memo_total)));
         else if (pick < 71)
             delete_category_memos(s, int(random() % 3));
-        else if (pick < 86 && !store::read_trash(s.app_dir).memos.empty())
+        else if (pick < 86 && !trash_empty)
             restore_memos(s, random);
         else if (pick < 86)
             correct_memo(s, 1 + int(random() % unsigned(s.memo_total)));
