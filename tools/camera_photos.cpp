@@ -127,7 +127,7 @@ const std::vector<photo_kind>& all()
 const photo_kind& bench_progressive() { return all()[0]; }
 const photo_kind& bench_baseline() { return all()[1]; }
 
-bool write(const QString& folder, const photo_kind& s, std::uint64_t seed, int divide, QString* error)
+QByteArray encode(const photo_kind& s, std::uint64_t seed, int divide, int restart_rows)
 {
     random_source rnd{seed ^ qHash(s.name)};
     const int d = std::max(1, divide);
@@ -140,7 +140,13 @@ bool write(const QString& folder, const photo_kind& s, std::uint64_t seed, int d
     o.subsample_420 = s.subsample_420;
     o.orientation = s.orientation;
     o.thumbnail = s.thumbnail;
-    const QByteArray bytes = pictures::encode_jpeg(stored_for(upright, s.orientation), o);
+    o.restart_rows = restart_rows;
+    return pictures::encode_jpeg(stored_for(upright, s.orientation), o);
+}
+
+bool write(const QString& folder, const photo_kind& s, std::uint64_t seed, int divide, QString* error)
+{
+    const QByteArray bytes = encode(s, seed, divide);
     const QString path = QDir(folder).filePath(s.name);
     QFile f(path);
     if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {

@@ -2,6 +2,7 @@
 // Camera-like photos for the notebook generator and the benchmark: large
 // progressive and baseline JPEGs with EXIF orientations and thumbnails, whose
 // content compresses like a photograph.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,9 @@ const std::vector<photo_kind>& all();
 const photo_kind& bench_progressive();
 const photo_kind& bench_baseline();
 
+// One photo's file bytes; `divide` shrinks both sides, `restart_rows` puts
+// restart markers every that many MCU rows. Empty when it cannot be encoded.
+QByteArray encode(const photo_kind& s, std::uint64_t seed, int divide, int restart_rows = 0);
 // Writes one photo into folder; `divide` shrinks both sides (a small notebook).
 bool write(const QString& folder, const photo_kind& s, std::uint64_t seed, int divide, QString* error);
 // Writes the whole set; the paths written, or empty with *error set.

@@ -5,7 +5,7 @@
 #include "common/controls.h"
 #include "common/failing_writes.h"
 #include "common/files.h"
-#include "fuzz/checks.h"
+#include "fuzz/targets.h"
 #include "main_window/main_form.h"
 #include "store/notebook/category_ops.h"
 #include "store/files/data_files.h"
@@ -301,6 +301,8 @@ private slots:
     void kept_fuzzing_cases()
     {
         int cases = 0;
+        for (const QString& target : fuzz::target_names())
+            QVERIFY2(!QDir(QStringLiteral(FUZZ_DIR "/seeds/") + target).isEmpty(), qPrintable("no seeds for " + target));
         for (const char* kind : {"seeds", "regressions"}) {
             QDirIterator it(QStringLiteral(FUZZ_DIR) + "/" + kind, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) {
@@ -309,13 +311,9 @@ private slots:
                 const QByteArray b = bytes(path);
                 const auto* d = reinterpret_cast<const uint8_t*>(b.constData());
                 const size_t n = size_t(b.size());
-                if (target == "index") fuzz::check_index(d, n);
-                else if (target == "category") fuzz::check_category(d, n);
-                else if (target == "settings") fuzz::check_settings(d, n);
-                else if (target == "image_list") fuzz::check_image_list(d, n);
-                else if (target == "memo_text") fuzz::check_memo_text(d, n);
-                else if (target == "cp932") fuzz::check_cp932(d, n);
-                else QFAIL(qPrintable("no reader for " + path));
+                const fuzz::check_function check = fuzz::check_for(target);
+                QVERIFY2(check, qPrintable("no reader for " + path));
+                check(d, n);
                 ++cases;
             }
         }
