@@ -8,6 +8,7 @@
 #include "pictures/decoder.h"
 #include "pictures/exif.h"
 #include "pictures/jpeg_decoder.h"
+#include "pictures/photo_head.h"
 
 #include <QImage>
 
@@ -143,7 +144,27 @@ inline void check_decode(const QString& path, QSize natural)
     }
 }
 
-// A whole file through the marker walk, the DC-scan reader and the decoder.
+// A text or a thumbnail read from the bytes lies inside them; a text stops
+// before its closing zero.
+inline bool taken_from(const QByteArray& part, const uint8_t* data, size_t size, bool text)
+{
+    return part.isEmpty() ||
+           (QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)).contains(part) &&
+            !(text && part.contains('\0')));
+}
+
+// What the import reads of a photo's start: the EXIF date, thumbnail and orientation.
+inline void check_photo_head(const QString& path, const uint8_t* data, size_t size)
+{
+    const pictures::photo_head h = pictures::read_photo_head(path);
+    FUZZ_CHECK(h.orientation >= 1 && h.orientation <= 8);
+    FUZZ_CHECK(taken_from(h.taken, data, size, true));
+    FUZZ_CHECK(taken_from(h.thumbnail, data, size, false));
+    FUZZ_CHECK(h.thumbnail.isEmpty() || h.thumbnail.startsWith("\xFF\xD8"));
+}
+
+// A whole file through the marker walk, the DC-scan reader, the decoder and
+// the import's reading of its start.
 inline void check_jpeg(const uint8_t* data, size_t size)
 {
     const QString path = fuzz::input_file(QStringLiteral("photo.jpg"), data, size);
@@ -161,12 +182,14 @@ inline void check_jpeg(const uint8_t* data, size_t size)
             check_dc_reader(dc);
     }
     // What does not start as a JPEG goes to Qt's own readers, which are not fuzzed here.
-    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
         check_decode(path, natural);
+        check_photo_head(path, data, size);
+    }
 }
 
-// An APP1 payload: an orientation in range, and a thumbnail only if it is a
-// JPEG start lying inside the block. Turning a picture by the orientation
+// An APP1 payload: an orientation in range, a thumbnail only if it is a JPEG
+// start lying inside the block, dates only as texts inside it. Turning a picture by the orientation
 // moves every pixel and loses none.
 inline void check_exif(const uint8_t* data, size_t size)
 {
@@ -174,8 +197,10 @@ inline void check_exif(const uint8_t* data, size_t size)
     FUZZ_CHECK(i.orientation >= 1 && i.orientation <= 8);
     if (!i.thumbnail.isEmpty()) {
         FUZZ_CHECK(i.thumbnail.startsWith("\xFF\xD8"));
-        FUZZ_CHECK(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)).contains(i.thumbnail));
+        FUZZ_CHECK(taken_from(i.thumbnail, data, size, false));
     }
+    FUZZ_CHECK(taken_from(i.date_time, data, size, true));
+    FUZZ_CHECK(taken_from(i.date_time_original, data, size, true));
     QImage stored(3, 2, QImage::Format_RGB32);
     std::set<QRgb> colours;
     for (int y = 0; y < 2; ++y)
@@ -203,6 +228,7 @@ inline void check_bmp(const uint8_t* data, size_t size)
         return;
     const QString path = fuzz::input_file(QStringLiteral("picture.bmp"), data, size);
     check_decode(path, pictures::natural_size(path));
+    check_photo_head(path, data, size);
 }
 
 } // namespace fuzz

@@ -3,6 +3,7 @@
 // repository, small: this only makes them again when a target changes.
 //   pelio_fuzz_seeds FOLDER
 #include "camera_photos.h"
+#include "exif_block.h"
 #include "fuzz/store_checks.h"
 #include "pictures/exif.h"
 
@@ -25,7 +26,7 @@ bool put(const QString& folder, const QString& name, const QByteArray& bytes)
 }
 
 // The APP1 payload of a JPEG file (from "Exif\0\0" on), or empty.
-QByteArray exif_block(const QByteArray& jpeg)
+QByteArray app1_of(const QByteArray& jpeg)
 {
     const qsizetype at = jpeg.indexOf(QByteArray("Exif\0\0", 6));
     if (at < 4 || uchar(jpeg[at - 4]) != 0xFF || uchar(jpeg[at - 3]) != 0xE1)
@@ -86,11 +87,21 @@ int main(int argc, char* argv[])
             w.write(grey.convertToFormat(QImage::Format_Grayscale8));
         }
         ok = ok && !bytes.isEmpty() && put(root + "jpeg", QString::fromLatin1(p.name), bytes);
-        const QByteArray block = exif_block(bytes);
+        const QByteArray block = app1_of(bytes);
         if (!block.isEmpty())
             ok = ok && put(root + "exif", QString::fromLatin1(p.name).replace(".jpg", ".app1"), block);
     }
     ok = ok && put(root + "exif", QStringLiteral("big_endian_o5.app1"), pictures::exif::make_app1(5, QByteArray(), true));
+    // Both dates, as the import reads them.
+    exif_block::fields dated;
+    dated.orientation = 6;
+    dated.date_time_original = QDateTime(QDate(2019, 4, 7), QTime(10, 31, 5));
+    dated.date_time = QDateTime(QDate(2019, 4, 8), QTime(9, 0, 0));
+    const QByteArray dated_block = exif_block::make(dated);
+    ok = ok && put(root + "exif", QStringLiteral("dated_o6.app1"), dated_block);
+    QFile undated(root + "jpeg/progressive_420_no_exif_restarts.jpg");
+    ok = ok && undated.open(QIODevice::ReadOnly) &&
+         put(root + "jpeg", QStringLiteral("progressive_420_dated.jpg"), exif_block::insert(undated.readAll(), dated_block));
 
     QImage colour(16, 12, QImage::Format_RGB32);
     for (int y = 0; y < 12; ++y)
