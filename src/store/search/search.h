@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -52,6 +53,23 @@ memo_search start_search(const shared_state& s, const QString& typed_keyword);
 // file; the first hit ends the tests. Picture paths are never searched.
 search_hit test_memo(memo_search& search, const memo_rec& m);
 
+// What the search window asks for beyond its keyword. The defaults give the
+// single-keyword search over every memo.
+struct search_options {
+    // The keyword is words separated by spaces (half- or full-width), each of
+    // which must occur somewhere in the memo: its title, a picture title or
+    // its text.
+    bool all_words = false;
+    // Only memos whose date is a valid day from..to (yyyymmdd, as date_key
+    // gives them; 0 leaves that end open). With either end set, a memo
+    // without a valid date is never in the range.
+    int from_key = 0;
+    int to_key = 0;
+    bool has_range() const { return from_key != 0 || to_key != 0; }
+};
+// The keywords a search looks for: the typed text whole, or its words.
+QStringList search_words(const QString& typed, bool all_words);
+
 // Memo text files are read this much at a time, and reading stops at the
 // first hit.
 constexpr size_t search_read_block = 64 * 1024;
@@ -67,11 +85,15 @@ public:
     // so the workers never touch the shared state.
     full_text_search(const shared_state& s, const QString& typed_keyword, int threads = 0,
                      size_t read_block = search_read_block);
+    full_text_search(const shared_state& s, const QString& typed_keyword, const search_options& options,
+                     int threads = 0, size_t read_block = search_read_block);
     ~full_text_search();
     full_text_search(const full_text_search&) = delete;
     full_text_search& operator=(const full_text_search&) = delete;
 
+    // No keyword to look for: every memo (in the date range) is a hit.
     bool keyword_empty() const;
+    // Memos to be tested: those in the date range.
     int total() const;
     // Waits until `slice` has passed or the search has ended, then appends to
     // `found` the table positions (1-based) of the hits settled since the last

@@ -1,10 +1,12 @@
 #include "store/search/search.h"
 
+#include "store/calendar/memo_dates.h"
 #include "store/files/data_files.h"
 #include "store/files/memo_files.h"
 #include "store/search/search_scan.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +33,7 @@ struct full_text_search::state {
     struct memo {
         QString title;
         vvalue memo_no;
+        int position;   // in memo_table
     };
     struct block {
         std::vector<int> hits;
@@ -38,7 +41,8 @@ struct full_text_search::state {
     };
 
     search_keyword keyword;
-    std::vector<memo> memos;   // table position i at i - 1
+    std::vector<search_keyword> more_words;   // with all_words: each must occur too
+    std::vector<memo> memos;   // the memos to test, in table order
     int memo_dir = -1;
     memo_listing listed;
     bool have_listing = false;
@@ -56,10 +60,22 @@ struct full_text_search::state {
 
     int handed = 0;     // blocks whose hits were handed over
     std::vector<std::thread> workers;
-    std::unique_ptr<memo_scanner> own_scanner;   // when no worker could start
+    std::vector<memo_scanner> own_scanners;   // when no worker could start
+
+    std::vector<memo_scanner> make_scanners()
+    {
+        std::vector<memo_scanner> scanners;
+        scanners.reserve(1 + more_words.size());
+        scanners.emplace_back(keyword, memo_dir, read_block, have_listing ? &listed : nullptr);
+        for (const search_keyword& k : more_words)
+            scanners.emplace_back(k, memo_dir, read_block, have_listing ? &listed : nullptr);
+        for (memo_scanner& sc : scanners)
+            sc.also_read(spellings.get(), memo_folder);
+        return scanners;
+    }
 
     // False when the search was stopped before the block was done.
-    bool run_block(memo_scanner& scanner, int b)
+    bool run_block(std::vector<memo_scanner>& scanners, int b)
     {
         const int first = b * memos_per_block;
         const int last = std::min(first + memos_per_block, int(memos.size()));
@@ -68,8 +84,12 @@ struct full_text_search::state {
             if (stopping.load(std::memory_order_relaxed))
                 return false;
             const memo& m = memos[size_t(i)];
-            if (scanner.test(m.title, m.memo_no) != search_hit::none)
-                r.hits.push_back(i + 1);
+            // Further words are looked for only in the memos that hold the first.
+            const bool hit = std::all_of(scanners.begin(), scanners.end(), [&m](memo_scanner& sc) {
+                return sc.test(m.title, m.memo_no) != search_hit::none;
+            });
+            if (hit)
+                r.hits.push_back(m.position);
         }
         r.done.store(true, std::memory_order_release);
         std::lock_guard<std::mutex> lock(mutex);
@@ -78,42 +98,72 @@ struct full_text_search::state {
         return true;
     }
 
+    // The titles and numbers of the memos in the date range.
+    void take_memos(const shared_state& s, const search_options& options)
+    {
+        memos.reserve(size_t(s.memo_total));
+        for (int i = 1; i <= s.memo_total; ++i) {
+            if (options.has_range()) {
+                const int key = date_key(s.memo_table.bytes(size_t(i), index_field::date));
+                if (key == 0 || (options.from_key != 0 && key < options.from_key) ||
+                    (options.to_key != 0 && key > options.to_key))
+                    continue;
+            }
+            memos.push_back({s.memo_table.text(size_t(i), index_field::title), s.memo_table.memo_no(size_t(i)), i});
+        }
+    }
+
     void work()
     {
-        memo_scanner scanner(keyword, memo_dir, read_block, have_listing ? &listed : nullptr);
-        scanner.also_read(spellings.get(), memo_folder);
+        std::vector<memo_scanner> scanners = make_scanners();
         for (;;) {
             const int b = next_block.fetch_add(1);
-            if (b >= blocks || !run_block(scanner, b))
+            if (b >= blocks || !run_block(scanners, b))
                 return;
         }
     }
 };
 
+QStringList search_words(const QString& typed, bool all_words)
+{
+    if (!all_words)
+        return {typed};
+    static const QRegularExpression spaces(QStringLiteral("[ \\x{3000}]+"));
+    return typed.split(spaces, Qt::SkipEmptyParts);
+}
+
 full_text_search::full_text_search(const shared_state& s, const QString& typed_keyword, int threads,
                                    size_t read_block)
+    : full_text_search(s, typed_keyword, search_options{}, threads, read_block)
+{
+}
+
+full_text_search::full_text_search(const shared_state& s, const QString& typed_keyword,
+                                   const search_options& options, int threads, size_t read_block)
     : d_(std::make_unique<state>())
 {
     // The tables are learnt from the code page converter, which belongs to
     // this thread.
     prepare_fold_tables();
-    d_->keyword = make_keyword(typed_keyword);
+    const QStringList words = search_words(typed_keyword, options.all_words);
+    d_->keyword = make_keyword(words.value(0));
+    for (qsizetype w = 1; w < words.size(); ++w)
+        d_->more_words.push_back(make_keyword(words[w]));
     d_->read_block = read_block;
-    d_->memos.reserve(size_t(s.memo_total));
-    for (int i = 1; i <= s.memo_total; ++i)
-        d_->memos.push_back({s.memo_table.text(size_t(i), index_field::title), s.memo_table.memo_no(size_t(i))});
-    d_->blocks = (s.memo_total + memos_per_block - 1) / memos_per_block;
+    d_->take_memos(s, options);
+    const int memos = int(d_->memos.size());
+    d_->blocks = (memos + memos_per_block - 1) / memos_per_block;
     d_->results.reset(new state::block[size_t(d_->blocks)]);
     const QByteArray dir = QFile::encodeName(path_of(s.app_dir, memo_folder));
     d_->memo_dir = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // One listing of the folder spares a failed open for every memo without
     // a text or without pictures.
-    if (!d_->keyword.empty() && s.memo_total > 0)
+    if (!d_->keyword.empty() && memos > 0)
         d_->have_listing = d_->listed.load(d_->memo_dir);
     // A notebook copied from Windows or a FAT disk may spell its memo files in
     // capitals; the spellings are read only when there are such.
     d_->memo_folder = path_of(s.app_dir, memo_folder) + QLatin1Char('/');
-    if (!d_->keyword.empty() && s.memo_total > 0 &&
+    if (!d_->keyword.empty() && memos > 0 &&
         (!d_->have_listing || d_->listed.other_spellings() || has_other_memo_folder(s.app_dir)))
         d_->spellings = std::make_shared<const memo_spellings>(s.app_dir);
 
@@ -129,11 +179,8 @@ full_text_search::full_text_search(const shared_state& s, const QString& typed_k
             break;
         }
     }
-    if (d_->workers.empty()) {
-        d_->own_scanner = std::make_unique<memo_scanner>(d_->keyword, d_->memo_dir, read_block,
-                                                         d_->have_listing ? &d_->listed : nullptr);
-        d_->own_scanner->also_read(d_->spellings.get(), d_->memo_folder);
-    }
+    if (d_->workers.empty())
+        d_->own_scanners = d_->make_scanners();
 }
 
 full_text_search::~full_text_search()
@@ -156,11 +203,11 @@ bool full_text_search::pump(std::chrono::milliseconds slice, std::vector<int>& f
     state& d = *d_;
     if (d.stopping.load())
         return false;
-    if (d.own_scanner) {
+    if (d.workers.empty()) {
         // No worker thread: the memos are tested here, a slice at a time.
         const auto until = std::chrono::steady_clock::now() + slice;
         while (d.next_block.load() < d.blocks && std::chrono::steady_clock::now() < until)
-            d.run_block(*d.own_scanner, d.next_block.fetch_add(1));
+            d.run_block(d.own_scanners, d.next_block.fetch_add(1));
     } else {
         std::unique_lock<std::mutex> lock(d.mutex);
         d.all_done.wait_for(lock, slice, [&] { return d.finished == d.blocks; });
