@@ -322,6 +322,8 @@ void Main_form::build_file_commands()
     add_file_command("Menu_sagasu", F_sagasu::menu_caption, [this] { Menu_sagasu_Click(); });
     Menu_gomi = add_file_command("Menu_gomi", QStringLiteral("ごみ箱(&G)"), [this] { Menu_gomi_Click(); });
     add_file_command("Menu_torikomi", F_torikomi::menu_caption, [this] { new_import()->exec(); });
+    Menu_karenda = add_file_command("Menu_karenda", QStringLiteral("カレンダー(&K)"), [this] { Menu_karenda_Click(); });
+    Menu_omoide = add_file_command("Menu_omoide", QStringLiteral("この日の思い出(&O)"), [this] { Menu_omoide_Click(); });
 }
 
 void Main_form::connect_handlers()
@@ -331,6 +333,8 @@ void Main_form::connect_handlers()
     connect(Command2, &QPushButton::clicked, this, &Main_form::Command2_Click);
     connect(Grid1, &QTableView::clicked, this, &Main_form::Grid1_Click);
     connect(Grid1, &QTableView::doubleClicked, this, &Main_form::Grid1_DblClick);
+    // The keys that move through the rows show the new row's memo as a click does.
+    connect(static_cast<memo_grid_view*>(Grid1), &memo_grid_view::row_browsed, this, &Main_form::Grid1_Click);
     connect(List1, &QListWidget::currentRowChanged, this, &Main_form::List1_Click);
     connect(List1, &QListWidget::itemDoubleClicked, this, &Main_form::List1_DblClick);
     connect(Command6, &QPushButton::clicked, this, &Main_form::Command6_Click);
@@ -398,6 +402,7 @@ bool Main_form::Form_Load()
     Text2->clear();
     Label3->clear();
     shown_pictures_.clear();
+    note_this_day();
     return true;
 }
 
@@ -700,11 +705,12 @@ void Main_form::grid_refill()
 {
     shared_state& s = shared();
     const store::category_filter filter(Combo1->currentText(), Combo2->currentText());
+    const std::vector<int> found = store::filtered_positions(s.memo_table, s.memo_total, filter, date_filter_);
     std::vector<memo_grid_model::row> rows;
-    rows.reserve(size_t(s.memo_total));
-    for (int i = 1; i <= s.memo_total; ++i)
-        if (filter.passes(s.memo_table, size_t(i)))
-            rows.push_back(s.memo_table.ids()[size_t(i)]);
+    rows.reserve(found.size());
+    for (int i : found)
+        rows.push_back(s.memo_table.ids()[size_t(i)]);
+    marked_words_.clear();
     s.shown_rows = int(rows.size());
     grid->set_rows(s.memo_table.versions(), std::move(rows));
 }
@@ -714,6 +720,8 @@ void Main_form::list_all_memos()
     shared_state& s = shared();
     const auto& ids = s.memo_table.ids();
     std::vector<memo_grid_model::row> rows(ids.begin() + 1, ids.begin() + 1 + s.memo_total);
+    date_filter_ = {};
+    marked_words_.clear();
     s.shown_rows = int(rows.size());
     grid->set_rows(s.memo_table.versions(), std::move(rows));
 }
@@ -791,7 +799,7 @@ void Main_form::refit_picture()
 
 void Main_form::filter_change()
 {
-    if (!Combo1->currentText().isEmpty() || !Combo2->currentText().isEmpty())
+    if (!Combo1->currentText().isEmpty() || !Combo2->currentText().isEmpty() || date_filter_.active())
         grid_refill();
     empty_view_pane();
 }
@@ -824,6 +832,7 @@ void Main_form::Grid1_Click()
     if (!memo.text_error.isEmpty())
         show_error(memo.text_error);
     Text2->setPlainText(memo.text);
+    mark_found_words();
     List1->clear();
     if (!memo.list_error.isEmpty())
         show_error(memo.list_error);
@@ -837,6 +846,7 @@ void Main_form::Grid1_Click()
     {
         const QSignalBlocker quiet(List1);
         List1->addItems(store::picture_titles(shown_pictures_));
+        mark_found_titles();
         List1->setCurrentRow(-1);
     }
     if (memo.list_dropped > 0)
@@ -1063,11 +1073,14 @@ std::unique_ptr<F_zenbun> Main_form::new_search()
     connect(z.get(), &F_zenbun::search_started, this, &Main_form::search_started);
     connect(z.get(), &F_zenbun::memo_found, this, &Main_form::add_row);
     connect(z.get(), &F_zenbun::all_listed, this, &Main_form::list_all_memos);
+    connect(z.get(), &F_zenbun::words_searched, this, &Main_form::words_searched);
     return z;
 }
 
 void Main_form::search_started()
 {
+    date_filter_ = {};
+    marked_words_.clear();
     blank_combo(Combo1);
     blank_combo(Combo2);
     empty_view_pane();

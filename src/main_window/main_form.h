@@ -1,15 +1,18 @@
 #pragma once
 #include "layout/geometry.h"
+#include "store/calendar/memo_dates.h"
 #include "store/pictures/image_list.h"
 #include "store/notebook/notebook.h"
 #include "store/pictures/picture_paths.h"
 #include "store/table/state.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QUrl>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -19,6 +22,7 @@ class F_gensun;
 class F_insatu;
 class F_kakidasi;
 class F_gomi;
+class F_karenda;
 class F_kinyu;
 class F_sagasu;
 class F_sakujo;
@@ -73,6 +77,10 @@ public:
     std::unique_ptr<F_gomi> new_trash();
     // 写真からメモを作る.
     std::unique_ptr<F_torikomi> new_import();
+    // The calendar, on today's month, with the notebook's counts by date.
+    std::unique_ptr<F_karenda> new_calendar();
+    // The clock of この日の思い出 (tests set a fixed one before Form_Load).
+    void set_clock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
     // A command of the ﾌｧｲﾙ menu, placed above 終了 after those added before.
     QAction* add_file_command(const char* object_name, const QString& text, const std::function<void()>& run);
 
@@ -105,7 +113,10 @@ public:
     // Size of the shown picture in twips, and whether it is scaled down.
     geometry::fitted shown_picture_size() const;
 
-    // Filters.
+    // Filters. The date filter (a day, a month, 日付なし, この日の思い出)
+    // narrows the grid together with the two combo texts.
+    void show_dates(const store::date_filter& dates);
+    const store::date_filter& date_filter() const { return date_filter_; }
     void Combo1_Click();
     void Combo2_Click();
     void Command2_Click();
@@ -127,6 +138,8 @@ public:
     void Menu_kakidasi_Click();
     void Menu_insatu_Click();
     void Menu_gomi_Click();
+    void Menu_karenda_Click();
+    void Menu_omoide_Click();   // この日の思い出
     // Layout and splitter; y is a client coordinate in twips.
     void Form_Resize();
     void Form_MouseMove(double y);
@@ -190,6 +203,12 @@ private:
     void memos_changed();
     void pictures_dropped(const QList<QUrl>& urls);
     void show_write_notices();
+    // The memos of this day in earlier years, told once at start-up.
+    void note_this_day();
+    // The words of the last search, marked in the memo shown from its result.
+    void words_searched(const QStringList& words) { marked_words_ = words; }
+    void mark_found_words();
+    void mark_found_titles();
 
     struct hover_help {
         QString text;
@@ -204,6 +223,9 @@ private:
     bool splitter_dragging_ = false;
     geometry::main_layout layout_;
     QHash<QObject*, hover_help> hover_help_;
+    store::date_filter date_filter_;
+    QStringList marked_words_;
+    std::function<QDateTime()> clock_;
 
     // Controls, named as in the design.
     QLabel* Label1 = nullptr;
@@ -234,4 +256,6 @@ private:
     QAction* Menu_kakidasi = nullptr;
     QAction* Menu_insatu = nullptr;
     QAction* Menu_gomi = nullptr;
+    QAction* Menu_karenda = nullptr;
+    QAction* Menu_omoide = nullptr;
 };

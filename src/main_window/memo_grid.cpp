@@ -1,5 +1,6 @@
 #include "memo_grid.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 
 memo_grid_model::memo_grid_model(QObject* parent) : QAbstractTableModel(parent) {}
@@ -87,6 +88,25 @@ QString memo_grid_model::cell(int r, int column) const
         return {};
     // The columns follow the index's first five fields.
     return v_->text(rows_[size_t(r - 1)], store::index_field(column));
+}
+
+void memo_grid_view::keyPressEvent(QKeyEvent* e)
+{
+    const int before = currentIndex().row();
+    QTableView::keyPressEvent(e);
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (currentIndex().isValid() && currentIndex().row() != before)
+            emit row_browsed();
+        break;
+    default:
+        break;
+    }
 }
 
 void memo_grid_view::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -54,8 +54,13 @@ public:
     explicit memo_grid_view(QWidget* parent = nullptr) : QTableView(parent) {}
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
+signals:
+    // Up, Down, PageUp, PageDown, Home or End made another row current.
+    void row_browsed();
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     bool sideways_ = false;

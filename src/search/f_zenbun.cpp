@@ -3,9 +3,12 @@
 #include "app/platform.h"
 #include "app/text_boxes.h"
 #include "app/twips.h"
+#include "store/calendar/memo_dates.h"
+#include "store/files/data_files.h"
 #include "store/search/search.h"
 #include "store/table/state.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +25,12 @@ const QString keyword_label = QStringLiteral("キーワード");
 const QString quit_caption = QStringLiteral("終了");
 const QString start_caption = QStringLiteral("全文検索開始");
 const QString help_text = QStringLiteral("すべてのメモを対象に全文検索中です。");
+const QString range_label = QStringLiteral("期間");
+const QString range_from_name = QStringLiteral("期間の始め");
+const QString range_to_name = QStringLiteral("期間の終わり");
+const QString range_between = QStringLiteral("～");
+const QString all_words_caption = QStringLiteral("すべての語を含む(&A)");
+const QString bad_range_date = QStringLiteral("期間の日付は yyyy/mm/dd の形で入力して下さい。");
 
 QString progress_caption(int total, int i)
 {
@@ -36,6 +45,8 @@ constexpr qint64 repaint_interval_ms = 50;
 // Outer size of the window in twips.
 constexpr double own_width = 7920;
 constexpr double own_height = 2415;
+// The optional fields stand in a row of their own below the buttons.
+constexpr double options_height = 600;
 
 } // namespace
 
@@ -44,7 +55,7 @@ F_zenbun::F_zenbun(QWidget* owner, const shared_state& s, const help_line& help)
 {
     set_up_dialog(this, "F_zenbun", QColor(255, 255, 192));
     setFont(gothic_font(11.25));
-    setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height, false));
+    setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height + options_height, false));
 
     Label1 = new QLabel(explanation, this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -70,11 +81,40 @@ F_zenbun::F_zenbun(QWidget* owner, const shared_state& s, const help_line& help)
     Command1->setAutoDefault(false);
     Command2->setAutoDefault(false);
 
+    build_options();
+
     connect(Command1, &QPushButton::clicked, this, &F_zenbun::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &F_zenbun::Command2_Click);
     Text1->setFocus();
 
     Form_Load();
+}
+
+void F_zenbun::build_options()
+{
+    Label3 = new QLabel(range_label, this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->adjustSize();
+    twips::move(Label3, 240, 1980);
+    auto date_box = [this](const char* name, const QString& accessible, double left) {
+        QLineEdit* t = new line_box(this);
+        t->setObjectName(QLatin1String(name));
+        t->setAccessibleName(accessible);
+        t->setPlaceholderText(QStringLiteral("yyyy/mm/dd"));
+        twips::place(t, left, 1920, 1680, 390);
+        return t;
+    };
+    Text2 = date_box("Text2", range_from_name, 1080);
+    Label3->setBuddy(Text2);
+    Label4 = new QLabel(range_between, this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->adjustSize();
+    twips::move(Label4, 2820, 1980);
+    Text3 = date_box("Text3", range_to_name, 3120);
+    Check1 = new QCheckBox(all_words_caption, this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setAccessibleName(QStringLiteral("すべての語を含む"));
+    twips::place(Check1, 4920, 1935, 2760, 360);
 }
 
 void F_zenbun::Form_Load()
@@ -117,9 +157,22 @@ void F_zenbun::Command1_Click()
     QWidget* had_focus = focusWidget();
     Command1->setEnabled(false);
 
+    store::search_options options;
+    options.all_words = Check1->isChecked();
+    if (!read_range(options.from_key, options.to_key)) {
+        platform::message(this, bad_range_date, store::program_title);
+        Command1->setEnabled(true);
+        searching_ = false;
+        return;
+    }
     platform::set_pointer(platform::pointer::busy);
     emit search_started();
-    search_for(Text1->text());
+    const QString keyword = Text1->text();
+    QStringList words = store::search_words(keyword, options.all_words);
+    words.removeAll(QString());
+    if (!words.isEmpty())
+        emit words_searched(words);
+    search_for(keyword, options);
 
     platform::set_pointer(platform::pointer::arrow);
     setWindowTitle(caption);
@@ -133,23 +186,36 @@ void F_zenbun::Command1_Click()
     }
 }
 
-void F_zenbun::search_for(const QString& keyword)
+// An empty box leaves its end open; a text that is no date refuses the search.
+bool F_zenbun::read_range(int& from_key, int& to_key)
+{
+    for (auto [box, key] : {std::pair<QLineEdit*, int*>(Text2, &from_key), std::pair<QLineEdit*, int*>(Text3, &to_key)}) {
+        const QString t = box->text().trimmed();
+        *key = t.isEmpty() ? 0 : store::date_key(t.toLatin1());
+        if (!t.isEmpty() && *key == 0)
+            return false;
+    }
+    return true;
+}
+
+void F_zenbun::search_for(const QString& keyword, const store::search_options& options)
 {
     // Worker threads test the memos; this loop hands their hits over in table order.
-    store::full_text_search search(s_, keyword);
-    if (search.keyword_empty()) {
+    store::full_text_search search(s_, keyword, options);
+    if (search.keyword_empty() && !options.has_range()) {
         emit all_listed();
         return;
     }
-    if (s_.memo_total == 0)
+    const int total = search.total();
+    if (total == 0)
         return;
     std::vector<int> found;
-    hand_control(s_.memo_total, 1);
+    hand_control(total, 1);
     while (!close_requested_ && search.pump(std::chrono::milliseconds(repaint_interval_ms), found)) {
         for (int i : found)
             emit memo_found(i);
         found.clear();
-        hand_control(s_.memo_total, std::min(search.tested() + 1, s_.memo_total));
+        hand_control(total, std::min(search.tested() + 1, total));
     }
     for (int i : found)
         emit memo_found(i);

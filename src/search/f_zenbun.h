@@ -4,6 +4,10 @@
 #include <QDialog>
 
 struct shared_state;
+namespace store {
+struct search_options;
+}
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,19 +31,29 @@ signals:
     void memo_found(int position);
     // An empty keyword: the owner lists every memo, as リセット does.
     void all_listed();
+    // The words looked for, after search_started: the owner marks them in
+    // the memos it shows from the result.
+    void words_searched(const QStringList& words);
 
 public slots:
     void reject() override;
 
 private:
     void hand_control(int memo_total, int i);
-    void search_for(const QString& keyword);
+    void build_options();
+    bool read_range(int& from_key, int& to_key);
+    void search_for(const QString& keyword, const store::search_options& options);
 
     const shared_state& s_;
     help_line help_;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* Text1 = nullptr;
+    QLabel* Label3 = nullptr;      // 期間
+    QLineEdit* Text2 = nullptr;    // from
+    QLabel* Label4 = nullptr;      // ～
+    QLineEdit* Text3 = nullptr;    // to
+    QCheckBox* Check1 = nullptr;   // every word (AND)
     QPushButton* Command2 = nullptr;
     QPushButton* Command1 = nullptr;
     bool searching_ = false;

@@ -8,8 +8,10 @@
 #include "store/files/cp932.h"
 #include "store/files/data_files.h"
 #include "store/search/search.h"
+#include "store/search/search_marks.h"
 #include "store/table/state.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -145,6 +147,8 @@ private slots:
     void matching_ignores_case_and_width_data();
     void matching_ignores_case_and_width();
 
+    void marks_fall_where_the_search_finds_data() { matching_ignores_case_and_width_data(); }
+    void marks_fall_where_the_search_finds();
     void file_bytes_fold_as_normalisation_does();
     void the_byte_filter_never_turns_away_a_text_that_holds_the_keyword();
     void stopping_keeps_exactly_the_hits_handed_over();
@@ -172,6 +176,9 @@ private slots:
     void searching_again_and_quitting_keep_the_last_result();
     void a_running_search_shows_progress_and_stops_on_quit();
     void quitting_later_keeps_the_rows_found_so_far();
+    void a_date_range_and_every_word_narrow_the_search_data();
+    void a_date_range_and_every_word_narrow_the_search();
+    void a_found_memo_shows_its_words_marked_until_the_grid_is_listed_again();
 };
 
 void search_test::matching_ignores_case_and_width_data()
@@ -284,6 +291,25 @@ void search_test::matching_ignores_case_and_width()
         if (store::test_memo(one, s.memo_table[size_t(i)]) != store::search_hit::none)
             hits.push_back(i);
     QCOMPARE(hits, expected);
+}
+
+void search_test::marks_fall_where_the_search_finds()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, found);
+    const QString decoded = cp932::decode(text);
+    const std::vector<store::text_mark> marks = store::keyword_marks(decoded, {keyword});
+    QCOMPARE(!marks.empty(), found);
+    const QString folded_keyword = store::search_fold(keyword);
+    qsizetype after = 0;
+    for (const store::text_mark& m : marks) {
+        // Each mark is whole characters that hold the keyword, and marks do not overlap.
+        QVERIFY(m.start >= after && m.length > 0);
+        QVERIFY(store::search_fold(decoded.mid(m.start, m.length)).contains(folded_keyword));
+        QVERIFY(!decoded.at(m.start).isLowSurrogate());
+        after = m.start + m.length;
+    }
 }
 
 void search_test::file_bytes_fold_as_normalisation_does()
@@ -895,6 +921,114 @@ void search_test::a_running_search_shows_progress_and_stops_on_quit()
 
 // 終了 during a later pause: the rows shown stay, they are the first hits in
 // table order, and no row comes after the stop.
+void search_test::a_date_range_and_every_word_narrow_the_search_data()
+{
+    // The memos are dated 2001/02/28 (Hello title) down to 2001/02/24 (カメラ日記).
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("every_word");
+    QTest::addColumn<QStringList>("hits");
+    QTest::newRow("from") << "hello" << "2001/02/26" << "" << false << QStringList{"Hello title", "two pictures"};
+    QTest::newRow("to") << "hello" << "" << "2001/02/26" << false << QStringList{"wide text"};
+    QTest::newRow("one day") << "hello" << "2001/2/27" << "2001/02/27" << false << QStringList{"two pictures"};
+    QTest::newRow("range without keyword") << "" << "2001/02/25" << "2001/02/27" << false
+                                           << QStringList{"two pictures", "path only", "wide text"};
+    QTest::newRow("from after to") << "hello" << "2001/02/28" << "2001/02/24" << false << QStringList{};
+    QTest::newRow("two words in different places") << "hello sunset" << "" << "" << true
+                                                   << QStringList{"two pictures"};
+    QTest::newRow("words of the title and the text") << "hello　text" << "" << "" << true
+                                                    << QStringList{"two pictures", "wide text"};
+    QTest::newRow("full-width words") << "ｗｏｒｌｄ  HELLO" << "" << "" << true << QStringList{"wide text"};
+    QTest::newRow("a missing word") << "hello zzz" << "" << "" << true << QStringList{};
+    QTest::newRow("one word as the single search") << "hello" << "" << "" << true
+                                                   << QStringList{"Hello title", "two pictures", "wide text"};
+    QTest::newRow("words and a range") << "hello text" << "2001/02/26" << "" << true << QStringList{"two pictures"};
+    QTest::newRow("the single search takes spaces as typed") << "hello sunset" << "" << "" << false
+                                                             << QStringList{};
+}
+
+void search_test::a_date_range_and_every_word_narrow_the_search()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, every_word);
+    QFETCH(QStringList, hits);
+    notebook nb(search_memos());
+    auto z = nb.main->new_search();
+    z->show();
+    ui(z).Text1->setText(keyword);
+    auto* from_box = z->findChild<QLineEdit*>(QStringLiteral("Text2"));
+    auto* to_box = z->findChild<QLineEdit*>(QStringLiteral("Text3"));
+    auto* every = z->findChild<QCheckBox*>(QStringLiteral("Check1"));
+    QVERIFY(from_box && to_box && every);
+    QCOMPARE(from_box->accessibleName(), QStringLiteral("期間の始め"));
+    QCOMPARE(to_box->accessibleName(), QStringLiteral("期間の終わり"));
+    QCOMPARE(every->text(), QStringLiteral("すべての語を含む(&A)"));
+    QTest::keyClicks(from_box, from);
+    QTest::keyClicks(to_box, to);
+    every->setChecked(every_word);
+    QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
+    QCOMPARE(nb.grid_titles(), hits);
+    QCOMPARE(shared().shown_rows, hits.size());
+    QVERIFY(platform::shown_messages().isEmpty());
+
+    // A range end that is no date refuses the search and keeps the grid.
+    from_box->setText(QStringLiteral("2001/02/30"));
+    QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
+    QCOMPARE(platform::shown_messages().size(), 1);
+    QCOMPARE(platform::shown_messages().front().text, QStringLiteral("期間の日付は yyyy/mm/dd の形で入力して下さい。"));
+    QCOMPARE(nb.grid_titles(), hits);
+}
+
+void search_test::a_found_memo_shows_its_words_marked_until_the_grid_is_listed_again()
+{
+    notebook nb(search_memos());
+    const QByteArray text_before = testfiles::bytes(nb.memo_file('m', 2));
+    const QByteArray list_before = testfiles::bytes(nb.memo_file('g', 2));
+    auto z = nb.main->new_search();
+    z->show();
+    ui(z).Text1->setText(QStringLiteral("hello"));
+    QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
+    z->close();
+    auto marked = [&] {
+        QList<QPair<int, int>> at;
+        for (const QTextEdit::ExtraSelection& s : ui(nb.main).Text2->extraSelections())
+            at.append({s.cursor.selectionStart(), s.cursor.selectionEnd() - s.cursor.selectionStart()});
+        return at;
+    };
+    auto marked_titles = [&] {
+        QList<int> rows;
+        for (int i = 0; i < ui(nb.main).List1->count(); ++i)
+            if (ui(nb.main).List1->item(i)->background().style() != Qt::NoBrush)
+                rows.append(i);
+        return rows;
+    };
+    nb.select_memo(2);
+    nb.main->Grid1_Click();
+    QCOMPARE(marked(), (QList<QPair<int, int>>{{0, 5}}));
+    QCOMPARE(marked_titles(), (QList<int>{1, 2}));
+    // Full-width letters, marked as written; the first mark is scrolled to.
+    nb.select_memo(4);
+    nb.main->Grid1_Click();
+    QCOMPARE(ui(nb.main).Text2->toPlainText(), QStringLiteral("写真\nＨｅｌｌｏ　ｗｏｒｌｄ\nかめらの話"));
+    QCOMPARE(marked(), (QList<QPair<int, int>>{{3, 5}}));
+    QCOMPARE(ui(nb.main).Text2->textCursor().position(), 3);
+
+    // A filter lists the grid again: no more marks.
+    ui(nb.main).Combo1->setCurrentText(QStringLiteral("旅行"));
+    nb.main->Combo1_Click();
+    nb.select_memo(2);
+    nb.main->Grid1_Click();
+    QCOMPARE(ui(nb.main).Text2->toPlainText(), QStringLiteral("hello in the text too"));
+    QVERIFY(marked().isEmpty());
+    QVERIFY(marked_titles().isEmpty());
+    // Nothing was written.
+    QCOMPARE(testfiles::bytes(nb.memo_file('m', 2)), text_before);
+    QCOMPARE(testfiles::bytes(nb.memo_file('g', 2)), list_before);
+}
+
 void search_test::quitting_later_keeps_the_rows_found_so_far()
 {
     QList<memo> memos;
