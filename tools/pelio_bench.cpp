@@ -9,6 +9,7 @@
 // which pelio_generate writes beside the folder; without it, two fixed words.
 
 #include "app/platform.h"
+#include "bench_dates.h"
 #include "bench_pictures.h"
 #include "app/twips.h"
 #include "images/f_gensun.h"
@@ -764,6 +765,10 @@ int main(int argc, char* argv[])
         }
         form->list_all_memos();
     }
+
+    // 4b. The ways to a date, and the search against ripgrep.
+    for (bench_dates::figure& d : bench_dates::figures(*form, app_dir, o.runs))
+        figures.push_back({d.name, d.baseline, d.unit, d.values, d.base, d.goal_ratio, d.goal_absolute, d.note});
 
     // 5. A camera-size JPEG fitted into the picture area, against djpeg at the nearest scale.
     const QString big = largest_jpeg(app_dir);

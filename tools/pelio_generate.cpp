@@ -378,9 +378,22 @@ int main(int argc, char* argv[])
         int created_second;
     };
     std::vector<draft> drafts(size_t(o.memos));
+    // Days that come back every year (a holiday trip, a birthday, today's
+    // month and day) and dates that are none, drawn from a source of their
+    // own so that everything else stays as it was.
+    random_source yearly{o.seed ^ 0x4441'5445'5331ull};
+    const QDate today = QDate::currentDate();
+    auto recurring = [&](QDate d) {
+        const int year = 2004 + yearly.below(20);
+        if (yearly.chance(2))
+            return QDate(year, 5, 3);
+        if (yearly.chance(1) && QDate::isValid(year, today.month(), today.day()))
+            return QDate(year, today.month(), today.day());
+        return d;
+    };
     // Busy days: memos come in bursts of several on one day.
     for (size_t i = 0; i < drafts.size();) {
-        const QDate d = first_day.addDays(rnd.below(days + 1));
+        const QDate d = recurring(first_day.addDays(rnd.below(days + 1)));
         const int burst = rnd.chance(40) ? rnd.between(2, 8) : 1;
         for (int k = 0; k < burst && i < drafts.size(); ++k, ++i) {
             drafts[i] = {d, rnd.chance(60) ? 0 : rnd.between(1, 40), rnd.between(6 * 3600, 23 * 3600 + 3599)};
@@ -409,6 +422,11 @@ int main(int argc, char* argv[])
         // A few dates as a user typed them, without zero padding.
         m.date = rnd.per_mille(3) ? QStringLiteral("%1/%2/%3").arg(d.date.year()).arg(d.date.month()).arg(d.date.day())
                                   : d.date.toString(QStringLiteral("yyyy/MM/dd"));
+        // A few dates that are no day of the calendar, as hand edits leave them.
+        if (yearly.per_mille(1))
+            m.date = yearly.pick(QList<QString>{QStringLiteral("%1/02/30"), QStringLiteral("%1/13/01"),
+                                                QStringLiteral("%1/00/00"), QStringLiteral("%1年")})
+                         .arg(d.date.year());
         m.bunrui1 = s.bunrui1_list[size_t(1 + rnd.below(s.bunrui1_count))];
         m.bunrui2 = s.bunrui2_list[size_t(1 + rnd.below(s.bunrui2_count))];
         m.title = fill(rnd.pick(title_patterns), rnd);
