@@ -3,10 +3,12 @@
 #include "app/twips.h"
 
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QTableView>
 #include <QTextCharFormat>
 
 const QString F_karenda::undated_name = QStringLiteral("日付なし");
@@ -71,6 +73,10 @@ F_karenda::F_karenda(QWidget* owner, store::date_counts counts, const QDate& sho
     connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { List1_Click(List1->row(i)); });
     connect(Command1, &QPushButton::clicked, this, &F_karenda::Command1_Click);
 
+    // The month and year keys, whatever the style's own calendar does with them.
+    if (QWidget* days = Calendar1->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
+        days->installEventFilter(this);
+
     Calendar1->setSelectedDate(shown);
     Calendar1->setCurrentPage(shown.year(), shown.month());
     page_changed(shown.year(), shown.month());
@@ -113,6 +119,21 @@ void F_karenda::build_controls()
     twips::place(Command1, 6480, 4440, 1800, 450);
     setTabOrder(Calendar1, List1);
     setTabOrder(List1, Command1);
+}
+
+bool F_karenda::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, e);
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const int step = k->key() == Qt::Key_PageUp ? -1 : k->key() == Qt::Key_PageDown ? 1 : 0;
+    if (step == 0)
+        return QDialog::eventFilter(watched, e);
+    const QDate d = Calendar1->selectedDate();
+    const QDate to = (k->modifiers() & Qt::ControlModifier) ? d.addYears(step) : d.addMonths(step);
+    Calendar1->setSelectedDate(to);
+    Calendar1->setCurrentPage(to.year(), to.month());
+    return true;
 }
 
 void F_karenda::Form_Load()

@@ -30,6 +30,9 @@ public:
 signals:
     void dates_chosen(const store::date_filter& filter);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void build_controls();
     void page_changed(int year, int month);
