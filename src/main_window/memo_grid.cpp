@@ -109,6 +109,13 @@ void memo_grid_view::keyPressEvent(QKeyEvent* e)
     }
 }
 
+QModelIndex memo_grid_view::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void memo_grid_view::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     // A click makes its cell current without scrolling and scrolls to it a
