@@ -1,6 +1,6 @@
 // The main window's ways to a date and to a found word: the calendar, this
 // day in earlier years, and the marks of the last search's words.
-#include "main_window/main_form.h"
+#include "main_form.h"
 
 #include "calendar/f_karenda.h"
 #include "store/calendar/memo_dates.h"

@@ -1056,10 +1056,14 @@ void main_form_test::menu_bar_order_and_captions()
     QAction* sagasu = form->findChild<QAction*>(QStringLiteral("Menu_sagasu"));
     QAction* gomi = form->findChild<QAction*>(QStringLiteral("Menu_gomi"));
     QAction* torikomi = form->findChild<QAction*>(QStringLiteral("Menu_torikomi"));
-    QVERIFY(album && print && sagasu && gomi && torikomi);
+    QAction* karenda = form->findChild<QAction*>(QStringLiteral("Menu_karenda"));
+    QAction* omoide = form->findChild<QAction*>(QStringLiteral("Menu_omoide"));
+    QVERIFY(album && print && sagasu && gomi && torikomi && karenda && omoide);
     QCOMPARE(ui(form).Menu_file->actions(),
-             (QList<QAction*>{album, print, sagasu, gomi, torikomi, ui(form).Menu_file_quit}));
+             (QList<QAction*>{album, print, sagasu, gomi, torikomi, karenda, omoide, ui(form).Menu_file_quit}));
     QCOMPARE(torikomi->text(), QStringLiteral("写真からメモを作る(&I)"));
+    QCOMPARE(karenda->text(), QStringLiteral("カレンダー(&K)"));
+    QCOMPARE(omoide->text(), QStringLiteral("この日の思い出(&O)"));
     QCOMPARE(gomi->text(), QStringLiteral("ごみ箱(&G)"));
     QCOMPARE(sagasu->text(), QStringLiteral("見つからない画像を探す(&M)"));
     QCOMPARE(album->text(), QStringLiteral("Webアルバムの書き出し(&W)"));
