@@ -172,8 +172,13 @@ figure arrow_figure(Main_form& form, int runs)
     f.goal_ratio = 1;
     auto* grid = form.findChild<QTableView*>(QStringLiteral("Grid1"));
     form.list_all_memos();
-    const int first = 1000;
-    for (int run = 0; run < runs; ++run) {
+    const int rows = grid->model()->rowCount();
+    const int first = std::max(0, std::min(1000, rows - 2 - runs * 4));
+    if (rows < 2) {
+        f.note = QStringLiteral("too few memos");
+        return f;
+    }
+    for (int run = 0; run < runs && first + run * 4 + 2 < rows; ++run) {
         const int r = first + run * 4;
         grid->setCurrentIndex(grid->model()->index(r, 0));
         grid->scrollTo(grid->currentIndex());

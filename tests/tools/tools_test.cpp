@@ -428,7 +428,9 @@ private slots:
         QStringList names;
         for (const QString& r : rows)
             names << r.section(QLatin1Char('|'), 1, 1).trimmed();
-        QCOMPARE(names.size(), 19 + 2 * 9);   // header, rule, seventeen figures and nine for each camera photo
+        // Header, rule, seventeen figures, nine for each camera photo, and the
+        // calendar's three, the Down arrow, ripgrep for each keyword and AND.
+        QCOMPARE(names.size(), 19 + 2 * 9 + 4 + int(keywords_of(app).size()) + 1);
         for (const char* figure : {"Start-up, exec to 20 rows painted", "Memo table (", "Memo table and grid",
                                    "Grid refill", "Save of a new newest memo, 20 memos", "Picture",
                                    "Restore of 10 memos from the trash, 20 memos", "Daily backup",
@@ -440,6 +442,12 @@ private slots:
                                    "24 MP baseline (4:2:0, q95, orientation 6, thumbnail): final picture, fitted"})
             QVERIFY2(!names.filter(QString::fromUtf8(figure)).isEmpty(), figure);
         QVERIFY2(!b.out.contains(QStringLiteral("decode failed")), qPrintable(b.out));
+        for (const QStringList& k : keywords_of(app))
+            QVERIFY2(!names.filter(QStringLiteral("Search vs ripgrep 「%1」 (%2,").arg(k.at(1), k.at(0))).isEmpty(),
+                     qPrintable(k.join(' ')));
+        for (const char* figure : {"Calendar: open", "Calendar: PageDown", "Calendar: a day chosen", "Down arrow",
+                                   "AND search"})
+            QVERIFY2(!names.filter(QString::fromUtf8(figure)).isEmpty(), figure);
         // The keywords drawn from the notebook, each against grep.
         for (const QStringList& k : keywords_of(app))
             QVERIFY2(!names.filter(QStringLiteral("Full-text search 「%1」 (%2,").arg(k.at(1), k.at(0))).isEmpty(),
