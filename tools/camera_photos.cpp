@@ -1,5 +1,6 @@
 #include "camera_photos.h"
 
+#include "exif_block.h"
 #include "random_source.h"
 
 #include "pictures/jpeg_writer.h"
@@ -165,6 +166,57 @@ QStringList write_all(const QString& folder, std::uint64_t seed, int divide, QSt
         if (!write(folder, s, seed, divide, error))
             return {};
         written.append(QDir(folder).filePath(s.name));
+    }
+    return written;
+}
+
+QStringList write_card(const QString& root, int count, int days, int without_exif, std::uint64_t seed, int divide,
+                       QString* error)
+{
+    const QString folder = QDir(root).filePath(QStringLiteral("DCIM/100CANON"));
+    QDir().mkpath(folder);
+    struct shot {
+        QByteArray jpeg;        // without EXIF
+        QByteArray thumbnail;   // the camera's 160-pixel thumbnail
+        int orientation;
+    };
+    std::vector<shot> shots;
+    random_source rnd{seed};
+    const int d = std::max(1, divide);
+    for (const photo_kind& s : all()) {
+        const int sw = std::max(16, s.width / d), sh = std::max(16, s.height / d);
+        const QImage stored = scene(sw, sh, rnd);
+        pictures::jpeg_options o;
+        o.quality = s.quality;
+        o.progressive = s.progressive;
+        o.subsample_420 = s.subsample_420;
+        pictures::jpeg_options small;
+        small.quality = 75;
+        shots.push_back({pictures::encode_jpeg(stored, o),
+                         pictures::encode_jpeg(stored.scaled(160, 160, Qt::KeepAspectRatio), small), s.orientation});
+    }
+    const QDateTime first(QDate(2024, 5, 3), QTime(8, 0));
+    QStringList written;
+    for (int i = 0; i < count; ++i) {
+        const shot& s = shots[size_t(i) % shots.size()];
+        const int day = int(std::int64_t(i) * std::max(1, days) / std::max(1, count));
+        const QDateTime taken = first.addDays(day).addSecs(qint64(i) * 37 % (10 * 3600));
+        const bool plain = without_exif > 0 && i % without_exif == without_exif - 1;
+        exif_block::fields f;
+        f.orientation = s.orientation;
+        f.date_time_original = taken;
+        f.date_time = taken;
+        f.thumbnail_jpeg = s.thumbnail;
+        const QByteArray bytes = plain ? s.jpeg : exif_block::insert(s.jpeg, exif_block::make(f));
+        const QString path = QDir(folder).filePath(QStringLiteral("IMG_%1.JPG").arg(i + 1, 4, 10, QLatin1Char('0')));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+            if (error)
+                *error = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(path));
+            return {};
+        }
+        file.setFileTime(taken, QFileDevice::FileModificationTime);
+        written.append(path);
     }
     return written;
 }

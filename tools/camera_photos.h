@@ -37,4 +37,13 @@ bool write(const QString& folder, const photo_kind& s, std::uint64_t seed, int d
 // Writes the whole set; the paths written, or empty with *error set.
 QStringList write_all(const QString& folder, std::uint64_t seed, int divide, QString* error);
 
+// A camera card's folder under root: DCIM/100CANON/IMG_0001.JPG and on,
+// `count` photos taken over `days` days (some minutes apart), every
+// `without_exif`-th one with no EXIF block (dated by its modification time
+// only). Each kind's picture is made once and shared by its photos, which
+// differ in their EXIF blocks, so that a thousand are written quickly.
+// The paths written, or empty with *error set.
+QStringList write_card(const QString& root, int count, int days, int without_exif, std::uint64_t seed, int divide,
+                       QString* error);
+
 } // namespace camera_photos

@@ -2,7 +2,7 @@
 // prints one table: the median of each figure and its ratio to a baseline
 // measured in the same run, so that the ratios hold from machine to machine.
 //
-//   pelio_bench FOLDER [--runs N] [--memory-runs N]
+//   pelio_bench FOLDER [--runs N] [--memory-runs N] [--import-only]
 //
 // Nothing in FOLDER is changed: the save is measured on a scratch copy of the
 // index and category files. The search keywords come from FOLDER.keywords.txt,
@@ -10,6 +10,7 @@
 
 #include "app/platform.h"
 #include "bench_dates.h"
+#include "bench_import.h"
 #include "bench_pictures.h"
 #include "app/twips.h"
 #include "images/f_gensun.h"
@@ -599,6 +600,7 @@ struct options {
     QString folder;
     int runs = 5;
     int memory_runs = 3;
+    bool import_only = false;   // only the figures of 写真からメモを作る
     QString program;   // the program whose start-up is timed
 };
 
@@ -619,6 +621,8 @@ int main(int argc, char* argv[])
     if (args.size() >= 3 && args.at(1) == QLatin1String("--memory-child"))
         return memory_child(args.at(2), args.size() > 3 ? args.at(3) : QString(),
                             args.size() > 4 && args.at(4) == QLatin1String("viewer"));
+    if (args.size() >= 4 && args.at(1) == QLatin1String(bench_import::memory_child_option))
+        return bench_import::memory_child(args.at(2), args.at(3));
     if (args.size() >= 3 && args.at(1) == QLatin1String("--table-memory-child"))
         return table_memory_child(args.at(2));
 
@@ -629,6 +633,8 @@ int main(int argc, char* argv[])
             o.runs = args.at(++i).toInt(&ok);
         else if (args.at(i) == QLatin1String("--memory-runs") && i + 1 < args.size())
             o.memory_runs = args.at(++i).toInt(&ok);
+        else if (args.at(i) == QLatin1String("--import-only"))
+            o.import_only = true;
         else if (args.at(i) == QLatin1String("--program") && i + 1 < args.size())
             o.program = args.at(++i);
         else if (o.folder.isEmpty() && !args.at(i).startsWith(QLatin1String("--")))
@@ -636,12 +642,12 @@ int main(int argc, char* argv[])
         else
             ok = false;
         if (!ok || o.runs < 1 || o.memory_runs < 1) {
-            std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N] [--program PATH]\n");
+            std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N] [--program PATH] [--import-only]\n");
             return 2;
         }
     }
     if (o.folder.isEmpty()) {
-        std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N] [--program PATH]\n");
+        std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N] [--program PATH] [--import-only]\n");
         return 2;
     }
     const QString app_dir = QDir(o.folder).absolutePath() + QLatin1Char('/');
@@ -650,6 +656,12 @@ int main(int argc, char* argv[])
         fail(QStringLiteral("no notebook in %1 (write one with pelio_generate)").arg(app_dir));
 
     std::vector<figure> figures;
+    if (o.import_only) {
+        for (const bench_pictures::row& r : bench_import::measure(app_dir, o.runs, 1000))
+            figures.push_back({r.name, r.baseline, r.unit, r.values, r.base, r.goal_ratio, r.goal_absolute, r.note});
+        print_table(figures);
+        return 0;
+    }
 
     // 1. Start-up of the program as a process, from its exec to the grid's
     // rows painted, against the same program on an empty notebook plus
@@ -859,7 +871,11 @@ int main(int argc, char* argv[])
     }
 
     // 7. Camera photos through the picture engine: decode-level figures.
-    for (const bench_pictures::row& r : bench_pictures::measure(app_dir, o.runs, o.memory_runs)) {
+    std::vector<bench_pictures::row> picture_rows = bench_pictures::measure(app_dir, o.runs, o.memory_runs);
+    // 写真からメモを作る on a camera card of 1000 photos.
+    for (bench_pictures::row& r : bench_import::measure(app_dir, o.runs, 1000))
+        picture_rows.push_back(std::move(r));
+    for (const bench_pictures::row& r : picture_rows) {
         figure f;
         f.name = r.name;
         f.baseline = r.baseline;

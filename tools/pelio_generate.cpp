@@ -2,7 +2,7 @@
 // formats, for the benchmark and for trying the program at scale.
 //
 //   pelio_generate FOLDER [--memos N] [--seed S] [--small-pictures] [--text-kb N] [--windows-pictures]
-//                  [--camera-photos]
+//                  [--camera-photos] [--camera-card N]
 //
 // The same seed gives the same notebook (on the same day: a few memos are dated
 // after today). Pictures come from a small shared pool under FOLDER/pictures; a
@@ -201,6 +201,7 @@ struct options {
     bool small_pictures = false;
     bool windows_pictures = false;
     bool camera_photos = false;
+    int camera_card = 0;   // photos of a camera card folder to import, beside the notebook's pictures
     int text_kb = -1;   // -1: realistic lengths
 };
 
@@ -223,6 +224,8 @@ bool parse(const QStringList& args, options& o)
         }
         else if (a == QLatin1String("--camera-photos"))
             o.camera_photos = true;
+        else if (a == QLatin1String("--camera-card") && i + 1 < args.size())
+            o.camera_card = args.at(++i).toInt(&ok);
         else if (!a.startsWith(QLatin1String("--")) && o.folder.isEmpty())
             o.folder = a;
         else
@@ -324,7 +327,7 @@ int main(int argc, char* argv[])
     if (!parse(app.arguments(), o)) {
         std::fprintf(stderr,
                      "usage: pelio_generate FOLDER [--memos N (0..%d)] [--seed S] [--small-pictures] "
-                     "[--text-kb N (0..1024)] [--windows-pictures] [--camera-photos]\n",
+                     "[--text-kb N (0..1024)] [--windows-pictures] [--camera-photos] [--camera-card N]\n",
                      memo_capacity);
         return 2;
     }
@@ -358,6 +361,17 @@ int main(int argc, char* argv[])
             return 1;
         }
         pool += photos;
+    }
+    // A camera card (pictures/card/DCIM/100CANON) for 写真からメモを作る: photos
+    // over five days, one in fifty without EXIF data. Not in any memo.
+    if (o.camera_card > 0) {
+        QString why;
+        if (camera_photos::write_card(picture_dir + QStringLiteral("card"), o.camera_card, 5, 50, o.seed,
+                                      o.small_pictures ? 20 : 4, &why)
+                .isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+            return 1;
+        }
     }
 
     reset_shared();
