@@ -143,6 +143,8 @@ std::unique_ptr<shared_state> scratch_notebook(const QString& from, const QStrin
         ::link(QFile::encodeName(from_memo + name).constData(), QFile::encodeName(to_memo + name).constData());
     auto s = std::make_unique<shared_state>();
     store::open_notebook(*s, to, {});
+    // Room for the one save and the 30 memos below the most a notebook takes.
+    s->memo_total = std::min(s->memo_total, memo_save_limit - 31);
     return s;
 }
 
