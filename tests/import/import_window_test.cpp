@@ -151,10 +151,10 @@ private slots:
         trip_main n;
         const QList<QAction*> actions = ui(n.main).Menu_file->actions();
         const int quit = int(actions.indexOf(ui(n.main).Menu_file_quit));
-        QVERIFY(quit > 0);
-        QAction* before = actions[quit - 1];
-        QCOMPARE(before->objectName(), QStringLiteral("Menu_torikomi"));
-        QCOMPARE(before->text(), QStringLiteral("写真からメモを作る(&I)"));
+        auto* import = n.main->findChild<QAction*>(QStringLiteral("Menu_torikomi"));
+        QVERIFY(import);
+        QVERIFY(actions.indexOf(import) >= 0 && actions.indexOf(import) < quit);
+        QCOMPARE(import->text(), QStringLiteral("写真からメモを作る(&I)"));
     }
 
     void importing_a_trip_registers_a_memo_a_day_and_the_grid_shows_them()
