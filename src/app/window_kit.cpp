@@ -1,7 +1,10 @@
 #include "app/window_kit.h"
 
+#include "app/platform.h"
+
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -50,4 +53,35 @@ bool enter_presses_focused_button(QWidget* window, const QKeyEvent* e)
     if (auto* b = qobject_cast<QPushButton*>(window->focusWidget()); b && b->isEnabled())
         b->click();
     return true;
+}
+
+help_texts::help_texts(QObject* parent, help_line sink, int triggers)
+    : QObject(parent), sink_(std::move(sink)), triggers_(triggers)
+{
+}
+
+void help_texts::add(QWidget* w, const QString& text, bool arrow_pointer)
+{
+    entries_.insert(w, {text, arrow_pointer});
+    if (triggers_ & on_mouse_move)
+        w->setMouseTracking(true);
+    w->installEventFilter(this);
+}
+
+bool help_texts::eventFilter(QObject* watched, QEvent* e)
+{
+    const QEvent::Type type = e->type();
+    const bool shows = ((triggers_ & on_enter) && type == QEvent::Enter) ||
+                       ((triggers_ & on_mouse_move) && type == QEvent::MouseMove) ||
+                       ((triggers_ & on_focus) && type == QEvent::FocusIn);
+    if (!shows)
+        return false;
+    const auto it = entries_.constFind(watched);
+    if (it == entries_.cend())
+        return false;
+    if (sink_)
+        sink_(it->text);
+    if (it->arrow_pointer)
+        platform::set_pointer(platform::pointer::arrow);
+    return false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,29 @@ class QWidget;
 // Where a window writes the explanation of the control under the mouse: the
 // main window's help line, handed to each window that its opener builds.
 using help_line = std::function<void(const QString&)>;
+
+// The explanations of a window's controls, written into its help line when
+// the mouse (or the focus) comes to one. Each window chooses which events
+// show them; a view's mouse moves arrive on its viewport.
+class help_texts : public QObject {
+public:
+    enum trigger { on_enter = 1, on_mouse_move = 2, on_focus = 4 };
+    help_texts(QObject* parent, help_line sink, int triggers);
+    // arrow_pointer: showing the text also sets the pointer back to the arrow.
+    void add(QWidget* w, const QString& text, bool arrow_pointer = false);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    struct entry {
+        QString text;
+        bool arrow_pointer;
+    };
+    help_line sink_;
+    int triggers_;
+    QHash<QObject*, entry> entries_;
+};
 
 // The design's font "ＭＳ ゴシック" (mapped onto the installed gothic).
 QFont gothic_font(double points, bool bold = false);

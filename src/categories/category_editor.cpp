@@ -135,20 +135,14 @@ void category_editor::connect_help()
     Text1->installEventFilter(this);
 
     setMouseTracking(true);
-    add_help(List1, help_list);
-    add_help(List1->viewport(), help_list);
-    add_help(Command1, help_up);
-    add_help(Command2, help_down);
-    add_help(Command3, help_delete);
-    add_help(Command4, help_quit);
-    add_help(Command5, help_memo_delete);
-}
-
-void category_editor::add_help(QWidget* w, const QString& text)
-{
-    help_texts_.insert(w, text);
-    w->setMouseTracking(true);
-    w->installEventFilter(this);
+    auto* hovers = new help_texts(this, help_, help_texts::on_enter | help_texts::on_mouse_move);
+    hovers->add(List1, help_list);
+    hovers->add(List1->viewport(), help_list);
+    hovers->add(Command1, help_up);
+    hovers->add(Command2, help_down);
+    hovers->add(Command3, help_delete);
+    hovers->add(Command4, help_quit);
+    hovers->add(Command5, help_memo_delete);
 }
 
 bool category_editor::eventFilter(QObject* watched, QEvent* event)
@@ -159,11 +153,6 @@ bool category_editor::eventFilter(QObject* watched, QEvent* event)
             Command6_Click();
             return true;
         }
-    }
-    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
-        const auto it = help_texts_.constFind(watched);
-        if (it != help_texts_.constEnd() && help_)
-            help_(*it);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -3,7 +3,6 @@
 
 #include <QColor>
 #include <QDialog>
-#include <QHash>
 #include <QString>
 
 struct shared_state;
@@ -67,7 +66,6 @@ private:
     void connect_help();
     void rebuild_list();
     void tell(const QString& text);
-    void add_help(QWidget* w, const QString& text);
 
     shared_state& s_;
     category_editor_config config_;
@@ -81,5 +79,4 @@ private:
     QPushButton* Command3 = nullptr;
     QPushButton* Command5 = nullptr;
     QPushButton* Command4 = nullptr;
-    QHash<QObject*, QString> help_texts_;
 };

@@ -180,19 +180,21 @@ void F_kinyu::set_tab_order()
 
 void F_kinyu::connect_handlers()
 {
-    help_texts_ = {{Label1, help_bunrui1}, {Label3, help_bunrui2}, {Label2, help_date},
-                   {Text1, help_date},     {Command3, help_today}, {Text2, help_title},
-                   {Text3, help_text},     {List1, help_list},     {Image1, help_image},
-                   {Command6, help_down},  {Command7, help_up},    {Command4, help_remove},
-                   {Command5, help_add},   {Command2, help_cancel}, {Command1, help_save}};
-    // A view takes its mouse moves on its viewport.
-    help_texts_.insert(Text3->viewport(), help_text);
-    help_texts_.insert(List1->viewport(), help_list);
-    for (auto it = help_texts_.cbegin(); it != help_texts_.cend(); ++it) {
-        auto* w = static_cast<QWidget*>(it.key());
-        w->setMouseTracking(true);
+    // Every move, not only the arrival: another writer may have replaced the
+    // text while the pointer rested on the control.
+    auto* hovers = new help_texts(this, [this](const QString& text) { help(text); },
+                                  help_texts::on_enter | help_texts::on_mouse_move);
+    const std::pair<QWidget*, QString> texts[] = {
+        {Label1, help_bunrui1}, {Label3, help_bunrui2},  {Label2, help_date},      {Text1, help_date},
+        {Command3, help_today}, {Text2, help_title},     {Text3, help_text},       {List1, help_list},
+        {Image1, help_image},   {Command6, help_down},   {Command7, help_up},      {Command4, help_remove},
+        {Command5, help_add},   {Command2, help_cancel}, {Command1, help_save},
+        // A view takes its mouse moves on its viewport.
+        {Text3->viewport(), help_text}, {List1->viewport(), help_list}};
+    for (const auto& [w, text] : texts)
+        hovers->add(w, text);
+    for (QWidget* w : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2), static_cast<QWidget*>(List1)})
         w->installEventFilter(this);
-    }
     for (QComboBox* c : {Combo1, Combo2}) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
@@ -442,13 +444,6 @@ bool F_kinyu::eventFilter(QObject* watched, QEvent* event)
     if (watched == List1 && type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2) {
         List1_DblClick();
         return true;
-    }
-    // Every move, not only the arrival: another writer may have replaced the
-    // text while the pointer rested on the control.
-    if (type == QEvent::Enter || type == QEvent::MouseMove) {
-        const auto it = help_texts_.constFind(watched);
-        if (it != help_texts_.cend())
-            help(it.value());
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -5,7 +5,6 @@
 #include "store/table/state.h"
 
 #include <QDialog>
-#include <QHash>
 #include <QPoint>
 #include <QString>
 
@@ -113,7 +112,6 @@ private:
     help_line help_;
     store::image_list pictures_;
     QString shown_path_;
-    QHash<QObject*, QString> help_texts_;
 
     QLabel* Label1 = nullptr;
     QComboBox* Combo1 = nullptr;

@@ -256,28 +256,24 @@ void Main_form::connect_handlers()
 
 void Main_form::connect_help_texts()
 {
-    // Help texts on mouse-over; views get their moves on the viewport.
-    const std::pair<QWidget*, hover_help> hovers[] = {
-        {Command2, {help_reset, false}},
-        {Command6, {help_register, false}},
-        {Command7, {help_delete, false}},
-        {Command8, {help_correct, false}},
-        {Grid1->viewport(), {help_grid, true}},
-        {Grid1->horizontalHeader(), {help_grid, true}},
-        {Image1, {help_picture, false}},
-        {Label1, {help_bunrui1, false}},
-        {Label2, {help_bunrui2, false}},
-        {List1->viewport(), {help_image_list, true}},
-        {Text1, {help_help_line, false}},
-        {Text2->viewport(), {help_memo_text, true}},
-    };
-    for (const auto& [w, h] : hovers) {
-        w->setMouseTracking(true);
-        w->installEventFilter(this);
-        hover_help_.insert(w, h);
-    }
-    for (QWidget* w : {static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Combo1->lineEdit()),
-                       static_cast<QWidget*>(Combo2), static_cast<QWidget*>(Combo2->lineEdit())})
+    auto* hovers = new help_texts(this, help_sink(), help_texts::on_mouse_move);
+    hovers->add(Command2, help_reset);
+    hovers->add(Command6, help_register);
+    hovers->add(Command7, help_delete);
+    hovers->add(Command8, help_correct);
+    hovers->add(Grid1->viewport(), help_grid, true);
+    hovers->add(Grid1->horizontalHeader(), help_grid, true);
+    hovers->add(Image1, help_picture);
+    hovers->add(Label1, help_bunrui1);
+    hovers->add(Label2, help_bunrui2);
+    hovers->add(List1->viewport(), help_image_list, true);
+    hovers->add(Text1, help_help_line);
+    hovers->add(Text2->viewport(), help_memo_text, true);
+    // Clicks, focus and keys that the design gives some controls.
+    for (QWidget* w : {static_cast<QWidget*>(List1->viewport()), static_cast<QWidget*>(Image1),
+                       static_cast<QWidget*>(Text1), static_cast<QWidget*>(Combo1),
+                       static_cast<QWidget*>(Combo1->lineEdit()), static_cast<QWidget*>(Combo2),
+                       static_cast<QWidget*>(Combo2->lineEdit())})
         w->installEventFilter(this);
 }
 
@@ -288,7 +284,7 @@ bool Main_form::eventFilter(QObject* watched, QEvent* e)
     return watched == surface ? surface_event(e) : control_event(watched, e);
 }
 
-// The controls: help texts, focus and the keys the design gives them.
+// The controls: focus and the keys the design gives them.
 bool Main_form::control_event(QObject* watched, QEvent* e)
 {
     const QEvent::Type type = e->type();
@@ -299,15 +295,6 @@ bool Main_form::control_event(QObject* watched, QEvent* e)
         const QModelIndex i = List1->indexAt(m->position().toPoint());
         if (m->button() == Qt::LeftButton && i.isValid() && i.row() == List1->currentRow())
             List1_Click(i.row());
-        return false;
-    }
-    if (type == QEvent::MouseMove) {
-        const auto h = hover_help_.constFind(watched);
-        if (h != hover_help_.cend()) {
-            help(h->text);
-            if (h->default_pointer)
-                platform::set_pointer(platform::pointer::arrow);
-        }
         return false;
     }
     if (watched == Image1 && type == QEvent::MouseButtonDblClick) {

@@ -7,7 +7,6 @@
 #include "store/table/state.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QUrl>
 #include <QMainWindow>
@@ -210,11 +209,6 @@ private:
     void mark_found_words();
     void mark_found_titles();
 
-    struct hover_help {
-        QString text;
-        bool default_pointer;
-    };
-
     QString app_dir_;
     store::image_list shown_pictures_;
     QWidget* surface = nullptr;
@@ -222,7 +216,6 @@ private:
     bool ended_ = false;
     bool splitter_dragging_ = false;
     geometry::main_layout layout_;
-    QHash<QObject*, hover_help> hover_help_;
     store::date_filter date_filter_;
     QStringList marked_words_;
     std::function<QDateTime()> clock_;

@@ -279,24 +279,15 @@ void F_sagasu::connect_handlers()
 
 void F_sagasu::connect_help_texts()
 {
-    help_texts_ = {{Command1, help_stop}, {List1, help_folders},   {Text1, help_from},
-                   {Command2, help_up},   {Text2, help_to},        {Command3, help_choose_to},
-                   {Command4, help_keep}, {Text3, help_tree},      {Command5, help_choose_tree},
-                   {Command6, help_search}, {List2, help_proposals}, {Command7, help_close}};
-    help_texts_.insert(List1->viewport(), help_folders);
-    help_texts_.insert(List2->viewport(), help_proposals);
-    for (auto it = help_texts_.cbegin(); it != help_texts_.cend(); ++it)
-        it.key()->installEventFilter(this);
-}
-
-bool F_sagasu::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::Enter && help_) {
-        const auto it = help_texts_.constFind(watched);
-        if (it != help_texts_.cend())
-            help_(it.value());
-    }
-    return QDialog::eventFilter(watched, e);
+    auto* hovers = new help_texts(this, help_, help_texts::on_enter);
+    const std::pair<QWidget*, QString> texts[] = {
+        {Command1, help_stop},     {List1, help_folders},      {Text1, help_from},
+        {Command2, help_up},       {Text2, help_to},           {Command3, help_choose_to},
+        {Command4, help_keep},     {Text3, help_tree},         {Command5, help_choose_tree},
+        {Command6, help_search},   {List2, help_proposals},    {Command7, help_close},
+        {List1->viewport(), help_folders}, {List2->viewport(), help_proposals}};
+    for (const auto& [w, text] : texts)
+        hovers->add(w, text);
 }
 
 bool F_sagasu::working() const { return scanning_ || counting_ || searching_; }

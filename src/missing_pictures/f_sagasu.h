@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QFuture>
 #include <QFutureWatcher>
-#include <QHash>
 #include <QList>
 
 #include <memory>
@@ -50,9 +49,6 @@ public:
 
 public slots:
     void reject() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void build_scan_controls();
@@ -104,7 +100,6 @@ private:
     QStringList memo_numbers_;
     store::path_map map_;
     help_line help_;
-    QHash<QObject*, QString> help_texts_;
     outcome outcome_;
     store::picture_scan scan_;
 

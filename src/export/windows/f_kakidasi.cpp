@@ -71,11 +71,12 @@ F_kakidasi::F_kakidasi(QWidget* owner, const QString& app_dir, std::vector<memo_
     setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height, false));
     build_controls();
 
-    help_texts_ = {{Text1, help_folder},      {Label2, help_folder},   {Command1, help_folder},
-                   {Check1, help_originals}, {Command2, help_start}, {Command3, help_stop},
-                   {Command4, help_close}};
-    for (auto it = help_texts_.cbegin(); it != help_texts_.cend(); ++it)
-        it.key()->installEventFilter(this);
+    auto* hovers = new help_texts(this, help_, help_texts::on_enter | help_texts::on_focus);
+    const std::pair<QWidget*, QString> texts[] = {
+        {Text1, help_folder},   {Label2, help_folder},  {Command1, help_folder}, {Check1, help_originals},
+        {Command2, help_start}, {Command3, help_stop},  {Command4, help_close}};
+    for (const auto& [w, text] : texts)
+        hovers->add(w, text);
 
     connect(Command1, &QPushButton::clicked, this, &F_kakidasi::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &F_kakidasi::Command2_Click);
@@ -145,16 +146,6 @@ F_kakidasi::~F_kakidasi()
         stop_ = true;
         worker_->wait();
     }
-}
-
-bool F_kakidasi::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::Enter || e->type() == QEvent::FocusIn) {
-        const auto it = help_texts_.constFind(watched);
-        if (it != help_texts_.constEnd() && help_)
-            help_(it.value());
-    }
-    return QDialog::eventFilter(watched, e);
 }
 
 void F_kakidasi::Command1_Click()

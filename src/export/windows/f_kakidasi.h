@@ -3,7 +3,6 @@
 #include "export/album.h"
 
 #include <QDialog>
-#include <QHash>
 #include <atomic>
 #include <vector>
 
@@ -41,9 +40,6 @@ signals:
 public slots:
     void reject() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
 private:
     void build_controls();
     void set_running(bool on);
@@ -68,5 +64,4 @@ private:
     album::outcome result_;          // written by the worker, read after it ended
     std::atomic<bool> stop_{false};
     QThread* worker_ = nullptr;
-    QHash<QObject*, QString> help_texts_;
 };
