@@ -255,15 +255,14 @@ figure viewer_step_figure(Main_form& form, const QString& app_dir, const camera_
         f.note = QStringLiteral("no photo");
         return f;
     }
-    shared_state& s = shared();
     for (int run = 0; run < runs; ++run) {
         pictures::picture_cache::shared().clear();
-        s.shown_picture_no = 1;
-        s.shown_picture_path = first;
         viewer_opening opening{{{first, QStringLiteral("一枚目")}, {photo, QStringLiteral("写真")}},
                                {QStringLiteral("一枚目"), QStringLiteral("写真")},
+                               first,
+                               1,
                                first};
-        F_gensun viewer(&form, s, std::move(opening), {});
+        F_gensun viewer(&form, std::move(opening), {});
         viewer.show();
         while (!loaders_idle(viewer))
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -4,9 +4,7 @@
 #include "app/platform.h"
 #include "app/text_boxes.h"
 #include "app/twips.h"
-#include "store/notebook/category_ops.h"
 #include "store/files/data_files.h"
-#include "store/table/state.h"
 #include "store/trash/trash.h"
 
 #include <QEnterEvent>
@@ -50,9 +48,9 @@ constexpr double button_height = 450;
 
 } // namespace
 
-category_editor::category_editor(QWidget* owner, shared_state& s, const category_editor_config& config,
+category_editor::category_editor(QWidget* owner, category_list_access list, const category_editor_config& config,
                                  const help_line& help)
-    : QDialog(owner), s_(s), config_(config), help_(help)
+    : QDialog(owner), list_(std::move(list)), config_(config), help_(help)
 {
     // A fixed dialog frame with a title and no control box.
     set_up_dialog(this, config_.object_name, config_.background);
@@ -188,7 +186,7 @@ int category_editor::selected_row() const
 void category_editor::rebuild_list()
 {
     List1->clear();
-    List1->addItems(store::category_names(s_, config_.level));
+    List1->addItems(list_.names());
     List1->setCurrentRow(-1);
 }
 
@@ -206,7 +204,7 @@ void category_editor::Command1_Click()
         return;
     }
     const int s = row + 1;
-    store::swap_categories(s_, config_.level, s - 1);
+    list_.swap_with_next(s - 1);
     rebuild_list();
     List1->setCurrentRow(s - 2);
 }
@@ -219,11 +217,11 @@ void category_editor::Command2_Click()
         return;
     }
     const int s = row + 1;
-    if (s >= store::category_count(s_, config_.level)) {
+    if (s >= list_.names().size()) {
         tell(messages::cannot_go_down);
         return;
     }
-    store::swap_categories(s_, config_.level, s);
+    list_.swap_with_next(s);
     rebuild_list();
     List1->setCurrentRow(s);
 }
@@ -236,18 +234,18 @@ void category_editor::Command3_Click()
         return;
     }
     const int s = row + 1;
-    const QString name = store::category_list(s_, config_.level)[size_t(s)];
+    const QString name = list_.names().at(s - 1);
     const platform::answer a = platform::ask_yes_no(
         this, config_.delete_question_start + name + delete_question_end, store::program_title, true);
     if (a != platform::answer::yes)
         return;
-    store::remove_category(s_, config_.level, s);
+    list_.remove(s);
     rebuild_list();
 }
 
 void category_editor::Command4_Click()
 {
-    const store::result r = store::save_category(s_, config_.level);
+    const store::result r = list_.save();
     if (!r.ok)
         tell(r.error);
     emit list_closed(config_.level);
@@ -269,17 +267,17 @@ void category_editor::Command5_Click()
         return;
 
     const int pos = row + 1;
-    const QString name = store::category_list(s_, config_.level)[size_t(pos)];
-    const store::category_memo_deletion d = store::delete_memos_of_category(s_, config_.level, name);
+    const QString name = list_.names().at(pos - 1);
+    const store::category_memo_deletion d = list_.delete_memos_of(name);
     if (!d.index.ok) {
         // Nothing was deleted: the table, the index file and the memo files are as before.
         tell(d.index.error + QStringLiteral("\nメモは削除されていません。"));
         return;
     }
     emit memos_deleted();
-    store::remove_category(s_, config_.level, pos);
+    list_.remove(pos);
     rebuild_list();
-    const store::result category = store::save_category(s_, config_.level);
+    const store::result category = list_.save();
     if (!d.file_errors.isEmpty())
         tell(d.file_errors.join(QLatin1Char('\n')));
     if (!category.ok)
@@ -290,9 +288,8 @@ void category_editor::Command5_Click()
 
 void category_editor::Command6_Click()
 {
-    shared_state& s = s_;
     const QString t = Text1->text();
-    const store::add_check check = store::check_new_category(s, config_.level, t);
+    const store::add_check check = list_.check_new(t);
     switch (check.refusal) {
     case store::add_refusal::empty:
         platform::message(this, nothing_to_add);
@@ -312,7 +309,7 @@ void category_editor::Command6_Click()
     case store::add_refusal::none:
         break;
     }
-    const store::result r = store::add_category(s, config_.level, t);
+    const store::result r = list_.add(t);
     if (!r.ok) {
         tell(r.error + QStringLiteral("\n分類は追加されていません。"));
         return;

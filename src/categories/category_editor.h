@@ -1,11 +1,14 @@
 #pragma once
 #include "app/window_kit.h"
 
+#include "store/notebook/category_ops.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
-struct shared_state;
+#include <functional>
 class QFrame;
 class QLineEdit;
 class QListWidget;
@@ -24,13 +27,27 @@ struct category_editor_config {
     QString memo_delete_question;
 };
 
+// The one list an editor works on, as its owner gives it: what the editor
+// reads, and the changes it asks for, which the owner makes in its notebook.
+// Positions are 1-based, as the store counts them.
+struct category_list_access {
+    std::function<QStringList()> names;
+    std::function<store::add_check(const QString& name)> check_new;
+    std::function<store::result(const QString& name)> add;
+    std::function<void(int pos)> swap_with_next;
+    std::function<void(int pos)> remove;
+    std::function<store::result()> save;
+    std::function<store::category_memo_deletion(const QString& name)> delete_memos_of;
+};
+
 // The category list editor: add, move, remove a name and delete every memo of
 // a name. It tells its owner what changed; the owner refreshes its own filters,
 // grid and caption.
 class category_editor : public QDialog {
     Q_OBJECT
 public:
-    category_editor(QWidget* owner, shared_state& s, const category_editor_config& config, const help_line& help);
+    category_editor(QWidget* owner, category_list_access list, const category_editor_config& config,
+                    const help_line& help);
 
     void Form_Load();
     void Command1_Click();   // ↑一つ上に
@@ -67,7 +84,7 @@ private:
     void rebuild_list();
     void tell(const QString& text);
 
-    shared_state& s_;
+    category_list_access list_;
     category_editor_config config_;
     help_line help_;
     QLineEdit* Text1 = nullptr;

@@ -19,7 +19,7 @@ category_editor_config basyo_config()
 
 } // namespace
 
-F_basyo::F_basyo(QWidget* owner, shared_state& s, const help_line& help)
-    : category_editor(owner, s, basyo_config(), help)
+F_basyo::F_basyo(QWidget* owner, category_list_access list, const help_line& help)
+    : category_editor(owner, std::move(list), basyo_config(), help)
 {
 }

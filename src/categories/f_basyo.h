@@ -5,5 +5,5 @@
 class F_basyo : public category_editor {
     Q_OBJECT
 public:
-    F_basyo(QWidget* owner, shared_state& s, const help_line& help);
+    F_basyo(QWidget* owner, category_list_access list, const help_line& help);
 };

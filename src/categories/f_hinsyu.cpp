@@ -19,7 +19,7 @@ category_editor_config hinsyu_config()
 
 } // namespace
 
-F_hinsyu::F_hinsyu(QWidget* owner, shared_state& s, const help_line& help)
-    : category_editor(owner, s, hinsyu_config(), help)
+F_hinsyu::F_hinsyu(QWidget* owner, category_list_access list, const help_line& help)
+    : category_editor(owner, std::move(list), hinsyu_config(), help)
 {
 }

@@ -5,5 +5,5 @@
 class F_hinsyu : public category_editor {
     Q_OBJECT
 public:
-    F_hinsyu(QWidget* owner, shared_state& s, const help_line& help);
+    F_hinsyu(QWidget* owner, category_list_access list, const help_line& help);
 };

@@ -9,7 +9,6 @@
 #include "editor/f_title.h"
 #include "images/f_picture.h"
 #include "import/picture_drop.h"
-#include "store/notebook/category_ops.h"
 #include "store/files/data_files.h"
 #include "layout/editor_layout.h"
 #include "store/notebook/memo_display.h"
@@ -67,8 +66,8 @@ bool is_enter_or_tab(int key) { return key == Qt::Key_Return || key == Qt::Key_E
 
 } // namespace
 
-F_kinyu::F_kinyu(QWidget* owner, shared_state& s, const editor_opening& opening, const help_line& help)
-    : QDialog(owner), s_(s), mode_(s.edit_mode), edit_row_(opening.edit_row), help_(help)
+F_kinyu::F_kinyu(QWidget* owner, editor_opening opening, const help_line& help)
+    : QDialog(owner), opening_(std::move(opening)), mode_(opening_.mode), edit_row_(opening_.edit_row), help_(help)
 {
     // No control box: the editor closes through 登録 or 中止 only.
     set_up_dialog(this, "F_kinyu", QColor(128, 255, 128));
@@ -82,7 +81,7 @@ F_kinyu::F_kinyu(QWidget* owner, shared_state& s, const editor_opening& opening,
     connect_handlers();
     picture_drop::accept_into(this, {List1->viewport(), Image1}, [this] { return int(pictures_.size()); },
                               [this](const store::picture_entry& p) { add_picture(p); });
-    Form_Load(opening);
+    Form_Load();
 }
 
 void F_kinyu::set_date(const QString& date) { Text1->setText(date); }
@@ -218,17 +217,17 @@ void F_kinyu::connect_handlers()
     connect(List1, &QListWidget::itemDoubleClicked, this, &F_kinyu::List1_DblClick);
 }
 
-void F_kinyu::Form_Load(const editor_opening& opening)
+void F_kinyu::Form_Load()
 {
     setWindowTitle(store::program_title);
-    if (opening.outer_width > 0) {
-        resize(twips::client_width_px(opening.outer_width),
-               twips::client_height_px(opening.outer_height - geometry::editor_height_gap, false));
-        move(opening.position);   // a window's position is its frame's
+    if (opening_.outer_width > 0) {
+        resize(twips::client_width_px(opening_.outer_width),
+               twips::client_height_px(opening_.outer_height - geometry::editor_height_gap, false));
+        move(opening_.position);   // a window's position is its frame's
     }
     place_controls();
 
-    if (mode_ == edit_mode::teisei && (edit_row_ < 1 || edit_row_ > s_.memo_total)) {
+    if (mode_ == edit_mode::teisei && (edit_row_ < 1 || !opening_.memo)) {
         platform::message(this, store::memo_not_found, store::program_title);
         edit_row_ = 0;
     }
@@ -249,8 +248,8 @@ void F_kinyu::Form_Load(const editor_opening& opening)
 void F_kinyu::open_new_memo()
 {
     Text1->setText(store::date_text(store::now()));
-    refill_combo(Combo1, store::category_names(s_, 1));
-    refill_combo(Combo2, store::category_names(s_, 2));
+    refill_combo(Combo1, opening_.bunrui1_names);
+    refill_combo(Combo2, opening_.bunrui2_names);
     Text2->clear();
     Label4->clear();
     Text3->clear();
@@ -261,15 +260,15 @@ void F_kinyu::open_new_memo()
 
 void F_kinyu::open_correction()
 {
-    const memo_rec& m = s_.memo_table[size_t(edit_row_)];
+    const memo_rec& m = *opening_.memo;
     Text1->setText(m.date);
-    refill_combo(Combo1, store::category_names(s_, 1));
+    refill_combo(Combo1, opening_.bunrui1_names);
     Combo1->setEditText(m.bunrui1);
-    refill_combo(Combo2, store::category_names(s_, 2));
+    refill_combo(Combo2, opening_.bunrui2_names);
     Combo2->setEditText(m.bunrui2);
     Text2->setText(m.title);
 
-    const store::memo_display memo = store::load_memo_for_display(s_.app_dir, m.memo_no);
+    const store::memo_display memo = store::load_memo_for_display(opening_.app_dir, m.memo_no);
     if (!memo.text_error.isEmpty())
         platform::message(this, memo.text_error, store::program_title);
     Text3->setPlainText(memo.text);
@@ -553,18 +552,12 @@ void F_kinyu::Command1_Click()
     for (int i = 0; i < List1->count() && size_t(i) < f.pictures.size(); ++i)
         f.pictures[size_t(i)].title = List1->item(i)->text();
 
-    const store::save_result r = store::save_memo(s_, f, edit_row_);
+    const store::save_result r = opening_.save(f, edit_row_);
     if (!r.ok) {
         platform::message(this, r.message, r.title);
         Command1->setEnabled(true);
         return;
     }
-    editor_outcome done;
-    if (r.bunrui1_added)
-        done.bunrui1_added = s_.bunrui1_list[size_t(s_.bunrui1_count)];
-    if (r.bunrui2_added)
-        done.bunrui2_added = s_.bunrui2_list[size_t(s_.bunrui2_count)];
-    emit memo_saved(done);
     Command1->setEnabled(true);
     accept();
 }

@@ -1,13 +1,16 @@
 #pragma once
 #include "app/window_kit.h"
 #include "store/pictures/image_list.h"
+#include "store/notebook/save_memo.h"
 #include "store/pictures/picker.h"
 #include "store/table/state.h"
 
 #include <QDialog>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,27 +24,29 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
-// What the editor opens on, besides the state's edit_mode.
+// What the editor opens on.
 struct editor_opening {
+    edit_mode mode = edit_mode::none;
     int edit_row = 0;           // teisei: memo_table position of the memo; 0 when it was not found
+    std::optional<memo_rec> memo;   // teisei: the memo at edit_row, when there is one
+    QString app_dir;            // the notebook folder, where the memo's files are
+    QStringList bunrui1_names;  // the two category lists, for the combos
+    QStringList bunrui2_names;
     QPoint position;            // the main window's place, which the editor covers
     double outer_width = 0;     // the main window's outer size in twips
     double outer_height = 0;
+    // The owner's save of the memo as 登録 hands it over: it applies it to its
+    // notebook through the store, refreshes its own windows, and says how it went.
+    std::function<store::save_result(const store::memo_fields& fields, int edit_row)> save;
 };
 
-// What a save changed beyond the memo itself.
-struct editor_outcome {
-    std::optional<QString> bunrui1_added;   // a new name at the end of bunrui1_list
-    std::optional<QString> bunrui2_added;
-};
-
-// The memo editor: registers a new memo (s.edit_mode sinki) or corrects the
-// memo at edit_row (teisei). It works on its own copy of the memo's pictures
+// The memo editor: registers a new memo (mode sinki) or corrects the memo at
+// edit_row (teisei). It works on its own copy of the memo's pictures
 // and hands them to the save; 中止 leaves nothing behind.
 class F_kinyu : public QDialog {
     Q_OBJECT
 public:
-    F_kinyu(QWidget* owner, shared_state& s, const editor_opening& opening, const help_line& help);
+    F_kinyu(QWidget* owner, editor_opening opening, const help_line& help);
 
     // Handlers, named as in the design.
     void Command1_Click();   // 登録
@@ -78,10 +83,6 @@ public:
     double outer_width() const;
     double outer_height() const;
 
-signals:
-    // 登録 stored the memo; emitted before the editor closes.
-    void memo_saved(const editor_outcome& outcome);
-
 public slots:
     void reject() override;
 
@@ -95,7 +96,7 @@ private:
     void build_picture_column();
     void set_tab_order();
     void connect_handlers();
-    void Form_Load(const editor_opening& opening);
+    void Form_Load();
     void open_new_memo();
     void open_correction();
     void place_controls();
@@ -106,7 +107,7 @@ private:
     void help(const QString& text);
     void refit_picture();
 
-    shared_state& s_;
+    editor_opening opening_;
     edit_mode mode_;
     int edit_row_ = 0;
     help_line help_;

@@ -8,7 +8,6 @@
 #include "images/natural_picture.h"
 #include "pictures/picture_loader.h"
 #include "store/files/data_files.h"
-#include "store/table/state.h"
 
 #include <QAction>
 #include <QEvent>
@@ -32,8 +31,12 @@ const QString no_previous = QStringLiteral("前の画像はありません");
 
 } // namespace
 
-F_gensun::F_gensun(QWidget* owner, shared_state& s, viewer_opening opening, const help_line& help)
-    : QDialog(owner), s_(s), opening_(std::move(opening)), help_(help)
+F_gensun::F_gensun(QWidget* owner, viewer_opening opening, const help_line& help)
+    : QDialog(owner),
+      opening_(std::move(opening)),
+      shown_no_(opening_.picture_no),
+      shown_path_(opening_.picture_path),
+      help_(help)
 {
     set_up_dialog(this, "F_gensun", Qt::white);
     build_menu();
@@ -50,14 +53,14 @@ F_gensun::F_gensun(QWidget* owner, shared_state& s, viewer_opening opening, cons
 
     // Opening on the picture the main window shows, sized for it at once when
     // its size is known from its decode there.
-    const QString& path = s_.shown_picture_path;
+    const QString& path = shown_path_;
     size_for(loader_->known_natural_size(picture_file::located(path)).value_or(QSize(0, 0)));
     show_picture(path, false);
     if (parentWidget())
         move(parentWidget()->pos());
     keep_on_screen();
     setWindowTitle(opening_.path_label + caption_suffix);
-    const int n = s_.shown_picture_no;
+    const int n = shown_no_;
     const store::image_list& pictures = opening_.pictures;
     Text1->setPlainText(n >= 1 && size_t(n) <= pictures.size() ? pictures[size_t(n - 1)].title : QString());
 }
@@ -158,7 +161,7 @@ void F_gensun::prefetch_neighbours()
 {
     QStringList around;
     const store::image_list& pictures = opening_.pictures;
-    for (const int n : {s_.shown_picture_no + 1, s_.shown_picture_no - 1}) {
+    for (const int n : {shown_no_ + 1, shown_no_ - 1}) {
         if (n < 1 || size_t(n) > pictures.size())
             continue;
         const QString path = picture_file::located(pictures[size_t(n - 1)].path);
@@ -258,20 +261,21 @@ void F_gensun::size_for(QSize natural_px)
 void F_gensun::step(int direction)
 {
     const store::image_list& pictures = opening_.pictures;
-    if (direction > 0 && size_t(s_.shown_picture_no) >= pictures.size()) {
+    if (direction > 0 && size_t(shown_no_) >= pictures.size()) {
         platform::message(this, no_next, store::program_title);
         return;
     }
-    if (direction < 0 && s_.shown_picture_no <= 1) {
+    if (direction < 0 && shown_no_ <= 1) {
         platform::message(this, no_previous, store::program_title);
         return;
     }
-    const int n = s_.shown_picture_no + direction;
+    const int n = shown_no_ + direction;
     if (n < 1 || size_t(n) > pictures.size())
         return;
-    s_.shown_picture_no = n;
-    s_.shown_picture_path = pictures[size_t(n - 1)].path;
-    const QString& path = s_.shown_picture_path;
+    shown_no_ = n;
+    shown_path_ = pictures[size_t(n - 1)].path;
+    emit stepped(shown_no_, shown_path_);
+    const QString path = shown_path_;
 
     if (!picture_file::exists(path)) {
         // Nothing asked for before may come in its place.
@@ -296,11 +300,11 @@ void F_gensun::Command3_Click() { step(+1); }
 
 void F_gensun::Command2_Click() { step(-1); }
 
-void F_gensun::gensun_menu_file_Click() { platform::message(this, s_.shown_picture_path, store::program_title); }
+void F_gensun::gensun_menu_file_Click() { platform::message(this, shown_path_, store::program_title); }
 
 void F_gensun::Command1_Click()
 {
-    emit closed_on(s_.shown_picture_path);
+    emit closed_on(shown_path_);
     QDialog::accept();
 }
 

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QStringList>
 
-struct shared_state;
 class QAction;
 class QKeyEvent;
 class natural_picture;
@@ -26,18 +25,20 @@ struct viewer_opening {
     store::image_list pictures;   // the view pane's pictures
     QStringList listed_titles;    // the titles its image list box shows
     QString path_label;           // the text of its path label
+    int picture_no = 0;           // the picture it shows, 1-based in pictures
+    QString picture_path;
 };
 
 // The full-size viewer: one picture of the memo shown in the main window at
-// its natural size, stepping through the memo's pictures. It steps
-// shown_picture_no and shown_picture_path of the state it is given. Pictures
+// its natural size, stepping through the memo's pictures and telling its
+// owner each picture it steps to. Pictures
 // are decoded in the background, a preview first where the file has one,
 // and the pictures before and after the shown one are decoded ahead.
 class F_gensun : public QDialog {
     Q_OBJECT
 public:
-    // Opens on s.shown_picture_path, sized and placed over owner.
-    F_gensun(QWidget* owner, shared_state& s, viewer_opening opening, const help_line& help);
+    // Opens on opening.picture_path, sized and placed over owner.
+    F_gensun(QWidget* owner, viewer_opening opening, const help_line& help);
 
     void Form_Load();
     void Command1_Click();   // Esc: close, showing the last picture in the main window
@@ -55,6 +56,8 @@ public:
     geometry::window_frame frame() const;
 
 signals:
+    // 前 or 次 went to picture no (1-based), stored as path.
+    void stepped(int no, const QString& path);
     // 閉じる or Esc: the owner shows the picture at path in its picture area,
     // or none when the file is gone.
     void closed_on(const QString& path);
@@ -84,8 +87,9 @@ private:
     void step(int direction);
     const QScreen* screen_of_owner() const;
 
-    shared_state& s_;
     viewer_opening opening_;
+    int shown_no_ = 0;
+    QString shown_path_;
     help_line help_;
     QWidget* surface_ = nullptr;
     QScrollArea* picture_view = nullptr;   // holds Image1; it scrolls only for a picture larger than the screen

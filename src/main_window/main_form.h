@@ -3,8 +3,10 @@
 #include "store/calendar/memo_dates.h"
 #include "store/pictures/image_list.h"
 #include "store/notebook/notebook.h"
+#include "store/notebook/save_memo.h"
 #include "store/pictures/picture_paths.h"
 #include "store/table/state.h"
+#include "trash/file_notices.h"
 
 #include <QDateTime>
 #include <QList>
@@ -39,7 +41,7 @@ class QTableView;
 class category_editor;
 class fitted_picture;
 class memo_grid_model;
-struct editor_outcome;
+struct category_list_access;
 
 // The main window: the program starts with it and ends when it closes. It
 // opens every other window, giving each what it needs, and refreshes its own
@@ -192,9 +194,10 @@ private:
     std::function<void(const QString&)> help_sink();
 
     // What the windows it opens tell it.
-    void memo_saved(const editor_outcome& outcome);
-    void memo_deleted();
+    store::save_result save_memo(const store::memo_fields& fields, int edit_row);
+    void delete_memo(QWidget* asking, const QString& memo_no_cell);
     void search_started();
+    category_list_access category_list(int level);
     void category_list_closed(int level);
     void category_memos_deleted();
     void viewer_closed_on(const QString& path);
@@ -208,6 +211,7 @@ private:
     void words_searched(const QStringList& words) { marked_words_ = words; }
     void mark_found_words();
     void mark_found_titles();
+    index_reloader reload_index();
 
     QString app_dir_;
     store::image_list shown_pictures_;

@@ -21,10 +21,14 @@
 #include "store/files/data_files.h"
 #include "store/files/notebook_folder.h"
 #include "store/notebook/category_ops.h"
+#include "store/notebook/delete_memo.h"
+#include "store/notebook/save_memo.h"
 #include "store/pictures/missing_pictures.h"
 #include "store/pictures/picture_paths.h"
+#include "store/search/search.h"
 #include "store/table/memo_ops.h"
 #include "store/table/state.h"
+#include "store/trash/trash.h"
 #include "trash/f_gomi.h"
 #include "trash/file_notices.h"
 
@@ -175,13 +179,19 @@ std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
     shared_state& s = shared();
     s.edit_mode = mode;
     editor_opening opening;
+    opening.mode = mode;
     if (mode == edit_mode::teisei)
         opening.edit_row = store::find_memo(s, current_memo_no());
+    if (opening.edit_row >= 1 && opening.edit_row <= s.memo_total)
+        opening.memo = s.memo_table[size_t(opening.edit_row)];
+    opening.app_dir = s.app_dir;
+    opening.bunrui1_names = store::category_names(s, 1);
+    opening.bunrui2_names = store::category_names(s, 2);
     opening.position = pos();
     opening.outer_width = outer_width();
     opening.outer_height = outer_height();
-    auto editor = std::make_unique<F_kinyu>(this, s, opening, help_sink());
-    connect(editor.get(), &F_kinyu::memo_saved, this, &Main_form::memo_saved);
+    opening.save = [this](const store::memo_fields& fields, int edit_row) { return save_memo(fields, edit_row); };
+    auto editor = std::make_unique<F_kinyu>(this, std::move(opening), help_sink());
     connect(editor.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return editor;
 }
@@ -214,27 +224,45 @@ void Main_form::pictures_dropped(const QList<QUrl>& urls)
     });
 }
 
-void Main_form::memo_saved(const editor_outcome& outcome)
+// 登録 in the editor: the memo goes into the notebook, and a new category
+// name joins its filter without changing what the filter shows.
+store::save_result Main_form::save_memo(const store::memo_fields& fields, int edit_row)
 {
-    if (outcome.bunrui1_added)
-        append_keeping_text(Combo1, *outcome.bunrui1_added);
-    if (outcome.bunrui2_added)
-        append_keeping_text(Combo2, *outcome.bunrui2_added);
+    shared_state& s = shared();
+    const store::save_result r = store::save_memo(s, fields, edit_row);
+    if (!r.ok)
+        return r;
+    if (r.bunrui1_added)
+        append_keeping_text(Combo1, s.bunrui1_list[size_t(s.bunrui1_count)]);
+    if (r.bunrui2_added)
+        append_keeping_text(Combo2, s.bunrui2_list[size_t(s.bunrui2_count)]);
     grid_refill();
     empty_view_pane();
     set_caption();
+    return r;
 }
 
 std::unique_ptr<F_sakujo> Main_form::new_deletion()
 {
-    auto d = std::make_unique<F_sakujo>(this, shared(), current_memo_no(), help_sink());
-    connect(d.get(), &F_sakujo::memo_deleted, this, &Main_form::memo_deleted);
+    auto d = std::make_unique<F_sakujo>(this, help_sink());
+    connect(d.get(), &F_sakujo::deletion_confirmed, this,
+            [this, window = d.get(), memo_no = current_memo_no()] { delete_memo(window, memo_no); });
     connect(d.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return d;
 }
 
-void Main_form::memo_deleted()
+// Found by its number, so a filtered or searched grid deletes the right memo.
+void Main_form::delete_memo(QWidget* asking, const QString& memo_no_cell)
 {
+    shared_state& s = shared();
+    const int deleting = store::find_memo(s, memo_no_cell);
+    if (deleting < 1)
+        return;
+    const store::result r = store::delete_memo(s, deleting);
+    if (!r.ok) {
+        platform::message(asking, r.error, store::program_title);
+        return;
+    }
     grid_refill();
     empty_view_pane();
     set_caption();
@@ -242,7 +270,10 @@ void Main_form::memo_deleted()
 
 std::unique_ptr<F_zenbun> Main_form::new_search()
 {
-    auto z = std::make_unique<F_zenbun>(this, shared(), help_sink());
+    auto start = [](const QString& keyword, const store::search_options& options) {
+        return std::make_unique<store::full_text_search>(shared(), keyword, options);
+    };
+    auto z = std::make_unique<F_zenbun>(this, start, help_sink());
     connect(z.get(), &F_zenbun::search_started, this, &Main_form::search_started);
     connect(z.get(), &F_zenbun::memo_found, this, &Main_form::add_row);
     connect(z.get(), &F_zenbun::all_listed, this, &Main_form::list_all_memos);
@@ -264,14 +295,28 @@ std::unique_ptr<category_editor> Main_form::new_category_editor(int level)
 {
     std::unique_ptr<category_editor> e;
     if (level == 2)
-        e = std::make_unique<F_hinsyu>(this, shared(), help_sink());
+        e = std::make_unique<F_hinsyu>(this, category_list(2), help_sink());
     else
-        e = std::make_unique<F_basyo>(this, shared(), help_sink());
+        e = std::make_unique<F_basyo>(this, category_list(1), help_sink());
     connect(e.get(), &category_editor::list_closed, this, &Main_form::category_list_closed);
     connect(e.get(), &category_editor::memos_deleted, this, &Main_form::category_memos_deleted);
     connect(e.get(), &category_editor::memo_count_changed, this, &Main_form::set_caption);
     connect(e.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return e;
+}
+
+// A category list as its editor sees it; every change goes through the store.
+category_list_access Main_form::category_list(int level)
+{
+    category_list_access a;
+    a.names = [level] { return store::category_names(shared(), level); };
+    a.check_new = [level](const QString& name) { return store::check_new_category(shared(), level, name); };
+    a.add = [level](const QString& name) { return store::add_category(shared(), level, name); };
+    a.swap_with_next = [level](int pos) { store::swap_categories(shared(), level, pos); };
+    a.remove = [level](int pos) { store::remove_category(shared(), level, pos); };
+    a.save = [level] { return store::save_category(shared(), level); };
+    a.delete_memos_of = [level](const QString& name) { return store::delete_memos_of_category(shared(), level, name); };
+    return a;
 }
 
 void Main_form::category_list_closed(int level)
@@ -294,10 +339,15 @@ void Main_form::category_memos_deleted()
 
 std::unique_ptr<F_gensun> Main_form::new_viewer()
 {
-    viewer_opening opening{shown_pictures_, {}, Label3->text()};
+    const shared_state& s = shared();
+    viewer_opening opening{shown_pictures_, {}, Label3->text(), s.shown_picture_no, s.shown_picture_path};
     for (int i = 0; i < List1->count(); ++i)
         opening.listed_titles << List1->item(i)->text();
-    auto v = std::make_unique<F_gensun>(this, shared(), std::move(opening), help_sink());
+    auto v = std::make_unique<F_gensun>(this, std::move(opening), help_sink());
+    connect(v.get(), &F_gensun::stepped, this, [](int no, const QString& path) {
+        shared().shown_picture_no = no;
+        shared().shown_picture_path = path;
+    });
     connect(v.get(), &F_gensun::closed_on, this, &Main_form::viewer_closed_on);
     return v;
 }
@@ -348,7 +398,10 @@ std::unique_ptr<F_insatu> Main_form::new_print_preview()
 
 std::unique_ptr<F_gomi> Main_form::new_trash()
 {
-    auto g = std::make_unique<F_gomi>(this, shared());
+    auto restore = [](const std::vector<store::trashed_memo>& chosen) {
+        return store::restore_from_trash(shared(), chosen);
+    };
+    auto g = std::make_unique<F_gomi>(this, shared().app_dir, restore, reload_index());
     F_gomi* w = g.get();
     connect(w, &QDialog::finished, this, [this, w] {
         if (w->outcome().changed())
@@ -369,6 +422,19 @@ void Main_form::memos_changed()
 // kept beside ours, a deleted file written again, a backup that failed.
 void Main_form::show_write_notices()
 {
-    if (show_file_notices(this, shared(), true))
+    if (show_file_notices(this, reload_index()))
         memos_changed();
+}
+
+// Another program's index taken instead of ours; the numbers in the trash
+// still count as given.
+index_reloader Main_form::reload_index()
+{
+    return [](const store::file_notice& n) {
+        shared_state& s = shared();
+        store::reload_outcome r = store::reload_index_from_disk(s, n);
+        if (r.r.ok)
+            store::raise_counter_from_trash(s);
+        return r;
+    };
 }

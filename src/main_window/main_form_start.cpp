@@ -109,7 +109,7 @@ void Main_form::shut_down()
     for (const QString& error : store::save_notebook(shared(), window_values()))
         show_error(error);
     // Another program's version kept beside ours is named; nothing is left to reload.
-    show_file_notices(this, shared(), false);
+    show_file_notices(this, {});
     ended_ = true;
     platform::release_single_instance();
     close();

@@ -1,11 +1,6 @@
 #include "search/f_sakujo.h"
 
-#include "app/platform.h"
 #include "app/twips.h"
-#include "store/files/data_files.h"
-#include "store/notebook/delete_memo.h"
-#include "store/table/memo_ops.h"
-#include "store/table/state.h"
 #include "store/trash/trash.h"
 
 #include <QLabel>
@@ -29,8 +24,7 @@ constexpr double own_height = 2145 + hint_height;
 
 } // namespace
 
-F_sakujo::F_sakujo(QWidget* owner, shared_state& s, const QString& memo_no_cell, const help_line& help)
-    : QDialog(owner), s_(s), memo_no_cell_(memo_no_cell), help_(help)
+F_sakujo::F_sakujo(QWidget* owner, const help_line& help) : QDialog(owner), help_(help)
 {
     // Fixed border, a title bar without buttons.
     set_up_dialog(this, "F_sakujo", QColor(255, 255, 0));
@@ -81,14 +75,6 @@ void F_sakujo::Command2_Click() { reject(); }
 
 void F_sakujo::Command1_Click()
 {
-    // Found by its number, so a filtered or searched grid deletes the right memo.
-    const int deleting = store::find_memo(s_, memo_no_cell_);
-    if (deleting > 0) {
-        const store::result r = store::delete_memo(s_, deleting);
-        if (r.ok)
-            emit memo_deleted();
-        else
-            platform::message(this, r.error, store::program_title);
-    }
+    emit deletion_confirmed();
     accept();
 }

@@ -6,7 +6,6 @@
 #include "store/calendar/memo_dates.h"
 #include "store/files/data_files.h"
 #include "store/search/search.h"
-#include "store/table/state.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -50,8 +49,8 @@ constexpr double options_height = 600;
 
 } // namespace
 
-F_zenbun::F_zenbun(QWidget* owner, const shared_state& s, const help_line& help)
-    : QDialog(owner), s_(s), help_(help)
+F_zenbun::F_zenbun(QWidget* owner, search_starter start, const help_line& help)
+    : QDialog(owner), start_(std::move(start)), help_(help)
 {
     set_up_dialog(this, "F_zenbun", QColor(255, 255, 192));
     setFont(gothic_font(11.25));
@@ -201,21 +200,21 @@ bool F_zenbun::read_range(int& from_key, int& to_key)
 void F_zenbun::search_for(const QString& keyword, const store::search_options& options)
 {
     // Worker threads test the memos; this loop hands their hits over in table order.
-    store::full_text_search search(s_, keyword, options);
-    if (search.keyword_empty() && !options.has_range()) {
+    const std::unique_ptr<store::full_text_search> search = start_(keyword, options);
+    if (search->keyword_empty() && !options.has_range()) {
         emit all_listed();
         return;
     }
-    const int total = search.total();
+    const int total = search->total();
     if (total == 0)
         return;
     std::vector<int> found;
     hand_control(total, 1);
-    while (!close_requested_ && search.pump(std::chrono::milliseconds(repaint_interval_ms), found)) {
+    while (!close_requested_ && search->pump(std::chrono::milliseconds(repaint_interval_ms), found)) {
         for (int i : found)
             emit memo_found(i);
         found.clear();
-        hand_control(total, std::min(search.tested() + 1, total));
+        hand_control(total, std::min(search->tested() + 1, total));
     }
     for (int i : found)
         emit memo_found(i);

@@ -3,8 +3,11 @@
 
 #include <QDialog>
 
-struct shared_state;
+#include <functional>
+#include <memory>
+
 namespace store {
+class full_text_search;
 struct search_options;
 }
 class QCheckBox;
@@ -17,7 +20,11 @@ class QPushButton;
 class F_zenbun : public QDialog {
     Q_OBJECT
 public:
-    F_zenbun(QWidget* owner, const shared_state& s, const help_line& help);
+    // The owner's search of its memo table for a typed keyword.
+    using search_starter = std::function<std::unique_ptr<store::full_text_search>(
+        const QString& keyword, const store::search_options& options)>;
+
+    F_zenbun(QWidget* owner, search_starter start, const help_line& help);
 
     void Form_Load();
     void Command1_Click();   // 全文検索開始
@@ -44,7 +51,7 @@ private:
     bool read_range(int& from_key, int& to_key);
     void search_for(const QString& keyword, const store::search_options& options);
 
-    const shared_state& s_;
+    search_starter start_;
     help_line help_;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;

@@ -85,7 +85,8 @@ private:
     std::vector<row> rows_;
 };
 
-F_gomi::F_gomi(QWidget* owner, shared_state& s) : QDialog(owner), s_(s)
+F_gomi::F_gomi(QWidget* owner, const QString& app_dir, restorer restore, index_reloader reload)
+    : QDialog(owner), app_dir_(app_dir), restore_(std::move(restore)), reload_(std::move(reload))
 {
     set_up_dialog(this, "F_gomi", QColor(255, 255, 192));
     setFont(gothic_font(9.75));
@@ -141,7 +142,7 @@ void F_gomi::Form_Load()
         twips::centre_over(this, owner);
     setWindowTitle(caption);
     // A move into or out of the trash that a crash cut is finished first.
-    const store::result r = store::recover_trash(s_.app_dir);
+    const store::result r = store::recover_trash(app_dir_);
     if (!r.ok)
         tell(r.error);
     refill();
@@ -152,7 +153,7 @@ void F_gomi::tell(const QString& text) { platform::message(this, text, store::pr
 
 void F_gomi::refill()
 {
-    const store::trash_list trash = store::read_trash(s_.app_dir);
+    const store::trash_list trash = store::read_trash(app_dir_);
     if (!trash.error.isEmpty())
         tell(trash.error);
     listed_.assign(trash.memos.rbegin(), trash.memos.rend());
@@ -160,7 +161,7 @@ void F_gomi::refill()
     rows.reserve(listed_.size());
     for (const store::trashed_memo& t : listed_)
         rows.push_back({t.deleted, t.memo.date, t.memo.bunrui1, t.memo.bunrui2, t.memo.title,
-                        QString::number(store::trashed_picture_count(s_.app_dir, t.memo.memo_no))});
+                        QString::number(store::trashed_picture_count(app_dir_, t.memo.memo_no))});
     model_->set_rows(std::move(rows));
     Label1->setText(QStringLiteral("%1（%2件）").arg(list_name).arg(listed_.size()));
     Command2->setEnabled(!listed_.empty());
@@ -179,7 +180,7 @@ void F_gomi::Command1_Click()
     for (const QModelIndex& i : rows)
         if (i.row() < int(listed_.size()))
             chosen.push_back(listed_[size_t(i.row())]);
-    const store::restore_result r = store::restore_from_trash(s_, chosen);
+    const store::restore_result r = restore_(chosen);
     if (!r.r.ok) {
         tell(r.r.error);
     } else {
@@ -189,7 +190,7 @@ void F_gomi::Command1_Click()
         if (!r.warning.isEmpty())
             tell(r.warning);
     }
-    if (show_file_notices(this, s_, true))
+    if (show_file_notices(this, reload_))
         outcome_.reloaded = true;
     refill();
 }
@@ -203,7 +204,7 @@ void F_gomi::Command2_Click()
     if (platform::ask_yes_no(this, empty_question.arg(listed_.size()), store::program_title, false) !=
         platform::answer::yes)
         return;
-    const store::result r = store::empty_trash(s_.app_dir);
+    const store::result r = store::empty_trash(app_dir_);
     if (!r.ok)
         tell(r.error);
     else

@@ -1,9 +1,10 @@
 #pragma once
-#include "store/table/state.h"
 #include "store/trash/trash.h"
+#include "trash/file_notices.h"
 
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -24,7 +25,11 @@ public:
         bool changed() const { return !restored.empty() || reloaded; }
     };
 
-    F_gomi(QWidget* owner, shared_state& s);
+    // The owner's restore of chosen memos into its table, through the store.
+    using restorer = std::function<store::restore_result(const std::vector<store::trashed_memo>& chosen)>;
+
+    // app_dir: the notebook folder, whose trash the window lists.
+    F_gomi(QWidget* owner, const QString& app_dir, restorer restore, index_reloader reload);
     ~F_gomi() override;
 
     const trash_outcome& outcome() const { return outcome_; }
@@ -38,7 +43,9 @@ private:
     void refill();
     void tell(const QString& text);
 
-    shared_state& s_;
+    QString app_dir_;
+    restorer restore_;
+    index_reloader reload_;
     trash_outcome outcome_;
     std::vector<store::trashed_memo> listed_;   // newest deletion first, as the rows
 

@@ -3,13 +3,12 @@
 #include "app/platform.h"
 #include "store/files/data_files.h"
 #include "store/files/file_guard.h"
-#include "store/trash/trash.h"
 
-bool show_file_notices(QWidget* parent, shared_state& s, bool offer_reload)
+bool show_file_notices(QWidget* parent, const index_reloader& reload)
 {
     bool reloaded = false;
     for (const store::file_notice& n : store::take_file_notices()) {
-        if (!offer_reload || !store::offers_reload(n)) {
+        if (!reload || !store::offers_reload(n)) {
             platform::message(parent, n.message, store::program_title);
             continue;
         }
@@ -17,12 +16,11 @@ bool show_file_notices(QWidget* parent, shared_state& s, bool offer_reload)
         if (platform::ask_yes_no(parent, store::reload_question(n), store::program_title, false) !=
             platform::answer::yes)
             continue;
-        const store::reload_outcome r = store::reload_index_from_disk(s, n);
+        const store::reload_outcome r = reload(n);
         if (!r.r.ok) {
             platform::message(parent, r.r.error, store::program_title);
             continue;
         }
-        store::raise_counter_from_trash(s);
         reloaded = true;
         platform::message(parent,
                           QStringLiteral("メモの一覧を読み込み直しました。\nペリオの内容は「%1」に残しました。")

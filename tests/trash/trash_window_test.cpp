@@ -109,6 +109,22 @@ class trash_window_test : public QObject {
         store::take_file_notices();
     }
 
+    // The trash window over the notebook of shared(), given its operations as
+    // the main window gives them.
+    static std::unique_ptr<F_gomi> trash_window()
+    {
+        auto restore = [](const std::vector<store::trashed_memo>& chosen) {
+            return store::restore_from_trash(shared(), chosen);
+        };
+        auto reload = [](const store::file_notice& n) {
+            store::reload_outcome r = store::reload_index_from_disk(shared(), n);
+            if (r.r.ok)
+                store::raise_counter_from_trash(shared());
+            return r;
+        };
+        return std::make_unique<F_gomi>(nullptr, shared().app_dir, restore, reload);
+    }
+
     template <typename T>
     static T* control(F_gomi& w, const char* name)
     {
@@ -143,7 +159,8 @@ private slots:
 
     void the_trash_lists_deleted_memos_newest_deletion_first()
     {
-        F_gomi w(nullptr, shared());
+        const std::unique_ptr<F_gomi> window = trash_window();
+        F_gomi& w = *window;
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("ごみ箱"));
         QCOMPARE(control<QLabel>(w, "Label1")->text(), QStringLiteral("ごみ箱のメモ（3件）"));
@@ -175,7 +192,8 @@ private slots:
 
     void chosen_memos_go_back_into_the_notebook()
     {
-        F_gomi w(nullptr, shared());
+        const std::unique_ptr<F_gomi> window = trash_window();
+        F_gomi& w = *window;
         w.show();
         auto* grid = control<QTableView>(w, "Grid1");
         QTest::mouseClick(control<QPushButton>(w, "Command1"), Qt::LeftButton);
@@ -207,7 +225,8 @@ private slots:
     {
         QFETCH(bool, yes);
         const QByteArray trash = bytes(store::trash_path(app, "gomi.dat"));
-        F_gomi w(nullptr, shared());
+        const std::unique_ptr<F_gomi> window = trash_window();
+        F_gomi& w = *window;
         w.show();
         next_answer = yes ? platform::answer::yes : platform::answer::no;
         QTest::mouseClick(control<QPushButton>(w, "Command2"), Qt::LeftButton);
@@ -229,7 +248,8 @@ private slots:
 
     void the_window_is_used_with_the_keyboard()
     {
-        F_gomi w(nullptr, shared());
+        const std::unique_ptr<F_gomi> window = trash_window();
+        F_gomi& w = *window;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto* grid = control<QTableView>(w, "Grid1");
@@ -275,7 +295,8 @@ private slots:
     void a_changed_index_met_by_a_restore_is_offered_for_reloading()
     {
         QFETCH(bool, take_theirs);
-        F_gomi w(nullptr, shared());
+        const std::unique_ptr<F_gomi> window = trash_window();
+        F_gomi& w = *window;
         w.show();
         const QByteArray theirs = lines(record({9, "2009/09/09", "他", "他のPCのメモ", 0}));
         put(app + store::index_file, theirs);
