@@ -15,6 +15,14 @@ QString damaged(const QString& path, const QString& why)
 
 bool has_line_break(const QString& s) { return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')); }
 
+// A folder that ends in a byte kept raw (a lone lead byte) would pair with the
+// separator after it and come back as another folder.
+bool reads_back(const QString& line)
+{
+    const cp932::encoded e = cp932::encode(line);
+    return !e.ok() || cp932::decode(e.bytes) == line;
+}
+
 // A prefix that names a folder: a root with, for a UNC path, its server and share.
 bool names_a_folder(const path_parts& p)
 {
@@ -131,7 +139,13 @@ path_map_read load_path_map(const QString& app_dir)
             r.error = damaged(path, QStringLiteral("%1行目の今の場所が「/」で始まっていません。").arg(i + 2));
             return r;
         }
-        map.push_back({with_trailing_separator(from), with_trailing_separator(to)});
+        const path_map_entry e{with_trailing_separator(from), with_trailing_separator(to)};
+        if (!reads_back(e.from) || !reads_back(e.to)) {
+            r.error = damaged(path, QStringLiteral("%1行目のフォルダ名が壊れた文字で終わっています。")
+                                        .arg(i + (reads_back(e.from) ? 2 : 1)));
+            return r;
+        }
+        map.push_back(e);
     }
     r.map = std::move(map);
     return r;
@@ -145,6 +159,10 @@ result save_path_map(const QString& app_dir, const path_map& map)
         if (has_line_break(e.from) || has_line_break(e.to))
             return result::failure(QStringLiteral("ファイル「%1」に書き込めませんでした。\n"
                                                   "フォルダ名に改行が含まれています。")
+                                       .arg(native(path)));
+        if (!reads_back(e.from) || !reads_back(e.to))
+            return result::failure(QStringLiteral("ファイル「%1」に書き込めませんでした。\n"
+                                                  "フォルダ名が壊れた文字で終わっています。")
                                        .arg(native(path)));
         lines << e.from << e.to;
     }
