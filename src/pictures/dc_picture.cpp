@@ -421,8 +421,11 @@ private:
         for (int y = 0; y < k.blocks_h; ++y)
             for (int x = 0; x < k.blocks_w; ++x) {
                 const int dc = k.dc[size_t(y) * size_t(k.stride) + size_t(x)] * k.quant_dc;
+                // libjpeg's range limit looks up ten bits of the value: far out
+                // of range it wraps round before it is clamped.
+                const int wrapped = ((((dc + 4) >> 3) + 512) & 1023) - 512;
                 out[size_t(y) * size_t(k.blocks_w) + size_t(x)] = static_cast<unsigned char>(
-                    std::clamp(((dc + 4) >> 3) + 128, 0, 255));
+                    std::clamp(wrapped + 128, 0, 255));
             }
         return out;
     }
