@@ -263,6 +263,8 @@ figure viewer_step_figure(Main_form& form, const QString& app_dir, const camera_
                                1,
                                first};
         F_gensun viewer(&form, std::move(opening), {});
+        QString stepped_to;
+        QObject::connect(&viewer, &F_gensun::stepped, [&](int, const QString& path) { stepped_to = path; });
         viewer.show();
         while (!loaders_idle(viewer))
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -275,7 +277,7 @@ figure viewer_step_figure(Main_form& form, const QString& app_dir, const camera_
         }));
         while (!loaders_idle(viewer))
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (s.shown_picture_path != photo || shown->size() != pictures::natural_size(photo))
+        if (stepped_to != photo || shown->size() != pictures::natural_size(photo))
             fail(QStringLiteral("the viewer did not step to %1").arg(photo));
         viewer.Command1_Click();
     }
