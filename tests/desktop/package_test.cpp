@@ -70,6 +70,22 @@ private slots:
             QVERIFY2(depends.contains(QLatin1String(p)), qPrintable(depends));
     }
 
+    // One licence for the whole tree, named alike in the copyright file and
+    // in the AppStream metadata, and no made-up home page.
+    void the_package_names_one_licence()
+    {
+        const QByteArray copyright = testfiles::bytes(usr + QStringLiteral("share/doc/pelio/copyright"));
+        QVERIFY2(copyright.contains("\nFiles: *\nCopyright: 2026 ペリオ maintainers\nLicense: GPL-3.0-or-later\n"),
+                 copyright.constData());
+        QVERIFY(copyright.contains("/usr/share/common-licenses/GPL-3"));
+        const QByteArray metainfo = testfiles::bytes(usr + QStringLiteral("share/metainfo/") +
+                                                     identity::desktop_file_name() + QStringLiteral(".metainfo.xml"));
+        QVERIFY2(metainfo.contains("<project_license>GPL-3.0-or-later</project_license>"), metainfo.constData());
+        QVERIFY(!metainfo.contains("<url type=\"homepage\">"));
+        QCOMPARE(output_of(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Homepage")}),
+                 QString());
+    }
+
     // The unpacked program keeps its notebook in the home's XDG data folder,
     // finds its manual in the installed data folder, and ends cleanly.
     void the_unpacked_program_opens_a_notebook_in_the_home()
