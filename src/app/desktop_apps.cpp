@@ -1,174 +1,79 @@
 #include "app/desktop_apps.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QMimeDatabase>
-#include <QSet>
-#include <QStandardPaths>
+
+// GIO's headers name struct members "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
 
 namespace desktop_apps {
 namespace {
 
-QStringList path_list(const char* variable, const QString& fallback)
+QString taken(gchar* type)
 {
-    QStringList out;
-    for (const QString& p : qEnvironmentVariable(variable, fallback).split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (QDir::isAbsolutePath(p))
-            out << p;
+    QString out;
+    if (type && !g_content_type_is_unknown(type))
+        out = QString::fromUtf8(type);
+    g_free(type);
     return out;
 }
 
-QString home_folder(const char* variable, const QString& under_home)
+bool contains(GList* apps, GAppInfo* app)
 {
-    const QString v = qEnvironmentVariable(variable);
-    return QDir::isAbsolutePath(v) ? v : QDir::homePath() + under_home;
+    for (GList* a = apps; a; a = a->next)
+        if (g_app_info_equal(G_APP_INFO(a->data), app))
+            return true;
+    return false;
 }
 
-// The keys of one group of an XDG key file ("[Desktop Entry]", "[Default Applications]").
-QHash<QString, QString> read_group(const QString& path, const QString& group)
+bool has_application(const QByteArray& type)
 {
-    QHash<QString, QString> keys;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return keys;
-    bool inside = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inside = line == QLatin1Char('[') + group + QLatin1Char(']');
-            continue;
-        }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (!inside || line.startsWith(QLatin1Char('#')) || eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        if (!keys.contains(key))
-            keys.insert(key, line.mid(eq + 1).trimmed());
-    }
-    return keys;
-}
-
-QStringList list_value(const QString& v) { return v.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
-
-// Desktop entry id -> file; an id found earlier hides the same id later.
-QHash<QString, QString> desktop_entries(const QStringList& data)
-{
-    QHash<QString, QString> entries;
-    for (const QString& d : data) {
-        const QString root = d + QStringLiteral("/applications/");
-        QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            QString id = file.mid(root.size());
-            id.replace(QLatin1Char('/'), QLatin1Char('-'));
-            if (!entries.contains(id))
-                entries.insert(id, file);
-        }
-    }
-    return entries;
-}
-
-bool program_exists(const QString& program)
-{
-    if (program.isEmpty())
+    GList* recommended = g_app_info_get_recommended_for_type(type.constData());
+    bool found = recommended != nullptr;
+    g_list_free_full(recommended, g_object_unref);
+    if (found)
+        return true;
+    // GIO's default falls back to a parent type's application when the type
+    // itself has none; such a default is one of the type's fallbacks.
+    GAppInfo* chosen = g_app_info_get_default_for_type(type.constData(), FALSE);
+    if (!chosen)
         return false;
-    if (QDir::isAbsolutePath(program))
-        return QFileInfo(program).isExecutable();
-    return !QStandardPaths::findExecutable(program).isEmpty();
-}
-
-bool usable(const QString& file)
-{
-    const QHash<QString, QString> e = read_group(file, QStringLiteral("Desktop Entry"));
-    if (e.value(QStringLiteral("Hidden")) == QLatin1String("true"))
-        return false;
-    if (e.value(QStringLiteral("Type"), QStringLiteral("Application")) != QLatin1String("Application"))
-        return false;
-    const QString exec = e.value(QStringLiteral("Exec"));
-    if (exec.isEmpty())
-        return false;
-    const QString try_exec = e.value(QStringLiteral("TryExec"));
-    return try_exec.isEmpty() || program_exists(try_exec);
+    GList* fallbacks = g_app_info_get_fallback_for_type(type.constData());
+    found = !contains(fallbacks, chosen);
+    g_list_free_full(fallbacks, g_object_unref);
+    g_object_unref(chosen);
+    return found;
 }
 
 } // namespace
 
-folders from_environment()
-{
-    folders f;
-    f.config << home_folder("XDG_CONFIG_HOME", QStringLiteral("/.config"))
-             << path_list("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
-    f.data << home_folder("XDG_DATA_HOME", QStringLiteral("/.local/share"))
-           << path_list("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
-    for (const QString& d : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        f.desktops << d.toLower();
-    return f;
-}
-
-bool has_application(const QStringList& mime_types, const folders& where)
-{
-    if (mime_types.isEmpty())
-        return false;
-    // mimeapps.list files, the most important first.
-    QStringList lists;
-    auto add_lists = [&](const QString& folder) {
-        for (const QString& d : where.desktops)
-            lists << folder + QLatin1Char('/') + d + QStringLiteral("-mimeapps.list");
-        lists << folder + QStringLiteral("/mimeapps.list");
-    };
-    for (const QString& c : where.config)
-        add_lists(c);
-    for (const QString& d : where.data)
-        add_lists(d + QStringLiteral("/applications"));
-
-    QStringList named;      // defaults and added associations
-    QSet<QString> removed;
-    for (const QString& list : lists) {
-        const auto defaults = read_group(list, QStringLiteral("Default Applications"));
-        const auto added = read_group(list, QStringLiteral("Added Associations"));
-        const auto gone = read_group(list, QStringLiteral("Removed Associations"));
-        for (const QString& t : mime_types) {
-            for (const QString& id : list_value(defaults.value(t)) + list_value(added.value(t)))
-                if (!removed.contains(id))
-                    named << id;
-            for (const QString& id : list_value(gone.value(t)))
-                removed.insert(id);
-        }
-    }
-
-    const QHash<QString, QString> entries = desktop_entries(where.data);
-    for (const QString& id : named)
-        if (entries.contains(id) && usable(entries.value(id)))
-            return true;
-    const QSet<QString> types(mime_types.begin(), mime_types.end());
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        if (removed.contains(it.key()))
-            continue;
-        const auto e = read_group(it.value(), QStringLiteral("Desktop Entry"));
-        bool listed = false;
-        for (const QString& t : list_value(e.value(QStringLiteral("MimeType"))))
-            listed = listed || types.contains(t);
-        if (listed && usable(it.value()))
-            return true;
-    }
-    return false;
-}
-
 QStringList document_types(const QString& path)
 {
-    QMimeDatabase db;
     QStringList out;
-    for (const QMimeType& t : {db.mimeTypeForFile(path), db.mimeTypeForFile(path, QMimeDatabase::MatchContent)}) {
-        if (!t.isValid() || t.isDefault())
-            continue;
-        for (const QString& name : QStringList{t.name()} + t.aliases())
-            if (!out.contains(name))
-                out << name;
+    const QByteArray name = QFile::encodeName(path);
+    const QString by_name = taken(g_content_type_guess(name.constData(), nullptr, 0, nullptr));
+    if (!by_name.isEmpty())
+        out << by_name;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        // As much as the MIME database's magic rules look at.
+        const QByteArray head = f.read(4096);
+        const QString by_content = taken(g_content_type_guess(
+            nullptr, reinterpret_cast<const guchar*>(head.constData()), gsize(head.size()), nullptr));
+        if (!by_content.isEmpty() && !out.contains(by_content))
+            out << by_content;
     }
     return out;
+}
+
+bool has_application(const QStringList& types)
+{
+    for (const QString& t : types)
+        if (has_application(t.toUtf8()))
+            return true;
+    return false;
 }
 
 } // namespace desktop_apps

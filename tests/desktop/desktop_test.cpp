@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -359,6 +360,10 @@ private slots:
         QTest::newRow("nothing installed") << QStringList{} << false;
         QTest::newRow("a word processor lists the type") << QStringList{sys + "writer.desktop", writer} << true;
         QTest::newRow("only a text editor for a parent type") << QStringList{sys + "editor.desktop", editor} << false;
+        QTest::newRow("a text editor is the parent type's default")
+            << QStringList{sys + "editor.desktop", editor, QStringLiteral("config/mimeapps.list"),
+                           QStringLiteral("[Default Applications]\ntext/plain=editor.desktop\n")}
+            << false;
         QTest::newRow("hidden entry")
             << QStringList{sys + "writer.desktop", writer + QStringLiteral("Hidden=true\n")} << false;
         QTest::newRow("the user's entry hides the system's")
@@ -371,15 +376,24 @@ private slots:
             << false;
         QTest::newRow("its program is missing")
             << QStringList{sys + "writer.desktop", writer + QStringLiteral("TryExec=/nonexistent/writer\n")} << false;
+        QTest::newRow("the program it runs is missing")
+            << QStringList{sys + "writer.desktop", QString(writer).replace(QStringLiteral("Exec=writer"),
+                                                                           QStringLiteral("Exec=/nonexistent/writer"))}
+            << false;
         QTest::newRow("its program is there")
             << QStringList{sys + "writer.desktop", writer + QStringLiteral("TryExec=sh\n")} << true;
         QTest::newRow("association removed by the user")
             << QStringList{sys + "writer.desktop", writer, QStringLiteral("config/mimeapps.list"),
-                           QStringLiteral("[Removed Associations]\napplication/x-mswrite=writer.desktop;\n")}
+                           QStringLiteral("[Removed Associations]\napplication/x-mswrite=writer.desktop;\n"
+                                          "application/rtf=writer.desktop;\n")}
             << false;
-        QTest::newRow("association removed for this desktop")
-            << QStringList{sys + "writer.desktop", writer, QStringLiteral("config/gnome-mimeapps.list"),
-                           QStringLiteral("[Removed Associations]\napplication/x-mswrite=writer.desktop\n")}
+        QTest::newRow("default application for this desktop")
+            << QStringList{sys + "vendor/pad.desktop", plain_app, QStringLiteral("config/gnome-mimeapps.list"),
+                           QStringLiteral("[Default Applications]\napplication/x-mswrite=vendor-pad.desktop\n")}
+            << true;
+        QTest::newRow("default application for another desktop")
+            << QStringList{sys + "vendor/pad.desktop", plain_app, QStringLiteral("config/kde-mimeapps.list"),
+                           QStringLiteral("[Default Applications]\napplication/x-mswrite=vendor-pad.desktop\n")}
             << false;
         QTest::newRow("default application in a vendor folder")
             << QStringList{sys + "vendor/pad.desktop", plain_app, QStringLiteral("config/mimeapps.list"),
@@ -395,22 +409,53 @@ private slots:
             << false;
     }
 
+    // The manual as the desktop finds an application for it, in XDG folders
+    // of the case's own: system entries in sys/, the user's in user/, the
+    // user's mimeapps.list in config/. The desktop's MIME cache is made as a
+    // package's installation makes it, and the MIME database is the system's.
     void an_application_for_the_document()
     {
         QFETCH(QStringList, files);
         QFETCH(bool, found);
         QTemporaryDir root;
         QVERIFY(root.isValid());
+        const QString r = root.path() + QLatin1Char('/');
+        for (const char* program : {"writer", "editor", "pad"})
+            files << QStringLiteral("bin/") + QLatin1String(program) << QStringLiteral("#!/bin/sh\n");
         for (int i = 0; i + 1 < files.size(); i += 2) {
-            const QString path = root.path() + QLatin1Char('/') + files.at(i);
+            const QString path = r + files.at(i);
             QVERIFY(QDir().mkpath(QFileInfo(path).path()));
             testfiles::put(path, files.at(i + 1).toUtf8());
         }
-        desktop_apps::folders where;
-        where.config = {root.path() + QStringLiteral("/config")};
-        where.data = {root.path() + QStringLiteral("/user"), root.path() + QStringLiteral("/sys")};
-        where.desktops = {QStringLiteral("gnome")};
-        QCOMPARE(desktop_apps::has_application({QStringLiteral("application/x-mswrite")}, where), found);
+        for (const QString& program : QDir(r + QStringLiteral("bin")).entryList(QDir::Files))
+            QVERIFY(QFile::setPermissions(r + QStringLiteral("bin/") + program,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        for (const char* folder : {"user", "sys", "config", "etc"})
+            QVERIFY(QDir().mkpath(r + QLatin1String(folder)));
+        QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), r + QStringLiteral("sys/mime")));
+        for (const char* apps : {"user/applications", "sys/applications"}) {
+            if (!QFileInfo::exists(r + QLatin1String(apps)))
+                continue;
+            QProcess cache;
+            cache.start(QStringLiteral("update-desktop-database"), {r + QLatin1String(apps)});
+            QVERIFY2(cache.waitForFinished(), "update-desktop-database (desktop-file-utils) did not run");
+        }
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), r + QStringLiteral("home"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), r + QStringLiteral("user"));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), r + QStringLiteral("sys"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), r + QStringLiteral("config"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), r + QStringLiteral("etc"));
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        env.insert(QStringLiteral("PATH"), r + QStringLiteral("bin:") + env.value(QStringLiteral("PATH")));
+        QProcess lookup;
+        lookup.setProcessEnvironment(env);
+        lookup.start(QStringLiteral(DOCUMENT_APP), {QStringLiteral(MANUAL_WRI)});
+        QVERIFY(lookup.waitForFinished());
+        QCOMPARE(lookup.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lookup.exitCode(), 0);
+        QCOMPARE(lookup.readAllStandardOutput().trimmed(), found ? QByteArray("yes") : QByteArray("no"));
     }
 
     // The desktop takes manual.wri by its name for a Write document, and by

@@ -62,10 +62,10 @@ private slots:
                     .contains("\nIcon=" + id.toUtf8() + "\n"));
     }
 
-    void the_package_depends_on_qt_the_font_and_the_translations()
+    void the_package_depends_on_qt_gio_the_font_and_the_translations()
     {
         const QString depends = output_of(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
-        for (const char* p : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libc6", "libstdc++6",
+        for (const char* p : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libglib2.0-0", "libc6", "libstdc++6",
                               "fonts-ipafont-gothic", "qt6-translations-l10n"})
             QVERIFY2(depends.contains(QLatin1String(p)), qPrintable(depends));
     }
