@@ -4,6 +4,7 @@
 #include "album_pages.h"
 #include "reduced_picture.h"
 #include "store/files/data_files.h"
+#include "store/files/system_reason.h"
 #include "store/notebook/memo_display.h"
 #include "store/pictures/picture_paths.h"
 
@@ -37,16 +38,16 @@ QString write_file(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return cannot_write.arg(store::native(path), f.errorString());
+        return cannot_write.arg(store::native(path), store::system_reason(f.errorString()));
     if (f.write(bytes) != bytes.size() || !f.flush()) {
-        const QString why = f.errorString();
+        const QString why = store::system_reason(f.errorString());
         f.close();
         QFile::remove(path);
         return cannot_write.arg(store::native(path), why);
     }
     f.close();
     if (f.error() != QFileDevice::NoError)
-        return cannot_write.arg(store::native(path), f.errorString());
+        return cannot_write.arg(store::native(path), store::system_reason(f.errorString()));
     return {};
 }
 
@@ -57,14 +58,14 @@ QString write_pieces(const QString& path, const std::function<void(const album_p
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return cannot_write.arg(store::native(path), f.errorString());
+        return cannot_write.arg(store::native(path), store::system_reason(f.errorString()));
     bool ok = true;
     compose([&](const QString& piece) {
         const QByteArray bytes = piece.toUtf8();
         ok = ok && f.write(bytes) == bytes.size();
     });
     ok = ok && f.flush();
-    const QString why = f.errorString();
+    const QString why = store::system_reason(f.errorString());
     f.close();
     if (!ok || f.error() != QFileDevice::NoError) {
         QFile::remove(path);
@@ -77,11 +78,12 @@ QString write_jpeg(const QString& path, const QImage& image)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return cannot_write.arg(store::native(path), f.errorString());
+        return cannot_write.arg(store::native(path), store::system_reason(f.errorString()));
     QImageWriter w(&f, "jpeg");
     w.setQuality(jpeg_quality);
     const bool ok = w.write(image) && f.flush();
-    const QString why = w.error() != QImageWriter::UnknownError ? w.errorString() : f.errorString();
+    const QString why =
+        store::system_reason(w.error() != QImageWriter::UnknownError ? w.errorString() : f.errorString());
     f.close();
     if (!ok || f.error() != QFileDevice::NoError) {
         QFile::remove(path);
@@ -180,7 +182,7 @@ QString write_picture(context& c, row& r, const store::picture_entry& e, int p, 
         const QString copy = c.at(QStringLiteral("originals/") + v.original);
         QFile source(file);
         if (!source.copy(copy))
-            return cannot_write.arg(store::native(copy), source.errorString());
+            return cannot_write.arg(store::native(copy), store::system_reason(source.errorString()));
         written->append(copy);
     }
     return {};
@@ -238,7 +240,8 @@ QString relink(const context& c, const std::vector<int>& finished)
         const QString path = c.at(QStringLiteral("memo/") + c.rows[size_t(i)].stem + QStringLiteral(".html"));
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
-            return QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2").arg(store::native(path), f.errorString());
+            return QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2")
+                .arg(store::native(path), store::system_reason(f.errorString()));
         QString page = QString::fromUtf8(f.readAll());
         f.close();
         page.replace(pager_for(c, i - 1, old_after), pager_for(c, before, after));

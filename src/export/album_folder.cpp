@@ -1,6 +1,7 @@
 #include "album_folder.h"
 
 #include "store/files/data_files.h"
+#include "store/files/system_reason.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,7 +20,8 @@
 namespace album_folder {
 namespace {
 
-const QStringList top_files = {QStringLiteral("index.html"), QStringLiteral("style.css"), marker_name};
+const QStringList top_files = {QStringLiteral("index.html"), QStringLiteral("style.css"), marker_name,
+                               build_mark_name};
 
 const QRegularExpression& pattern_for(const QString& sub)
 {
@@ -46,7 +48,7 @@ const QStringList sub_folders = {QStringLiteral("memo"),     QStringLiteral("bun
                                  QStringLiteral("bunrui2"),  QStringLiteral("pictures"),
                                  QStringLiteral("originals"), QStringLiteral("thumbs")};
 
-QString errno_text(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+QString errno_text(int e) { return store::system_reason(e); }
 
 // Every entry of an album folder is one the writer makes, and no sub-folder
 // holds a folder or link of its own.
@@ -72,6 +74,27 @@ bool only_album_entries(const QString& dir)
         }
     }
     return true;
+}
+
+// The build folders of albums at target that a crash left behind: named as
+// make_staging names them, marked as this program's (a cut build, or an old
+// album swapped out and not yet removed), holding nothing else.
+void remove_stale_builds(const QString& parent, const QString& name)
+{
+    const QRegularExpression build(QStringLiteral("^\\.%1\\.new-[A-Za-z0-9]{6}(\\.old)?$")
+                                       .arg(QRegularExpression::escape(name)));
+    const QDir d(parent);
+    for (const QFileInfo& e : d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (e.isSymLink() || !build.match(e.fileName()).hasMatch())
+            continue;
+        const QDir b(e.filePath());
+        const bool marked =
+            QFileInfo(b.filePath(build_mark_name)).isFile() || QFileInfo(b.filePath(marker_name)).isFile();
+        if (marked && only_album_entries(e.filePath()))
+            remove_album(e.filePath());
+        else
+            QDir().rmdir(e.filePath());   // made, and cut before its mark
+    }
 }
 
 } // namespace
@@ -143,11 +166,23 @@ QString make_staging(const QString& target, QString* error)
             *error = QStringLiteral("フォルダ「%1」を作れませんでした。").arg(store::native(parent));
         return {};
     }
+    remove_stale_builds(parent, t.fileName());
     QByteArray pattern = QFile::encodeName(parent + QStringLiteral("/.") + t.fileName() + QStringLiteral(".new-XXXXXX"));
-    if (!::mkdtemp(pattern.data())) {
+    int made = ::mkdtemp(pattern.data()) ? 0 : errno;
+    if (made == 0) {
+        const int fd = ::open((pattern + '/' + QFile::encodeName(build_mark_name)).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            made = errno;
+            ::rmdir(pattern.constData());
+        } else {
+            ::close(fd);
+        }
+    }
+    if (made != 0) {
         if (error)
             *error = QStringLiteral("フォルダ「%1」に書き込めませんでした。\n%2")
-                         .arg(store::native(parent), errno_text(errno));
+                         .arg(store::native(parent), errno_text(made));
         return {};
     }
     return QFile::decodeName(pattern);
@@ -183,6 +218,8 @@ bool remove_album(const QString& dir)
 
 QString swap_in(const QString& staging, const QString& target, QString* warning)
 {
+    // Finished: the album's own marker says so from here on.
+    ::unlink(QFile::encodeName(QDir(staging).filePath(build_mark_name)).constData());
     const QByteArray from = QFile::encodeName(staging);
     const QByteArray to = QFile::encodeName(target);
     // A missing or empty folder is replaced by a plain rename.

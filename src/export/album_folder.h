@@ -8,6 +8,9 @@ namespace album_folder {
 // Marks a folder as an album this program wrote; only such a folder is ever
 // replaced.
 inline const QString marker_name = QStringLiteral(".pelio-album");
+// Marks a folder being built as this program's from its first moment, so
+// that one a crash left behind is removed at the next export beside it.
+inline const QString build_mark_name = QStringLiteral(".pelio-album-new");
 
 enum class state { missing, empty, album, foreign, not_folder };
 struct check {
@@ -21,7 +24,8 @@ check check_folder(const QString& folder);
 // Whether a path relative to an album's top is a name the album writer makes.
 bool is_album_entry(const QString& relative);
 
-// A new hidden folder beside target, on the same file system. Empty on failure.
+// A new hidden folder beside target, on the same file system, with the build
+// mark in it; build folders that a crash left there go first. Empty on failure.
 QString make_staging(const QString& target, QString* error);
 // Puts the finished staging folder at target in one rename. An album already
 // there is swapped out and then removed, file by file, as far as its names are

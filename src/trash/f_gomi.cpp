@@ -27,6 +27,9 @@ const QString already_empty = QStringLiteral("ごみ箱は空です。");
 const QString empty_question = QStringLiteral("ごみ箱の%1件のメモを完全に削除します。\n"
                                               "完全に削除したメモは復活できません。\n\n"
                                               "ごみ箱を空にして良いですか?");
+const QString damaged_title = QStringLiteral("（壊れた記録）");
+const QString damaged_only = QStringLiteral("壊れた記録は元に戻せません。");
+const QString damaged_left = QStringLiteral("選んだメモのうち%1件は、記録が壊れているため元に戻せません。");
 const QString renumbered_note = QStringLiteral("次のメモは、番号が他のメモに使われていたため、"
                                                "新しい番号で元に戻しました。\n%1");
 
@@ -159,9 +162,13 @@ void F_gomi::refill()
     listed_.assign(trash.memos.rbegin(), trash.memos.rend());
     std::vector<trash_model::row> rows;
     rows.reserve(listed_.size());
-    for (const store::trashed_memo& t : listed_)
-        rows.push_back({t.deleted, t.memo.date, t.memo.bunrui1, t.memo.bunrui2, t.memo.title,
-                        QString::number(store::trashed_picture_count(app_dir_, t.memo.memo_no))});
+    for (const store::trashed_memo& t : listed_) {
+        if (t.damaged)
+            rows.push_back({t.deleted, {}, {}, {}, damaged_title, {}});
+        else
+            rows.push_back({t.deleted, t.memo.date, t.memo.bunrui1, t.memo.bunrui2, t.memo.title,
+                            QString::number(store::trashed_picture_count(app_dir_, t.memo.memo_no))});
+    }
     model_->set_rows(std::move(rows));
     Label1->setText(QStringLiteral("%1（%2件）").arg(list_name).arg(listed_.size()));
     Command2->setEnabled(!listed_.empty());
@@ -177,9 +184,22 @@ void F_gomi::Command1_Click()
         return;
     }
     std::vector<store::trashed_memo> chosen;
-    for (const QModelIndex& i : rows)
-        if (i.row() < int(listed_.size()))
-            chosen.push_back(listed_[size_t(i.row())]);
+    int damaged = 0;
+    for (const QModelIndex& i : rows) {
+        if (i.row() >= int(listed_.size()))
+            continue;
+        const store::trashed_memo& t = listed_[size_t(i.row())];
+        if (t.damaged)
+            ++damaged;
+        else
+            chosen.push_back(t);
+    }
+    if (chosen.empty()) {
+        tell(damaged > 0 ? damaged_only : choose_first);
+        return;
+    }
+    if (damaged > 0)
+        tell(damaged_left.arg(damaged));
     const store::restore_result r = restore_(chosen);
     if (!r.r.ok) {
         tell(r.r.error);

@@ -89,6 +89,7 @@ private slots:
     void the_chosen_folder_is_replaced_only_when_it_holds_an_album();
     void the_old_album_stays_whole_until_the_new_one_is_finished();
     void a_full_disk_keeps_the_old_album_and_says_so();
+    void build_folders_a_crash_left_go_at_the_next_export();
 
     void printed_memo_shows_heading_text_and_pictures_data();
     void printed_memo_shows_heading_text_and_pictures();
@@ -425,6 +426,54 @@ void export_test::a_full_disk_keeps_the_old_album_and_says_so()
     QCOMPARE(files_under(folder), old_files);
     QCOMPARE(QDir(nb.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"album", "notebook"}));
+}
+
+// A killed export leaves its build folder beside the album; the next export
+// into that place removes those marked as this program's, and nothing else.
+void export_test::build_folders_a_crash_left_go_at_the_next_export()
+{
+    notebook nb;
+    nb.fill(3);
+    const QString parent = nb.dir.path();
+    const QString folder = parent + QStringLiteral("/album");
+    // What a kill in the middle of the first export would leave: the build folder as it stood.
+    const std::atomic<bool> stop{false};
+    const album::outcome first =
+        album::write({nb.app_dir, nb.memos, folder, false, 1},
+                     [&](const album::progress&) {
+                         if (QFileInfo::exists(parent + QStringLiteral("/.album.new-cut001")))
+                             return;
+                         const QStringList building =
+                             QDir(parent).entryList({QStringLiteral(".album.new-*")}, QDir::Dirs | QDir::Hidden);
+                         QCOMPARE(building.size(), 1);
+                         const QString from = parent + QLatin1Char('/') + building.at(0);
+                         for (const QString& f : files_under(from)) {
+                             QDir().mkpath(QFileInfo(parent + QStringLiteral("/.album.new-cut001/") + f).path());
+                             QVERIFY(QFile::copy(from + QLatin1Char('/') + f,
+                                                 parent + QStringLiteral("/.album.new-cut001/") + f));
+                         }
+                     },
+                     stop);
+    QVERIFY(first.ok);
+    QVERIFY(!files_under(parent + QStringLiteral("/.album.new-cut001")).isEmpty());
+    QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + album_folder::build_mark_name));
+    auto make = [&](const QString& name, const QStringList& files) {
+        QVERIFY(QDir().mkpath(parent + QLatin1Char('/') + name));
+        for (const QString& f : files) {
+            QFile out(parent + QLatin1Char('/') + name + QLatin1Char('/') + f);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+        }
+    };
+    make(QStringLiteral(".album.new-Old002.old"), {album_folder::marker_name, QStringLiteral("index.html")});
+    make(QStringLiteral(".album.new-Emp003"), {});
+    make(QStringLiteral(".album.new-For004"), {album_folder::build_mark_name, QStringLiteral("notes.txt")});
+    make(QStringLiteral(".album.new-Unm005"), {QStringLiteral("index.html")});
+    make(QStringLiteral(".other.new-Oth006"), {album_folder::build_mark_name});
+
+    QVERIFY(export_album(nb, folder).ok);
+    QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({".album.new-For004", ".album.new-Unm005", ".other.new-Oth006", "album", "notebook"}));
+    QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + album_folder::build_mark_name));
 }
 
 void export_test::printed_memo_shows_heading_text_and_pictures_data()

@@ -232,6 +232,35 @@ private slots:
         QVERIFY(platform::shown_messages().isEmpty());
     }
 
+    // Temporary files of writes a kill cut short are gone at the next start;
+    // the version a cut swap replaced (older than its file, maybe another
+    // program's) and files that only look alike stay.
+    void what_cut_writes_left_is_removed_at_the_next_start()
+    {
+        QDir().mkpath(app + "memo");
+        QDir().mkpath(app + "gomi");
+        put(app + store::index_file, index_of(1));
+        put(app + store::bunrui1_file, names(3));
+        const QStringList gone = {"pathmap.dat.Ab12Cd",        "pelio.dat.x9Y8z7",        "pelio.ini.Q1w2E3",
+                                  "pelio-20240315-142233.dat.Qw3rTy", "memo/m0000001.txt.AAAAAA",
+                                  "memo/g0000001.txt.b1b2b3", "gomi/gomi.dat.Zz9Zz9",   "gomi/tochu.dat.000000"};
+        const QStringList kept = {"bunrui1.dat.Ab12Cd", "pathmap.dat.Ab12C", "notes.txt.backup",
+                                  "memo/x0000001.txt.Ab12Cd", "gomi/m0000001.txt.Ab12Cd"};
+        for (const QString& f : gone + kept)
+            put(app + f, "cut");
+        QFile swapped(app + "bunrui1.dat.Ab12Cd");
+        QVERIFY(swapped.open(QIODevice::ReadWrite));
+        QVERIFY(swapped.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        swapped.close();
+
+        auto f = start();
+        QVERIFY(f);
+        for (const QString& name : gone)
+            QVERIFY2(!QFileInfo::exists(app + name), qPrintable(name));
+        for (const QString& name : kept)
+            QCOMPARE(bytes(app + name), QByteArray("cut"));
+    }
+
     // The memo's own files, as the view pane, the editor and the search read them.
     void damaged_memo_files_data()
     {

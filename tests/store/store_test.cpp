@@ -5,9 +5,11 @@
 #include "store/table/index_table.h"
 #include "store/table/memo_ops.h"
 #include "store/pictures/picker.h"
+#include "store/notebook/delete_memo.h"
 #include "store/notebook/save_memo.h"
 #include "store/table/state.h"
 #include "store/files/system_reason.h"
+#include "store/trash/trash.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -533,6 +535,11 @@ private slots:
         QTest::newRow("seven lines") << QStringList{" 5 ", " 0 ", " 100 ", " 200 ", " 6975 ", " 9450 ", " 2295 "} << true;
         QTest::newRow("short") << QStringList{" 5 ", " 0 ", " 100 "} << false;
         QTest::newRow("not numeric") << QStringList{" 5 ", "x", " 100 ", " 200 ", " 6975 ", " 9450 ", " 2295 "} << false;
+        // The grid no lower than the splitter lets it go: 1000 exactly is kept.
+        QTest::newRow("grid at the splitter's limit")
+            << QStringList{" 5 ", " 0 ", " 100 ", " 200 ", " 6975 ", " 9450 ", " 1000 "} << true;
+        QTest::newRow("grid just below it")
+            << QStringList{" 5 ", " 0 ", " 100 ", " 200 ", " 6975 ", " 9450 ", " 999.9 "} << false;
     }
     void settings()
     {
@@ -702,6 +709,37 @@ private slots:
         QVERIFY(!QFileInfo::exists(app + QStringLiteral("memo/g0000005.txt")));
     }
 
+    // The newest memo deleted, the trash emptied, the program started again:
+    // its number is never given to another memo.
+    void a_deleted_newest_memos_number_is_never_given_again()
+    {
+        shared_state& s = shared();
+        s.last_memo_no = vvalue::from_number(4);
+        QVERIFY(store::write_line_file(app + store::index_file, {}).ok);
+        auto save_new = [&](int expected) {
+            shared_state& now = shared();
+            now.edit_mode = edit_mode::sinki;
+            const store::save_result r =
+                store::save_memo(now, {"2026/12/12", "旅行", "その他", QStringLiteral("メモ%1").arg(expected), "本文", {}}, 0);
+            QVERIFY2(r.ok, qPrintable(r.message));
+            QCOMPARE(now.memo_table[1].memo_no.numeric(), double(expected));
+            QVERIFY(store::delete_memo(now, 1).ok);
+            QVERIFY(store::empty_trash(app).ok);
+        };
+        save_new(5);
+        save_new(6);
+        // The next start reads what the end wrote.
+        QVERIFY(store::save_settings(s).ok);
+        QVERIFY(store::save_index(s).ok);
+        reset_shared();
+        shared().app_dir = app;
+        QVERIFY(store::load_settings(app + store::settings_file, shared()).error.isEmpty());
+        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+        store::raise_counter_from_trash(shared());
+        QCOMPARE(shared().memo_total, 0);
+        save_new(7);
+    }
+
     void a_file_that_cannot_be_written_keeps_its_old_content()
     {
         // A folder in the way: the file cannot be created at all.
@@ -748,6 +786,10 @@ private slots:
                                                    << "ディスクの空き容量が足りません。";
         QTest::newRow("the system's text") << 0 << QString::fromLocal8Bit(std::strerror(EROFS))
                                            << "読み取り専用のディスクです。";
+        QTest::newRow("a file in the way") << EEXIST << QString()
+                                           << "同じ名前のファイルまたはフォルダがすでにあります。";
+        QTest::newRow("a number no sentence covers") << EHWPOISON << QString()
+                                                     << "システムのエラーです。（エラー番号 133）";
         QTest::newRow("a rare error keeps its detail")
             << 0 << "Unknown error" << "システムのエラーです。（Unknown error）";
     }

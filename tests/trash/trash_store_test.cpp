@@ -303,6 +303,44 @@ private slots:
         QVERIFY(store::find_memo(shared(), "22") > 0);
     }
 
+    // A restore cut after its files, before the index: the number it gave is
+    // counted at the next start, so the next memo never takes those files.
+    void a_number_given_by_a_cut_restore_is_not_given_again()
+    {
+        make_notebook();
+        shared_state& s = shared();
+        QVERIFY(store::delete_memo(s, position_of(s, 20)).ok);
+        s.last_memo_no = vvalue::from_number(19);
+        QVERIFY(save_new_memo("街角", "二度目の二十番").ok);
+        shut_down_writes();
+        struct stopped {};
+        store::set_trash_step_hook([](const char* step) {
+            if (QLatin1String(step) == QLatin1String("files"))
+                throw stopped{};
+        });
+        bool cut = false;
+        try {
+            store::restore_from_trash(s, store::read_trash(app).memos);
+        } catch (const stopped&) {
+            cut = true;
+        }
+        store::set_trash_step_hook({});
+        QVERIFY(cut);
+        QCOMPARE(store::read_memo_text(store::memo_text_path(app, vvalue::from_number(21))).text,
+                 QStringLiteral("赤い薔薇。"));
+
+        load();
+        QCOMPARE(shared().last_memo_no.numeric(), 21.0);
+        QVERIFY(save_new_memo("旅行", "次のメモ").ok);
+        QCOMPARE(titles(shared()).count("次のメモ"), 1);
+        QCOMPARE(shared().memo_table[size_t(titles(shared()).indexOf("次のメモ") + 1)].memo_no.numeric(), 22.0);
+        QVERIFY(store::recover_trash(app).ok);
+        const std::vector<store::trashed_memo> trash = store::read_trash(app).memos;
+        QCOMPARE(int(trash.size()), 1);
+        QCOMPARE(store::read_memo_text(store::trashed_text_path(app, trash[0].memo.memo_no)).text,
+                 QStringLiteral("赤い薔薇。"));
+    }
+
     // The program never holds more memos than the editor lets it save.
     void a_restore_beyond_the_memo_limit_is_refused()
     {
@@ -474,6 +512,41 @@ private slots:
             QVERIFY2(named.contains(f), qPrintable(f));
     }
 
+    // A journal that names a trashed memo without files while a memo of the
+    // notebook carries its number: the recovery gives the trash none of the
+    // notebook memo's files, and the memo restored later has none either.
+    void a_journal_moves_only_its_own_memos_files_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a restore") << "modosu";
+        QTest::newRow("a move into the trash") << "gomi";
+    }
+    void a_journal_moves_only_its_own_memos_files()
+    {
+        QFETCH(QString, kind);
+        make_notebook();
+        shared_state& s = shared();
+        const QString created = "2000/01/01 00:00:00";
+        QDir().mkpath(store::trash_path(app));
+        put(store::trash_path(app, "gomi.dat"),
+            lines({"2000/01/01", "旅行", "その他", "空のメモ", " 12 ", created, created, "2001/06/01 00:00:00"}));
+        put(store::trash_path(app, "tochu.dat"), lines({kind, " 12 ", " 12 ", created}));
+        const auto notebook = without(folder_bytes(app), {"gomi"});
+
+        const store::result r = store::recover_trash(app);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(without(folder_bytes(app), {"gomi"}), notebook);
+        QCOMPARE(QDir(store::trash_path(app)).entryList(QDir::Files), QStringList{"gomi.dat"});
+
+        const store::restore_result back = store::restore_from_trash(s, store::read_trash(app).memos);
+        QVERIFY2(back.r.ok, qPrintable(back.r.error));
+        QCOMPARE(back.renumbered, QStringList{"12 → 21"});
+        QVERIFY(!QFileInfo::exists(store::image_list_path(app, vvalue::from_number(21))));
+        QVERIFY(!QFileInfo::exists(store::memo_text_path(app, vvalue::from_number(21))));
+        QCOMPARE(bytes(store::image_list_path(app, vvalue::from_number(12))),
+                 notebook.value("memo/g0000012.txt"));
+    }
+
     // A failing write in any trash operation: a message naming the file, and
     // the notebook and the trash exactly as they were.
     void trash_operations_that_cannot_write_change_nothing_data()
@@ -550,6 +623,12 @@ private slots:
         QTest::newRow("settings replaced, shut-down") << "pelio.ini" << "replace" << "shutdown" << "changed";
         QTest::newRow("settings deleted, shut-down") << "pelio.ini" << "delete" << "shutdown" << "deleted";
         QTest::newRow("index touched, same bytes") << "pelio.dat" << "touch" << "save" << "none";
+        // Same size, and the old modification time put back: only the
+        // inode's change time or its number tells.
+        QTest::newRow("index rewritten in place with its old time")
+            << "pelio.dat" << "oldtime inplace" << "save" << "changed";
+        QTest::newRow("settings replaced with the old time") << "pelio.ini" << "oldtime replace" << "shutdown"
+                                                            << "changed";
         QTest::newRow("category 1 replaced by the same bytes") << "bunrui1.dat" << "same" << "shutdown" << "none";
     }
     void another_programs_version_is_never_lost()
@@ -561,10 +640,24 @@ private slots:
         make_notebook();
         const QString target = app + file;
         const QByteArray original = bytes(target);
-        const QByteArray theirs = file == store::index_file ? lines(record({99, "2009/09/09", "2009/09/09 09:09:09",
-                                                                            "他", "他のPCで書いたメモ", {}, 0}))
-                                                            : lines({"他のPCの内容", " 1 "});
-        if (change == "inplace") {
+        QByteArray theirs = file == store::index_file ? lines(record({99, "2009/09/09", "2009/09/09 09:09:09",
+                                                                      "他", "他のPCで書いたメモ", {}, 0}))
+                                                      : lines({"他のPCの内容", " 1 "});
+        if (change.startsWith("oldtime")) {
+            struct stat old {};
+            QVERIFY(::stat(QFile::encodeName(target).constData(), &old) == 0);
+            theirs = original;
+            theirs[theirs.indexOf('2')] = '3';
+            const QString written = change == "oldtime inplace" ? target : app + "sync.tmp";
+            QFile f(written);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(theirs);
+            f.close();
+            const timespec times[2] = {old.st_atim, old.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(written).constData(), times, 0) == 0);
+            if (written != target)
+                QVERIFY(::rename(QFile::encodeName(written), QFile::encodeName(target)) == 0);
+        } else if (change == "inplace") {
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(theirs);
@@ -718,6 +811,7 @@ private slots:
         QTest::addColumn<bool>("saved");
         QTest::newRow("full disk") << "full" << true << true;
         QTest::newRow("backup folder read-only") << "hikae" << true << true;
+        QTest::newRow("a file in the backup folder's place") << "file" << true << true;
         QTest::newRow("program folder read-only") << "app" << false << false;
     }
     void a_backup_that_cannot_be_made_is_named()
@@ -734,13 +828,15 @@ private slots:
         put(app + store::bunrui2_file, lines(many));
         load();
         const QString day = store::file_clock_now().toString("yyyyMMdd");
-        if (blocked != "app")
+        if (blocked == "file")
+            put(app + "hikae", "x");
+        else if (blocked != "app")
             QVERIFY(QDir().mkpath(app + "hikae"));
         const auto before = folder_bytes(app);
         std::unique_ptr<failing::full_disk> disk;
         if (blocked == "full")
             disk = std::make_unique<failing::full_disk>(rlim_t(bytes(app + store::index_file).size() + 200));
-        else
+        else if (blocked != "file")
             make_unwritable(blocked == "app" ? dir->path() : app + "hikae");
         const store::save_result r = save_new_memo("旅行", "新しいメモ");
         disk.reset();
@@ -749,8 +845,11 @@ private slots:
         QCOMPARE(int(notices.size()), backup_named ? 1 : 0);
         if (backup_named) {
             QCOMPARE(notices[0].what, store::file_notice::kind::backup_failed);
-            QVERIFY2(notices[0].message.contains(QDir::toNativeSeparators(store::backup_path(app, day))),
-                     qPrintable(notices[0].message));
+            const QString named = blocked == "file" ? app + "hikae" : store::backup_path(app, day);
+            QVERIFY2(notices[0].message.contains(QDir::toNativeSeparators(named)), qPrintable(notices[0].message));
+            // The reason is Japanese, never the system's English text.
+            const QString reason = notices[0].message.section(QLatin1Char('\n'), -1);
+            QVERIFY2(!reason.contains(QRegularExpression("[A-Za-z]")), qPrintable(notices[0].message));
         }
         QCOMPARE(r.ok, saved);
         if (!saved) {

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -213,6 +214,77 @@ private slots:
         QCOMPARE(store::read_line_file(store::image_list_path(app, vvalue::from_number(1))).lines.size(), 6);
         QCOMPARE(column(grid, 4), QStringList{"看板"});
         QCOMPARE(control<QLabel>(w, "Label1")->text(), QStringLiteral("ごみ箱のメモ（1件）"));
+    }
+
+    // A record the program never writes is listed as damaged and stays in
+    // the trash: neither the window nor the store puts it into the index.
+    void a_damaged_record_is_listed_but_never_restored_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        const QByteArray stamps = "2024/05/06 07:20:00\r\n2024/05/06 07:20:00\r\n2024/05/06 07:30:00\r\n";
+        auto with_number = [&](const QByteArray& no) {
+            return QByteArray("2001/05/01\r\n") + lines({"旅行", "その他", "偽物"}) + no + "\r\n" + stamps;
+        };
+        QByteArray noise;
+        QRandomGenerator random(28);
+        for (int line = 0; line < 8; ++line) {
+            for (int i = 0; i < 12; ++i) {
+                char c = char(random.bounded(256));
+                noise += c == '\r' || c == '\n' ? '\xff' : c;
+            }
+            noise += "\r\n";
+        }
+        QTest::newRow("cut to three lines") << QByteArray("2001/05/01\r\n") + lines({"旅行", "その他"});
+        QTest::newRow("random bytes") << noise;
+        QTest::newRow("a path as the number") << with_number(" /some/file ");
+        QTest::newRow("zero as the number") << with_number(" 0 ");
+        QTest::newRow("bytes that are not code page 932")
+            << QByteArray("2001/05/01\r\n\x82\xff\xfd\r\n") + lines({"その他", "偽物", " 9 "}) + stamps;
+        QTest::newRow("a tab in the title") << QByteArray("2001/05/01\r\n") + lines({"旅行", "その他", "偽\t物", " 9 "}) + stamps;
+    }
+    void a_damaged_record_is_listed_but_never_restored()
+    {
+        QFETCH(QByteArray, record);
+        const QString trash_file = store::trash_path(app, "gomi.dat");
+        put(trash_file, bytes(trash_file) + record);
+        const QByteArray index = bytes(app + store::index_file);
+        const QByteArray trash = bytes(trash_file);
+
+        const std::unique_ptr<F_gomi> window = trash_window();
+        F_gomi& w = *window;
+        w.show();
+        auto* grid = control<QTableView>(w, "Grid1");
+        QCOMPARE(grid->model()->rowCount(), 4);
+        QCOMPARE(grid->model()->index(0, 4).data().toString(), QStringLiteral("（壊れた記録）"));
+        for (int c : {1, 2, 3, 5})
+            QCOMPARE(grid->model()->index(0, c).data().toString(), QString());
+        QCOMPARE(column(grid, 4).mid(1), (QStringList{"奈良", "看板", "梅"}));
+
+        click_row(grid, 0);
+        QTest::mouseClick(control<QPushButton>(w, "Command1"), Qt::LeftButton);
+        QCOMPARE(platform::shown_messages().size(), 1);
+        QCOMPARE(platform::shown_messages().at(0).text, QStringLiteral("壊れた記録は元に戻せません。"));
+        QCOMPARE(bytes(app + store::index_file), index);
+        QCOMPARE(bytes(trash_file), trash);
+
+        click_row(grid, 1, Qt::ControlModifier);   // 奈良 beside it
+        QTest::mouseClick(control<QPushButton>(w, "Command1"), Qt::LeftButton);
+        QCOMPARE(platform::shown_messages().size(), 2);
+        QCOMPARE(platform::shown_messages().at(1).text,
+                 QStringLiteral("選んだメモのうち1件は、記録が壊れているため元に戻せません。"));
+        QCOMPARE(titles(shared()), (QStringList{"京都", "奈良"}));
+        QCOMPARE(column(grid, 4), (QStringList{"（壊れた記録）", "看板", "梅"}));
+
+        // The store refuses it too, whoever asks.
+        const store::restore_result r = store::restore_from_trash(shared(), store::read_trash(app).memos);
+        QVERIFY2(r.r.ok, qPrintable(r.r.error));
+        QCOMPARE(int(r.restored.size()), 2);
+        QCOMPARE(titles(shared()), (QStringList{"京都", "梅", "看板", "奈良"}));
+        QCOMPARE(store::read_line_file(app + store::index_file).lines, store::index_lines(shared()));
+        const std::vector<store::trashed_memo> left = store::read_trash(app).memos;
+        QCOMPARE(int(left.size()), 1);
+        QVERIFY(left[0].damaged);
+        QVERIFY(bytes(trash_file).startsWith(record.left(record.indexOf('\n') + 1)));
     }
 
     void emptying_asks_first_data()

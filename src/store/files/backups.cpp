@@ -1,6 +1,7 @@
 #include "store/files/backups.h"
 
 #include "store/files/data_files.h"
+#include "store/files/system_reason.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ QHash<QString, QString>& done_days()
     return d;
 }
 
-QString why(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString why(int error) { return system_reason(error); }
 
 QString cannot_write(const QString& path, int error)
 {

@@ -1,5 +1,7 @@
 #include "store/files/cp932.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <iconv.h>
 #include <vector>
@@ -227,6 +229,13 @@ qsizetype widen_ascii(const uchar* in, qsizetype n, char16_t* out)
 }
 
 } // namespace
+
+bool has_raw_bytes(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= raw_byte_base && c.unicode() <= raw_byte_base + 0xFF;
+    });
+}
 
 bool written_one_way(const char* bytes, qsizetype n)
 {

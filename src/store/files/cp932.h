@@ -19,6 +19,8 @@ QString decode(QByteArrayView bytes);
 // Decodes n bytes into dst, which holds n units at least; returns the units made.
 qsizetype decode_to(const char* bytes, qsizetype n, char16_t* dst);
 inline QString unmappable_chars(const QString& text) { return encode(text).unmappable; }
+// True when a decoded text holds a byte that is not code page 932.
+bool has_raw_bytes(const QString& text);
 // True when every character of the bytes is one that code page 932 writes in
 // one way only (no byte outside the code page, no NEC or IBM duplicate): two
 // such texts are the same text exactly when their bytes are the same.

@@ -2,6 +2,7 @@
 
 #include "store/files/backups.h"
 #include "store/files/file_signature.h"
+#include "store/files/system_reason.h"
 
 #include <QDir>
 #include <QFile>
@@ -374,7 +375,7 @@ reload_outcome reload_index_from_disk(shared_state& s, const file_notice& n)
         QFile f(n.copy);
         if (!f.open(QIODevice::ReadOnly)) {
             out.r = result::failure(QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2")
-                                        .arg(native(n.copy), f.errorString()));
+                                        .arg(native(n.copy), system_reason(f.errorString())));
             return out;
         }
         out.r = write_bytes(index_path, f.readAll());

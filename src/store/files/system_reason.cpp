@@ -27,6 +27,22 @@ const known_reason known[] = {
     {EMFILE, "Too many open files", u"開いているファイルが多すぎます。"},
     {ENFILE, nullptr, u"開いているファイルが多すぎます。"},
     {EBUSY, nullptr, u"ファイルが使用中です。"},
+    {ETXTBSY, nullptr, u"ファイルが使用中です。"},
+    {EEXIST, "File exists", u"同じ名前のファイルまたはフォルダがすでにあります。"},
+    {ENOTEMPTY, nullptr, u"フォルダが空ではありません。"},
+    {EXDEV, nullptr, u"別のディスクへは移せません。"},
+    {ELOOP, nullptr, u"シンボリックリンクが多すぎるか、循環しています。"},
+    {EFBIG, nullptr, u"ファイルが大きすぎます。"},
+    {EMLINK, nullptr, u"リンクの数が多すぎます。"},
+    {ENOMEM, nullptr, u"メモリが足りません。"},
+    {EINVAL, nullptr, u"このディスクではできない操作です。"},
+    {ENOTSUP, nullptr, u"このディスクではできない操作です。"},
+    {ENXIO, nullptr, u"装置がありません。"},
+    {ENODEV, nullptr, u"装置がありません。"},
+    {ESTALE, nullptr, u"ネットワークのファイルが使えなくなっています。"},
+    {ETIMEDOUT, nullptr, u"時間内に応答がありませんでした。"},
+    {EAGAIN, nullptr, u"ファイルがしばらく使えません。"},
+    {EINTR, nullptr, u"操作が中断されました。"},
 };
 
 QString system_text(int error_number) { return QString::fromLocal8Bit(std::strerror(error_number)).trimmed(); }
@@ -45,7 +61,8 @@ QString system_reason(int error_number)
     for (const known_reason& k : known)
         if (k.error_number == error_number)
             return QString::fromUtf16(k.reason);
-    return general_reason(system_text(error_number));
+    // The system's own text is English whatever the locale: the number alone.
+    return QStringLiteral("システムのエラーです。（エラー番号 %1）").arg(error_number);
 }
 
 QString system_reason(const QString& library_text)

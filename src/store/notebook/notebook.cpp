@@ -1,6 +1,7 @@
 #include "store/notebook/notebook.h"
 
 #include "store/notebook/category_ops.h"
+#include "store/notebook/write_leftovers.h"
 #include "store/files/data_files.h"
 #include "store/pictures/path_map.h"
 #include "store/trash/trash.h"
@@ -100,6 +101,7 @@ notebook_report open_notebook(shared_state& s, const QString& app_dir, const win
 {
     notebook_report report;
     s.app_dir = app_dir;
+    remove_write_leftovers(app_dir);
     make_memo_folder(s, report);
     open_settings(s, window, report);
     // The trash's numbers have been given too, also when a crash kept the

@@ -3,6 +3,7 @@
 #include "store/files/cp932.h"
 #include "store/files/data_files.h"
 #include "store/files/memo_files.h"
+#include "store/files/system_reason.h"
 #include "store/pictures/path_map.h"
 #include "store/table/state.h"
 
@@ -35,7 +36,7 @@ read_outcome read_file(const QString& path, QByteArray& buf, QString& error)
         if (errno == ENOENT || errno == ENOTDIR)
             return read_outcome::missing;
         error = QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2")
-                    .arg(native(path), QString::fromLocal8Bit(std::strerror(errno)));
+                    .arg(native(path), system_reason(errno));
         return read_outcome::failed;
     }
     struct stat st;

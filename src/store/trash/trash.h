@@ -31,6 +31,9 @@ inline const QString trash_journal_file = QStringLiteral("tochu.dat");
 struct trashed_memo {
     memo_rec memo;     // as in the index; memo_no names its files in the trash
     QString deleted;   // yyyy/mm/dd hh:nn:ss
+    // Not a record the program writes (cut short, bytes that are not code
+    // page 932, a number that names no memo): listed, never put back.
+    bool damaged = false;
 };
 
 QString trash_path(const QString& app_dir, const QString& name = QString());
@@ -63,7 +66,7 @@ struct restore_result {
 };
 // Puts chosen trashed memos (as read_trash gave them) back into memo_table at
 // their places in its order, with their numbers and files, and rewrites the
-// index. All or nothing, as move_to_trash.
+// index. All or nothing, as move_to_trash. Damaged records stay in the trash.
 restore_result restore_from_trash(shared_state& s, const std::vector<trashed_memo>& chosen);
 
 // Removes every trashed memo and its files for good.

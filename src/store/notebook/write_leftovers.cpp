@@ -1,0 +1,58 @@
+#include "store/notebook/write_leftovers.h"
+
+#include "store/files/data_files.h"
+#include "store/files/file_guard.h"
+#include "store/trash/trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace store {
+namespace {
+
+// A data file's name and the six letters or digits the safe write adds; a
+// conflict copy is written the same way.
+const QString notebook_temp =
+    QStringLiteral("^((pelio|bunrui[12]|pathmap)(-\\d{8}-\\d{6}(-\\d+)?)?\\.(dat|ini))\\.[A-Za-z0-9]{6}$");
+const QString memo_temp = QStringLiteral("^([mg]\\d{7,}\\.txt)\\.[A-Za-z0-9]{6}$");
+const QString trash_temp = QStringLiteral("^((gomi|tochu)\\.dat)\\.[A-Za-z0-9]{6}$");
+
+bool older(const struct stat& a, const struct stat& b)
+{
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec < b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
+}
+
+void remove_in(const QString& folder, const QString& pattern)
+{
+    const QRegularExpression temp(pattern);
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = temp.match(name);
+        if (!m.hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const QString target = folder + QLatin1Char('/') + m.captured(1);
+        struct stat left {}, file {};
+        if (::lstat(path.constData(), &left) != 0 || !S_ISREG(left.st_mode))
+            continue;
+        if (file_guard::watched(target) && ::stat(QFile::encodeName(target).constData(), &file) == 0 &&
+            older(left, file))
+            continue;
+        ::unlink(path.constData());
+    }
+}
+
+} // namespace
+
+void remove_write_leftovers(const QString& app_dir)
+{
+    remove_in(app_dir, notebook_temp);
+    remove_in(path_of(app_dir, memo_folder), memo_temp);
+    remove_in(trash_path(app_dir), trash_temp);
+}
+
+} // namespace store
