@@ -159,8 +159,6 @@ private slots:
         QVERIFY(album::write(writer_content::album_request(s, folder, QStringLiteral("B")), {}, stop).ok);
         QCOMPARE(album_files(folder), albums["B"]);
         const QStringList left = entries_matching(root() + QStringLiteral("places"), QStringLiteral("^\\.album\\.new-"));
-        if (!staging_left.empty())
-            QEXPECT_FAIL("", "stale build folders are removed by the next export once that fix lands", Continue);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
 
@@ -200,8 +198,6 @@ private slots:
         QVERIFY2(report.usable, qPrintable(report.errors.join(QLatin1Char('\n'))));
         QCOMPARE(store::load_path_map(app).map, writer_content::path_map_version(current));
         const QStringList left = entries_matching(app, QStringLiteral("^pathmap\\.dat\\."));
-        if (!temporaries.empty())
-            QEXPECT_FAIL("", "the next start removes the path map's temporary files once that fix lands", Continue);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
 
