@@ -88,7 +88,7 @@ inline trip make_trip(const QString& root)
     t.known_copy = put(root + QStringLiteral("/以前"), QStringLiteral("copy.jpg"), known);
     put(t.folder, QStringLiteral("NOEXIF.JPG"), plain_jpeg(Qt::cyan), at(5, 12));
     put(t.folder, QStringLiteral("scan.bmp"), bmp(Qt::magenta), at(5, 13));
-    put(t.folder, QStringLiteral("BROKEN.JPG"), QByteArray("\xFF\xD8\xFF\xDA not a picture", 20));
+    put(t.folder, QStringLiteral("BROKEN.JPG"), QByteArray("\xFF\xD8\xFF\xDA" " not a picture"));
     put(t.folder, QStringLiteral("notes.txt"), "a text file");
     return t;
 }
