@@ -69,26 +69,6 @@ double time_rg(const QString& rg, const QString& keyword, const QString& memo_di
     return ms;
 }
 
-struct keyword {
-    QString kind;
-    QString word;
-};
-
-std::vector<keyword> keywords_of(const QString& app_dir)
-{
-    std::vector<keyword> k;
-    QFile f(QDir::cleanPath(app_dir) + QStringLiteral(".keywords.txt"));
-    if (f.open(QIODevice::ReadOnly))
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList cells = line.split(QLatin1Char('\t'));
-            if (cells.size() >= 2 && !cells.at(1).isEmpty())
-                k.push_back({cells.at(0), cells.at(1)});
-        }
-    if (k.empty())
-        k = {{QStringLiteral("fixed"), QStringLiteral("ペンギン")}, {QStringLiteral("fixed"), QStringLiteral("シーラカンス")}};
-    return k;
-}
-
 // The search window run as 全文検索開始 runs it; returns the rows listed.
 int search(Main_form& form, const QString& words, bool all_words, double* ms)
 {
@@ -206,8 +186,8 @@ std::vector<figure> search_figures(Main_form& form, const QString& app_dir, int 
     std::vector<figure> out;
     const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
     const QString memo_dir = app_dir + store::memo_folder;
-    const std::vector<keyword> keywords = keywords_of(app_dir);
-    for (const keyword& k : keywords) {
+    const std::vector<bench::keyword> keywords = bench::keywords_for(app_dir);
+    for (const bench::keyword& k : keywords) {
         figure f;
         f.baseline = QStringLiteral("rg -l -i -F --encoding shift_jis");
         f.goal_ratio = 0.5;

@@ -3,6 +3,7 @@
 // pelio_bench: time to the first and the final picture through the loader,
 // the longest stall of the event loop meanwhile, a cache hit, and the peak
 // memory of a decode, each beside djpeg on the same file.
+#include "bench_figure.h"
 #include "camera_photos.h"
 
 #include <QString>
@@ -11,16 +12,7 @@
 
 namespace bench_pictures {
 
-struct row {
-    QString name;
-    QString baseline;
-    QString unit = QStringLiteral("ms");
-    std::vector<double> values;
-    std::vector<double> base;
-    double goal_ratio = 0;
-    double goal_absolute = 0;
-    QString note;
-};
+using row = bench::figure;
 
 std::vector<row> measure(const QString& app_dir, int runs, int memory_runs);
 

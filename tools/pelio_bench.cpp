@@ -63,29 +63,6 @@
 
 namespace {
 
-struct search_keyword {
-    QString kind;
-    QString word;
-};
-
-// The keywords pelio_generate drew from the notebook's texts, or two fixed
-// words for a notebook from elsewhere.
-std::vector<search_keyword> keywords_for(const QString& app_dir)
-{
-    std::vector<search_keyword> keywords;
-    QFile f(QDir::cleanPath(app_dir) + QStringLiteral(".keywords.txt"));
-    if (f.open(QIODevice::ReadOnly))
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList cells = line.split(QLatin1Char('\t'));
-            if (cells.size() >= 2 && !cells.at(1).isEmpty())
-                keywords.push_back({cells.at(0), cells.at(1)});
-        }
-    if (keywords.empty())
-        keywords = {{QStringLiteral("fixed"), QStringLiteral("ペンギン")},
-                    {QStringLiteral("fixed"), QStringLiteral("シーラカンス")}};
-    return keywords;
-}
-
 // A date after the newest memo's, compared as text as the table sorts: today,
 // or the day after the newest date, or the year after it when it is no date.
 QString date_after_newest(const shared_state& s)
@@ -120,16 +97,7 @@ QString memo_folder_shape(const QString& memo_dir)
         .arg(double(largest) / 1024, 0, 'f', 1);
 }
 
-struct figure {
-    QString name;
-    QString baseline;
-    QString unit = QStringLiteral("ms");
-    std::vector<double> values;
-    std::vector<double> base;
-    double goal_ratio = 0;       // 0: no ratio goal
-    double goal_absolute = 0;    // 0: no absolute goal (in the figure's unit)
-    QString note;                // shown instead of the figure when it could not be measured
-};
+using bench::figure;
 
 double median(std::vector<double> v)
 {
@@ -658,8 +626,7 @@ int main(int argc, char* argv[])
 
     std::vector<figure> figures;
     if (o.import_only) {
-        for (const bench_pictures::row& r : bench_import::measure(app_dir, o.runs, 1000))
-            figures.push_back({r.name, r.baseline, r.unit, r.values, r.base, r.goal_ratio, r.goal_absolute, r.note});
+        figures = bench_import::measure(app_dir, o.runs, 1000);
         print_table(figures);
         return 0;
     }
@@ -747,7 +714,7 @@ int main(int argc, char* argv[])
         const QString memo_dir = app_dir + store::memo_folder;
         shape = memo_folder_shape(memo_dir);
         QTemporaryDir scratch;
-        for (const search_keyword& keyword : keywords_for(app_dir)) {
+        for (const bench::keyword& keyword : bench::keywords_for(app_dir)) {
             figure search;
             search.baseline = QStringLiteral("grep -rilF, LC_ALL=C");
             search.goal_ratio = 1;
@@ -780,8 +747,8 @@ int main(int argc, char* argv[])
     }
 
     // 4b. The ways to a date, and the search against ripgrep.
-    for (bench_dates::figure& d : bench_dates::figures(*form, app_dir, o.runs))
-        figures.push_back({d.name, d.baseline, d.unit, d.values, d.base, d.goal_ratio, d.goal_absolute, d.note});
+    for (figure& d : bench_dates::figures(*form, app_dir, o.runs))
+        figures.push_back(std::move(d));
 
     // 5. A camera-size JPEG fitted into the picture area, against djpeg at the nearest scale.
     const QString big = largest_jpeg(app_dir);
@@ -876,18 +843,7 @@ int main(int argc, char* argv[])
     // 写真からメモを作る on a camera card of 1000 photos.
     for (bench_pictures::row& r : bench_import::measure(app_dir, o.runs, 1000))
         picture_rows.push_back(std::move(r));
-    for (const bench_pictures::row& r : picture_rows) {
-        figure f;
-        f.name = r.name;
-        f.baseline = r.baseline;
-        f.unit = r.unit;
-        f.values = r.values;
-        f.base = r.base;
-        f.goal_ratio = r.goal_ratio;
-        f.goal_absolute = r.goal_absolute;
-        f.note = r.note;
-        figures.push_back(f);
-    }
+    figures.insert(figures.end(), picture_rows.begin(), picture_rows.end());
 
     // 7. The scan for missing pictures through the notebook's path map, against
     // a stat of the path here of every picture it finds.
