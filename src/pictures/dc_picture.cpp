@@ -1,6 +1,6 @@
 #include "dc_picture.h"
 
-#include "decoder.h"
+#include "decoded.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,6 @@
 #pragma once
-#include "decoder.h"
+#include "decoded.h"
+#include "jpeg_markers.h"
 
 #include <QByteArray>
 
@@ -12,11 +13,5 @@ decoded decode_jpeg(int fd, const QString& path, const target& where, decode_pro
 // its headers; invalid when libjpeg cannot read them.
 QSize jpeg_natural_size(int fd);
 
-// The file stripped to what a 1/8 decode of a progressive JPEG reads: its
-// tables, its DC scans and the AC scans of subsampled components, without the
-// luminance AC scans (at 1/8 the inverse DCT of a full-size component uses the
-// DC coefficient alone, so the picture is the same). Empty when the file has
-// no progressive frame.
-QByteArray dc_stream(int fd, decode_progress* progress = nullptr);
 
 } // namespace pictures::detail
