@@ -1,5 +1,5 @@
 #pragma once
-#include "store/search/search_fold.h"
+#include "store/search/search_keyword.h"
 #include "store/table/state.h"
 
 #include <QByteArray>
@@ -11,29 +11,6 @@
 #include <vector>
 
 namespace store {
-
-// Both sides of a full-text comparison go through this: compatibility
-// normalisation (full-width letters and half-width kana become their usual
-// forms) and then case folding. Hiragana and katakana stay distinct. The
-// search folds files straight from their bytes (search_fold.h) to the same
-// result.
-QString search_fold(const QString& text);
-
-// A keyword prepared once for a whole search.
-struct search_keyword {
-    QString folded;          // search_fold of the typed keyword
-    unit_finder finder;
-    byte_filter filter;
-    bool empty() const { return folded.isEmpty(); }
-};
-search_keyword make_keyword(const QString& typed);
-
-// Whether the keyword occurs in a text held in memory.
-bool found_in(const search_keyword& k, const QString& text);
-// Whether the keyword occurs in code page 932 bytes read from a file.
-bool found_in_cp932(const search_keyword& k, const char* bytes, qsizetype size);
-
-enum class search_hit { none, title, picture_title, memo_text };
 
 class memo_scanner;
 

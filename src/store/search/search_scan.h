@@ -1,8 +1,9 @@
 #pragma once
 // The tests of one memo, done by one thread with buffers kept from memo to memo.
 
-#include "store/search/search.h"
 #include "store/search/search_fold.h"
+#include "store/search/search_keyword.h"
+#include "store/table/vvalue.h"
 
 #include <QByteArray>
 #include <QString>
