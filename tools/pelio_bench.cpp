@@ -328,13 +328,12 @@ double peak_memory_mb(const QString& folder, const QString& picture_path, bool i
 
 
 // Start-up as a user meets it: the program run as a process, from its exec
-// until the grid's rows were first painted (it prints their count and ends
-// without touching the notebook).
+// until the grid's rows were first painted. The start-up probe is the program
+// that then prints their count and ends without touching the notebook.
 double time_startup(const QString& program, const QString& folder, int* rows)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PELIO_EXIT_AFTER_PAINT"), QStringLiteral("1"));
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
@@ -404,12 +403,12 @@ table_memory measure_table_memory(const QString& folder)
     return {n.at(0).toDouble() / mb, n.at(1).toDouble() / mb, n.at(2).toDouble() / mb};
 }
 
-// The program beside this benchmark in the build tree, or the one named.
+// The start-up probe beside this benchmark in the build tree, or the one named.
 QString program_path(const QString& given)
 {
     if (!given.isEmpty())
         return given;
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../pelio/pelio"));
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("pelio_startup_probe"));
 }
 
 // A scratch program folder holding the first `memos` memos of the notebook, its
