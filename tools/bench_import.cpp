@@ -6,8 +6,10 @@
 #include "pictures/thumbnails.h"
 #include "store/files/data_files.h"
 #include "store/import/photo_days.h"
+#include "store/notebook/category_ops.h"
 #include "store/notebook/notebook.h"
 #include "store/notebook/save_memo.h"
+#include "store/pictures/missing_pictures.h"
 #include "store/table/state.h"
 
 #include <unistd.h>
@@ -72,6 +74,18 @@ std::unique_ptr<shared_state> notebook_state(const QString& app_dir)
     return s;
 }
 
+// What the import window reads of that notebook, as the main window gives it.
+import_opening opening_of(shared_state& s)
+{
+    import_opening o;
+    o.app_dir = s.app_dir;
+    o.memo_numbers = [&s] { return store::memo_numbers(s); };
+    o.bunrui1_names = store::category_names(s, 1);
+    o.bunrui2_names = store::category_names(s, 2);
+    o.register_proposal = [&s](const store::import::proposal& p) { return store::import::register_proposal(s, p); };
+    return o;
+}
+
 // Waits, handling events, until done() holds; the longest gap between two
 // turns of the event loop meanwhile goes to *stall_ms.
 void wait_until(const std::function<bool()>& done, double* stall_ms = nullptr)
@@ -101,7 +115,7 @@ struct scan_times {
 scan_times time_scan(shared_state& s, const QString& card, const QStringList& files)
 {
     scan_times t;
-    F_torikomi w(nullptr, s, {});
+    F_torikomi w(nullptr, opening_of(s), {});
     w.show();
     w.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(card);
     w.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
@@ -234,7 +248,7 @@ std::vector<bench_pictures::row> measure(const QString& app_dir, int runs, int p
 int memory_child(const QString& card, const QString& app_dir)
 {
     std::unique_ptr<shared_state> s = notebook_state(app_dir);
-    F_torikomi w(nullptr, *s, {});
+    F_torikomi w(nullptr, opening_of(*s), {});
     w.show();
     w.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(card);
     w.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);

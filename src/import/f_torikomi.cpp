@@ -92,18 +92,10 @@ QLabel* label_for(QWidget* parent, const char* name, const QString& text, QWidge
     return l;
 }
 
-QStringList names(const std::vector<QString>& list, int count)
-{
-    QStringList out;
-    for (int i = 1; i <= count; ++i)
-        out << list[size_t(i)];
-    return out;
-}
-
 } // namespace
 
-F_torikomi::F_torikomi(QWidget* owner, shared_state& s, const help_line& help, std::function<QDateTime()> clock)
-    : QDialog(owner), s_(s), help_(help), clock_(std::move(clock))
+F_torikomi::F_torikomi(QWidget* owner, import_opening opening, const help_line& help)
+    : QDialog(owner), opening_(std::move(opening)), help_(help)
 {
     set_up_dialog(this, "F_torikomi", QColor(255, 224, 192));
     setWindowTitle(caption);
@@ -115,13 +107,14 @@ F_torikomi::F_torikomi(QWidget* owner, shared_state& s, const help_line& help, s
     build_proposal_area();
     build_buttons();
     connect_handlers();
-    help_texts_ = {{this, help_window},      {Text1, help_folder},     {Command3, help_folder},
-                   {Check1, help_subfolders}, {Command4, help_read},  {Command5, help_stop},
-                   {List1, help_list},        {Text2, help_title},    {Combo1, help_bunrui1},
-                   {Combo2, help_bunrui2},    {List2, help_photos},   {Command6, help_merge},
-                   {Command1, help_register}, {Command2, help_close}};
-    for (auto it = help_texts_.cbegin(); it != help_texts_.cend(); ++it)
-        it.key()->installEventFilter(this);
+    auto* hovers = new help_texts(this, help_, help_texts::on_enter | help_texts::on_focus);
+    const std::pair<QWidget*, QString> texts[] = {
+        {this, help_window},       {Text1, help_folder},   {Command3, help_folder}, {Check1, help_subfolders},
+        {Command4, help_read},     {Command5, help_stop},  {List1, help_list},      {Text2, help_title},
+        {Combo1, help_bunrui1},    {Combo2, help_bunrui2}, {List2, help_photos},    {Command6, help_merge},
+        {Command1, help_register}, {Command2, help_close}};
+    for (const auto& [w, text] : texts)
+        hovers->add(w, text);
     Text1->setText(QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)));
     set_working(false);
     Text1->setFocus();
@@ -169,8 +162,8 @@ void F_torikomi::build_proposal_area()
     Label5 = label_for(this, "Label5", QStringLiteral("分類2"), Combo2);
     twips::place(Label5, 4560, 2700, 900, 330);
     twips::place(Combo2, 5520, 2640, 4680, 345);
-    Combo1->addItems(names(s_.bunrui1_list, s_.bunrui1_count));
-    Combo2->addItems(names(s_.bunrui2_list, s_.bunrui2_count));
+    Combo1->addItems(opening_.bunrui1_names);
+    Combo2->addItems(opening_.bunrui2_names);
     List2 = named(new QListWidget(this), "List2", QStringLiteral("メモに入れる写真"));
     List2->setViewMode(QListView::IconMode);
     List2->setIconSize(QSize(pictures::thumbnail_side, pictures::thumbnail_side));
@@ -275,7 +268,7 @@ void F_torikomi::Command4_Click()
     Label2->setText(reading_text);
     ProgressBar1->setRange(0, 0);
     set_working(true);
-    reading_->start(folder_, Check1->isChecked(), s_.app_dir, store::memo_numbers(s_));
+    reading_->start(folder_, Check1->isChecked(), opening_.app_dir, opening_.memo_numbers());
 }
 
 void F_torikomi::reading_done(const store::import::scan_result& result, bool stopped)
@@ -421,7 +414,7 @@ void F_torikomi::register_next()
 {
     if (stop_ || next_ >= queue_.size())
         return registering_done();
-    const store::save_result r = store::import::register_proposal(s_, proposals_[size_t(queue_[next_])], clock_);
+    const store::save_result r = opening_.register_proposal(proposals_[size_t(queue_[next_])]);
     if (!r.ok) {
         platform::message(this, r.message, r.title);
         return registering_done();
@@ -466,19 +459,3 @@ void F_torikomi::Command2_Click()
 }
 
 void F_torikomi::reject() { Command2_Click(); }
-
-void F_torikomi::help(const QString& text)
-{
-    if (help_)
-        help_(text);
-}
-
-bool F_torikomi::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Enter || event->type() == QEvent::FocusIn) {
-        const auto it = help_texts_.constFind(watched);
-        if (it != help_texts_.cend())
-            help(it.value());
-    }
-    return QDialog::eventFilter(watched, event);
-}

@@ -1,11 +1,10 @@
 #pragma once
 #include "app/window_kit.h"
 #include "store/import/photo_days.h"
-#include "store/table/state.h"
+#include "store/notebook/save_memo.h"
 
-#include <QDateTime>
 #include <QDialog>
-#include <QHash>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -30,11 +29,20 @@ struct scan_result;
 // one memo a day; the user titles them, chooses their categories, unticks
 // days or photos, merges neighbouring days, and registers them one at a time,
 // each as the editor's 登録 saves a memo.
+// What the window reads of the notebook, and the owner's registration of a
+// proposal as a memo, which it makes through the store.
+struct import_opening {
+    QString app_dir;
+    std::function<QStringList()> memo_numbers;   // the numbers the notebook holds now
+    QStringList bunrui1_names;
+    QStringList bunrui2_names;
+    std::function<store::save_result(const store::import::proposal& p)> register_proposal;
+};
+
 class F_torikomi : public QDialog {
     Q_OBJECT
 public:
-    F_torikomi(QWidget* owner, shared_state& s, const help_line& help,
-               std::function<QDateTime()> clock = store::now);
+    F_torikomi(QWidget* owner, import_opening opening, const help_line& help);
     ~F_torikomi() override;
 
     inline static const QString menu_caption = QStringLiteral("写真からメモを作る(&I)");
@@ -58,9 +66,6 @@ signals:
 public slots:
     void reject() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void build_folder_row();
     void build_proposal_area();
@@ -76,12 +81,10 @@ private:
     void register_next();
     void registering_done();
     void set_working(bool working);
-    void help(const QString& text);
     int current() const;
 
-    shared_state& s_;
+    import_opening opening_;
     help_line help_;
-    std::function<QDateTime()> clock_;
     photo_reading* reading_ = nullptr;
     pictures::thumbnail_loader* thumbnails_ = nullptr;
     std::vector<store::import::proposal> proposals_;
@@ -92,7 +95,6 @@ private:
     int registered_ = 0;
     bool registering_ = false;
     bool stop_ = false;
-    QHash<QObject*, QString> help_texts_;
 
     QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr;        // the folder

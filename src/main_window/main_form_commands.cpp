@@ -20,6 +20,7 @@
 #include "search/f_zenbun.h"
 #include "store/files/data_files.h"
 #include "store/files/notebook_folder.h"
+#include "store/import/photo_days.h"
 #include "store/notebook/category_ops.h"
 #include "store/notebook/delete_memo.h"
 #include "store/notebook/save_memo.h"
@@ -198,7 +199,16 @@ std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
 
 std::unique_ptr<F_torikomi> Main_form::new_import()
 {
-    auto w = std::make_unique<F_torikomi>(this, shared(), help_sink());
+    const shared_state& s = shared();
+    import_opening opening;
+    opening.app_dir = s.app_dir;
+    opening.memo_numbers = [] { return store::memo_numbers(shared()); };
+    opening.bunrui1_names = store::category_names(s, 1);
+    opening.bunrui2_names = store::category_names(s, 2);
+    opening.register_proposal = [](const store::import::proposal& p) {
+        return store::import::register_proposal(shared(), p);
+    };
+    auto w = std::make_unique<F_torikomi>(this, std::move(opening), help_sink());
     connect(w.get(), &F_torikomi::memos_registered, this, &Main_form::memos_changed);
     connect(w.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return w;
