@@ -1,7 +1,7 @@
 // The program's shape, checked on its sources: a window includes another
 // window's header only to construct it or to derive from it, so no dialog
-// reaches back into the window that opened it; and no function in src/
-// grows to 60 lines.
+// reaches back into the window that opened it; no window but the main one
+// reaches the notebook as a whole; and no function in src/ grows to 60 lines.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -179,6 +179,36 @@ bool constructs_or_derives(const QString& code, const QString& name)
     return code.contains(use);
 }
 
+// Where a window reaches the whole notebook: a call of the process-wide
+// shared(), or the state or the notebook object taken by reference or
+// pointer. Members and declarations named shared (a cache's own) are not calls.
+QStringList whole_state_uses(const QString& text)
+{
+    static const QRegularExpression call(QStringLiteral("\\bshared\\s*\\(\\s*\\)"));
+    static const QRegularExpression before_member(QStringLiteral("(::|\\.|->|[&*]|\\b(?!return\\b)[A-Za-z_]\\w*)\\s*$"));
+    static const QRegularExpression whole(
+        QStringLiteral("\\b(shared_state|notebook)\\b\\s*(const\\s*)?(&(?!&)|\\*)"));
+    const QString code = code_only(text);
+    QStringList found;
+    auto line_at = [&](qsizetype at) { return int(code.left(at).count(QLatin1Char('\n'))) + 1; };
+    for (auto it = call.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!code.left(m.capturedStart()).contains(before_member))
+            found << QStringLiteral("line %1: shared()").arg(line_at(m.capturedStart()));
+    }
+    for (auto it = whole.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        found << QStringLiteral("line %1: %2").arg(line_at(m.capturedStart())).arg(m.captured(0).simplified());
+    }
+    return found;
+}
+
+// The main window's own files: it owns the notebook.
+bool owns_the_notebook(const QString& file)
+{
+    return file.startsWith(QLatin1String("main_window/main_form"));
+}
+
 } // namespace
 
 class architecture_test : public QObject {
@@ -206,6 +236,46 @@ private slots:
         for (const function_span& s : functions_in(code))
             measured << s.lines();
         QCOMPARE(measured, lengths);
+    }
+
+    void the_whole_state_check_finds_each_use_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("uses");
+        QTest::newRow("a dialog taking the state")
+            << "F_x::F_x(QWidget* o, shared_state& s) : s_(s) {}\nvoid f(const shared_state &s);\n"
+            << QStringList{QStringLiteral("line 1: shared_state&"), QStringLiteral("line 2: shared_state &")};
+        QTest::newRow("calls of shared()")
+            << "void f()\n{\n    g(shared().app_dir);\n    return shared();\n}\n"
+            << QStringList{QStringLiteral("line 3: shared()"), QStringLiteral("line 4: shared()")};
+        QTest::newRow("the notebook by reference or pointer")
+            << "void f(const store::notebook& n, notebook* p);\n"
+            << QStringList{QStringLiteral("line 1: notebook&"), QStringLiteral("line 1: notebook*")};
+        QTest::newRow("a cache's own shared(), values and comments are no uses")
+            << "static cache& shared();\nx = cache::shared();\ny = c.shared();\n// shared()\n"
+               "QString s = \"shared_state&\";\nbool b = notebook && ok;\nstore::notebook_report r;\n"
+            << QStringList{};
+    }
+    void the_whole_state_check_finds_each_use()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, uses);
+        QCOMPARE(whole_state_uses(code), uses);
+    }
+
+    void no_window_but_the_main_one_reaches_the_whole_notebook()
+    {
+        QStringList wrong;
+        int checked = 0;
+        for (const QString& f : source_files()) {
+            if (f.startsWith(QLatin1String("store/")) || owns_the_notebook(f))
+                continue;
+            ++checked;
+            for (const QString& use : whole_state_uses(read_text(source_root() + f)))
+                wrong << f + QLatin1Char(' ') + use;
+        }
+        QVERIFY2(checked > 50, "hardly any window source was found");
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
     void no_function_in_src_reaches_60_lines()
