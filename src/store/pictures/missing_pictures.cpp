@@ -8,8 +8,11 @@
 #include "store/table/state.h"
 
 #include <QFile>
+#include <QFuture>
 #include <QHash>
 #include <QSet>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +22,6 @@
 #include <optional>
 #include <set>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace store {
@@ -141,8 +143,7 @@ int thread_count(int asked)
 {
     if (asked > 0)
         return asked;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, 4u));
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
 }
 
 } // namespace
@@ -280,16 +281,20 @@ picture_scan scan_pictures(const QString& app_dir, const QStringList& numbers, c
     scan_job job{app_dir, numbers, map, spellings, control};
     const int total = int(numbers.size());
     const int workers = std::max(1, std::min(thread_count(threads), (total + scan_job::chunk - 1) / scan_job::chunk));
-    std::vector<scan_part> parts(static_cast<size_t>(workers));
-    if (workers == 1) {
-        scan_chunks(job, parts[0]);
-    } else {
-        std::vector<std::thread> pool;
-        for (int w = 0; w < workers; ++w)
-            pool.emplace_back([&job, &parts, w] { scan_chunks(job, parts[size_t(w)]); });
-        for (std::thread& t : pool)
-            t.join();
-    }
+    // Each share returns what it found. This thread takes the first; waiting
+    // runs a share no pool thread has taken yet here, so a scan that itself
+    // runs on the pool cannot stall.
+    QList<QFuture<scan_part>> others;
+    for (int w = 1; w < workers; ++w)
+        others.append(QtConcurrent::run([&job] {
+            scan_part part;
+            scan_chunks(job, part);
+            return part;
+        }));
+    std::vector<scan_part> parts(1);
+    scan_chunks(job, parts[0]);
+    for (QFuture<scan_part>& f : others)
+        parts.push_back(f.result());
 
     picture_scan out;
     out.stopped = control.stop.load();

@@ -7,13 +7,15 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QFuture>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,8 +61,9 @@ struct full_text_search::state {
     int finished = 0;   // blocks done, under mutex
 
     int handed = 0;     // blocks whose hits were handed over
-    std::vector<std::thread> workers;
-    std::vector<memo_scanner> own_scanners;   // when no worker could start
+    QThreadPool pool;   // the search's own threads, one per worker
+    QList<QFuture<void>> workers;
+    std::vector<memo_scanner> own_scanners;   // when no worker runs
 
     std::vector<memo_scanner> make_scanners()
     {
@@ -167,20 +170,18 @@ full_text_search::full_text_search(const shared_state& s, const QString& typed_k
         (!d_->have_listing || d_->listed.other_spellings() || has_other_memo_folder(s.app_dir)))
         d_->spellings = std::make_shared<const memo_spellings>(s.app_dir);
 
-    unsigned n = threads > 0 ? unsigned(threads) : std::max(1u, std::thread::hardware_concurrency());
-    n = std::min({n, most_threads, unsigned(d_->blocks)});
+    int n = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
+    n = std::min({n, int(most_threads), d_->blocks});
     // Without a keyword every memo is a hit at once: no thread is worth it.
     if (d_->keyword.empty())
         n = 0;
-    for (unsigned t = 0; t < n; ++t) {
-        try {
-            d_->workers.emplace_back([d = d_.get()] { d->work(); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    if (d_->workers.empty())
+    if (n > 0) {
+        d_->pool.setMaxThreadCount(n);
+        for (int t = 0; t < n; ++t)
+            d_->workers.append(QtConcurrent::run(&d_->pool, [d = d_.get()] { d->work(); }));
+    } else {
         d_->own_scanners = d_->make_scanners();
+    }
 }
 
 full_text_search::~full_text_search()
@@ -223,8 +224,8 @@ bool full_text_search::pump(std::chrono::milliseconds slice, std::vector<int>& f
 void full_text_search::stop()
 {
     d_->stopping.store(true);
-    for (std::thread& t : d_->workers)
-        t.join();
+    for (QFuture<void>& w : d_->workers)
+        w.waitForFinished();
     d_->workers.clear();
 }
 

@@ -8,13 +8,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 #include <cerrno>
-#include <future>
 #include <mutex>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,7 +113,7 @@ file_signature state_of(const QString& path)
     return signature_of(st);
 }
 
-// A read of the index under way on a thread of its own, and what the file
+// A read of the index under way in the background, and what the file
 // was when it was read: the first read of that path takes it while the file
 // is still that file.
 struct prefetched {
@@ -122,7 +124,7 @@ struct prefetched {
 struct pending_read {
     std::mutex mutex;
     QString path;
-    std::future<prefetched> result;
+    std::optional<QFuture<prefetched>> result;   // taken by the first read of path
 };
 
 pending_read& pending()
@@ -139,10 +141,10 @@ void prefetch_index(const QString& path)
 {
     pending_read& p = pending();
     std::lock_guard<std::mutex> lock(p.mutex);
-    if (p.result.valid())
+    if (p.result)
         return;
     p.path = path;
-    p.result = std::async(std::launch::async, [path] {
+    p.result = QtConcurrent::run([path] {
         // The decoder's tables are made here, off the windows' thread, before
         // the category files and the first rows need them.
         cp932::decode(QByteArrayLiteral("\x82\xa0"));
@@ -158,21 +160,21 @@ void wait_for_index_prefetch()
 {
     pending_read& p = pending();
     std::lock_guard<std::mutex> lock(p.mutex);
-    if (p.result.valid())
-        p.result.wait();
+    if (p.result)
+        p.result->waitForFinished();
 }
 
 index_bytes read_index_bytes(const QString& path)
 {
-    std::future<prefetched> result;
+    std::optional<QFuture<prefetched>> result;
     {
         pending_read& p = pending();
         std::lock_guard<std::mutex> lock(p.mutex);
-        if (p.result.valid() && p.path == path)
-            result = std::move(p.result);
+        if (p.result && p.path == path)
+            result.swap(p.result);
     }
-    if (result.valid()) {
-        prefetched r = result.get();
+    if (result) {
+        prefetched r = result->result();
         // Unless the file was changed during or since that read (a recovery
         // at start rewrites it), it is the file read now.
         if (unchanged(r.before, r.after) && unchanged(r.after, state_of(path)))

@@ -18,7 +18,7 @@ struct index_bytes {
 index_bytes read_index_bytes(const QString& path);
 // The largest index file that is read: 2 GB less one byte.
 constexpr qint64 max_index_bytes = qint64(1) << 31;
-// Starts reading the index at path on a thread of its own, while the windows
+// Starts reading the index at path in the background, while the windows
 // are being made; the first read_index_bytes of that path takes what it read
 // unless the file changed meanwhile, in which case it reads it again.
 void prefetch_index(const QString& path);
