@@ -2,10 +2,11 @@
 
 #include "picture_cache.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
-#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/qtconcurrenttask.h>
 
 #include <algorithm>
 #include <atomic>
@@ -50,27 +51,20 @@ QThreadPool* pool()
 
 } // namespace
 
-// Posts a call to the loader's thread unless the loader is gone; the lock keeps
-// the loader from going while the call is posted, and Qt drops posted calls of
-// an object that is destroyed.
-template <class F> void post(const std::shared_ptr<picture_loader::job>& j, F&& f)
-{
-    std::lock_guard<std::mutex> g(j->lock);
-    if (j->owner)
-        QMetaObject::invokeMethod(j->owner, std::forward<F>(f), Qt::QueuedConnection);
-}
-
 class job_progress final : public decode_progress {
 public:
     explicit job_progress(std::shared_ptr<picture_loader::job> j) : j_(std::move(j)) {}
     bool cancelled() const override { return j_->cancelled.load() || j_->enough.load(); }
     void preview(const picture& p) override
     {
-        auto j = j_;
-        post(j, [j, p] {
-            if (picture_loader* owner = j->owner)
-                owner->on_preview(j, p);
-        });
+        {
+            // The owner is read here, under the lock, and the call is queued on
+            // it: Qt drops it if the loader goes before it runs.
+            std::lock_guard<std::mutex> g(j_->lock);
+            if (picture_loader* owner = j_->owner)
+                QMetaObject::invokeMethod(
+                    owner, [owner, j = j_, p] { owner->on_preview(j, p); }, Qt::QueuedConnection);
+        }
         if (j_->preview_only.load() && qint64(p.shown.width()) * p.shown.height() * 3 > j_->budget)
             j_->enough = true;
     }
@@ -79,29 +73,23 @@ private:
     std::shared_ptr<picture_loader::job> j_;
 };
 
-class decode_task final : public QRunnable {
-public:
-    explicit decode_task(std::shared_ptr<picture_loader::job> j) : j_(std::move(j)) {}
-    void run() override
-    {
-        decoded d;
-        if (j_->cancelled.load()) {
-            d.error = {failure::cancelled, j_->path, QString()};
-        } else {
-            job_progress progress(j_);
-            d = j_->decode(j_->path, j_->where, progress);
-            release_free_memory();
-        }
-        auto j = j_;
-        post(j, [j, d] {
-            if (picture_loader* owner = j->owner)
-                owner->on_done(j, d);
-        });
-    }
+namespace {
 
-private:
-    std::shared_ptr<picture_loader::job> j_;
-};
+// One decode on a pool thread; its result comes back through the job's watcher.
+decoded run_job(const std::shared_ptr<picture_loader::job>& j)
+{
+    decoded d;
+    if (j->cancelled.load()) {
+        d.error = {failure::cancelled, j->path, QString()};
+        return d;
+    }
+    job_progress progress(j);
+    d = j->decode(j->path, j->where, progress);
+    release_free_memory();
+    return d;
+}
+
+} // namespace
 
 picture_loader::picture_loader(QObject* parent)
     : picture_loader(default_decode() ? default_decode()
@@ -147,7 +135,16 @@ std::shared_ptr<picture_loader::job> picture_loader::start(const QString& path, 
     j->preview_only = prefetch;
     running_.push_back(j);
     ++decodes_started_;
-    pool()->start(new decode_task(j), prefetch ? 0 : 1);
+    // The watcher is the loader's child: once the loader is gone, no result comes.
+    auto* watcher = new QFutureWatcher<decoded>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, j, watcher] {
+        watcher->deleteLater();
+        on_done(j, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::task([j] { return run_job(j); })
+                           .onThreadPool(*pool())
+                           .withPriority(prefetch ? 0 : 1)
+                           .spawn());
     return j;
 }
 

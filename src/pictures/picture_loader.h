@@ -68,7 +68,6 @@ signals:
     void picture_failed(quint64 ticket, const pictures::picture_error& error);
 
 private:
-    friend class decode_task;
     friend class job_progress;
 
     std::shared_ptr<job> start(const QString& path, const target& where, quint64 ticket, bool prefetch);
