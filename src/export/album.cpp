@@ -15,9 +15,9 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
-#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <condition_variable>
 #include <deque>
@@ -322,14 +322,15 @@ pages_run write_pages(context& c, const std::function<void(const progress&)>& on
     int in_flight = 0;
     int finished_count = 0;
     pages_run run;
+    QList<QFuture<void>> tasks;
     auto submit_more = [&] {
         for (; next < n && in_flight < window && !c.halted(); ++next, ++in_flight)
-            pool.start([&c, &m, &cv, &results, i = next] {
+            tasks.append(QtConcurrent::run(&pool, [&c, &m, &cv, &results, i = next] {
                 page_result r = write_memo(c, i);
                 std::lock_guard<std::mutex> lock(m);
                 results.push_back(std::move(r));
                 cv.notify_one();
-            });
+            }));
     };
     submit_more();
     while (in_flight > 0) {
@@ -357,7 +358,8 @@ pages_run write_pages(context& c, const std::function<void(const progress&)>& on
             on_progress({finished_count, n, last_label});
         submit_more();
     }
-    pool.waitForDone();
+    for (QFuture<void>& t : tasks)
+        t.waitForFinished();
     for (int i = 0; i < n; ++i)
         if (done[size_t(i)])
             run.finished.push_back(i);

@@ -11,11 +11,10 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -82,6 +81,7 @@ F_kakidasi::F_kakidasi(QWidget* owner, const QString& app_dir, std::vector<memo_
     connect(Command2, &QPushButton::clicked, this, &F_kakidasi::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &F_kakidasi::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &F_kakidasi::Command4_Click);
+    connect(&export_, &QFutureWatcherBase::finished, this, &F_kakidasi::export_ended);
 
     QString start_folder = folder;
     if (start_folder.isEmpty())
@@ -142,9 +142,9 @@ void F_kakidasi::build_controls()
 
 F_kakidasi::~F_kakidasi()
 {
-    if (worker_) {
+    if (running_) {
         stop_ = true;
-        worker_->wait();
+        export_.waitForFinished();
     }
 }
 
@@ -171,7 +171,7 @@ void F_kakidasi::set_running(bool on)
 
 void F_kakidasi::Command2_Click()
 {
-    if (worker_)
+    if (running_)
         return;
     if (memos_.empty()) {
         platform::message(this, nothing_to_write, store::program_title);
@@ -189,23 +189,18 @@ void F_kakidasi::Command2_Click()
     ProgressBar1->setValue(0);
     Label3->clear();
     set_running(true);
-    QPointer<F_kakidasi> self(this);
-    worker_ = QThread::create([this, self, req = std::move(req)] {
-        result_ = album::write(
+    running_ = true;
+    // The window outlives the export (its destructor waits for it), and a
+    // progress call still queued when it goes is dropped with it.
+    export_.setFuture(QtConcurrent::run([this, req = std::move(req)] {
+        return album::write(
             req,
-            [self](const album::progress& pr) {
+            [this](const album::progress& pr) {
                 QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, pr] {
-                        if (self)
-                            self->show_progress(pr.done, pr.total, pr.memo);
-                    },
-                    Qt::QueuedConnection);
+                    this, [this, pr] { show_progress(pr.done, pr.total, pr.memo); }, Qt::QueuedConnection);
             },
             stop_);
-    });
-    connect(worker_, &QThread::finished, this, &F_kakidasi::export_ended);
-    worker_->start();
+    }));
 }
 
 void F_kakidasi::show_progress(int done, int total, const QString& memo)
@@ -218,7 +213,7 @@ void F_kakidasi::show_progress(int done, int total, const QString& memo)
 
 void F_kakidasi::Command3_Click()
 {
-    if (!worker_)
+    if (!running_)
         return;
     stop_ = true;
     Label3->setText(stopping);
@@ -226,10 +221,8 @@ void F_kakidasi::Command3_Click()
 
 void F_kakidasi::export_ended()
 {
-    worker_->wait();
-    delete worker_;
-    worker_ = nullptr;
-    outcome_ = result_;
+    running_ = false;
+    outcome_ = export_.result();
     set_running(false);
     Label3->clear();
     emit finished_export();
@@ -246,7 +239,7 @@ void F_kakidasi::export_ended()
 
 void F_kakidasi::Command4_Click()
 {
-    if (worker_)
+    if (running_)
         return;
     QDialog::reject();
 }
@@ -254,7 +247,7 @@ void F_kakidasi::Command4_Click()
 void F_kakidasi::reject()
 {
     // Esc while writing stops; the window closes only when nothing runs.
-    if (worker_)
+    if (running_)
         Command3_Click();
     else
         QDialog::reject();

@@ -3,6 +3,7 @@
 #include "export/album.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
 #include <atomic>
 #include <vector>
 
@@ -11,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QThread;
 
 // Writes the memos the grid lists into a web album in a folder the user
 // chooses. The owner passes the memos in grid order and reads outcome() after
@@ -26,7 +26,7 @@ public:
 
     // What happened: ok with the album's folder and index page, or why not.
     const album::outcome& outcome() const { return outcome_; }
-    bool running() const { return worker_ != nullptr; }
+    bool running() const { return running_; }
 
     void Command1_Click();   // 参照
     void Command2_Click();   // 書き出し
@@ -61,7 +61,7 @@ private:
     std::vector<memo_rec> memos_;
     help_line help_;
     album::outcome outcome_;
-    album::outcome result_;          // written by the worker, read after it ended
     std::atomic<bool> stop_{false};
-    QThread* worker_ = nullptr;
+    QFutureWatcher<album::outcome> export_;
+    bool running_ = false;   // from 書き出し until export_ended
 };
