@@ -13,12 +13,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPromise>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtConcurrent/QtConcurrentRun>
 
 const QString F_sagasu::menu_caption = QStringLiteral("見つからない画像を探す(&M)");
 
@@ -81,20 +80,6 @@ const QString choose_tree_title = QStringLiteral("探す場所のフォルダを
 constexpr double own_width = 10440;
 constexpr double own_height = 9525;
 constexpr int most_errors_shown = 5;
-
-// Runs work on the shared thread pool and hands its result back as a future.
-template <typename T, typename F>
-QFuture<T> run_in_pool(F work)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
-    return future;
-}
 
 // A count column sorts by its number.
 class count_item : public QTreeWidgetItem {
@@ -335,7 +320,7 @@ void F_sagasu::start_scan()
     const QString app_dir = app_dir_;
     const QStringList numbers = memo_numbers_;
     const store::path_map map = map_;
-    const QFuture<store::picture_scan> f = run_in_pool<store::picture_scan>(
+    const QFuture<store::picture_scan> f = QtConcurrent::run(
         [control, app_dir, numbers, map] { return store::scan_pictures(app_dir, numbers, map, *control); });
     running_.append(QFuture<void>(f));
     scanning_ = true;
@@ -453,7 +438,7 @@ void F_sagasu::start_count()
     controls_.push_back(control);
     const std::vector<store::missing_folder> missing = scan_.missing;
     const store::path_map map = map_;
-    const QFuture<store::mapping_count> f = run_in_pool<store::mapping_count>(
+    const QFuture<store::mapping_count> f = QtConcurrent::run(
         [control, missing, map, entry] { return store::count_found(missing, map, entry, control.get()); });
     running_.append(QFuture<void>(f));
     counting_ = true;
@@ -529,7 +514,7 @@ void F_sagasu::Command6_Click()
     List2->clear();
     const auto control = control_;
     const std::vector<store::missing_folder> missing = scan_.missing;
-    const QFuture<store::tree_search> f = run_in_pool<store::tree_search>(
+    const QFuture<store::tree_search> f = QtConcurrent::run(
         [control, missing, root] { return store::propose_mappings(missing, root, *control); });
     running_.append(QFuture<void>(f));
     searching_ = true;
