@@ -1,7 +1,8 @@
 // The program's shape, checked on its sources: a window includes another
 // window's header only to construct it or to derive from it, so no dialog
 // reaches back into the window that opened it; no window but the main one
-// reaches the notebook as a whole; and no function in src/ grows to 60 lines.
+// reaches the notebook as a whole; no function in src/ grows to 60 lines; and
+// no thread is started but through QtConcurrent.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -209,6 +210,20 @@ bool owns_the_notebook(const QString& file)
     return file.startsWith(QLatin1String("main_window/main_form"));
 }
 
+// Work leaves the window's thread one way only, through QtConcurrent: the
+// lines of code that start a thread by any other means.
+QList<int> hand_made_threads_in(const QString& text)
+{
+    static const QRegularExpression start(
+        QStringLiteral("\\bstd\\s*::\\s*(thread|jthread|async)\\b|\\bQThread\\s*::\\s*create\\b"));
+    const QString code = code_only(text);
+    QList<int> lines;
+    auto it = start.globalMatch(code);
+    while (it.hasNext())
+        lines << int(code.left(it.next().capturedStart()).count(QLatin1Char('\n'))) + 1;
+    return lines;
+}
+
 } // namespace
 
 class architecture_test : public QObject {
@@ -311,6 +326,34 @@ private slots:
             }
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
+    void the_check_finds_each_hand_made_thread_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::newRow("std::thread") << "void f()\n{\n    std::thread t([] {});\n}\n" << QList<int>{3};
+        QTest::newRow("std::async and std::jthread")
+            << "auto a = std::async(std::launch::async, g);\nstd::jthread j(g);\n" << QList<int>{1, 2};
+        QTest::newRow("QThread::create") << "\nQThread* t = QThread::create([] {});\n" << QList<int>{2};
+        QTest::newRow("QtConcurrent, comments and texts start none")
+            << "#include <thread>\n// std::thread\nauto f = QtConcurrent::run(g);\nconst char* s = \"QThread::create\";\n"
+            << QList<int>{};
+    }
+    void the_check_finds_each_hand_made_thread()
+    {
+        QFETCH(QString, code);
+        QFETCH(QList<int>, lines);
+        QCOMPARE(hand_made_threads_in(code), lines);
+    }
+
+    void src_runs_background_work_only_through_qtconcurrent()
+    {
+        QStringList found;
+        for (const QString& f : source_files())
+            for (int line : hand_made_threads_in(read_text(source_root() + f)))
+                found << QStringLiteral("%1:%2 starts a thread by hand").arg(f).arg(line);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };
 
