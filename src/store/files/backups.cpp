@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,12 +27,13 @@ std::function<QDateTime()>& clock_override()
 }
 
 // The day each notebook was last backed up (or tried) in this run, so that
-// later writes of the day cost one comparison.
+// later writes of the day cost one comparison. Writes come from any thread.
 QHash<QString, QString>& done_days()
 {
     static QHash<QString, QString> d;
     return d;
 }
+std::mutex done_days_mutex;
 
 QString why(int error) { return system_reason(error); }
 
@@ -125,10 +127,15 @@ QDateTime file_clock_now() { return clock_override() ? clock_override()() : now(
 void set_file_clock(std::function<QDateTime()> clock)
 {
     clock_override() = std::move(clock);
+    std::lock_guard<std::mutex> lock(done_days_mutex);
     done_days().clear();
 }
 
-void try_backup_again(const QString& app_dir) { done_days().remove(app_dir); }
+void try_backup_again(const QString& app_dir)
+{
+    std::lock_guard<std::mutex> lock(done_days_mutex);
+    done_days().remove(app_dir);
+}
 
 bool is_backed_up_file(const QString& path) { return backed_up_names().contains(QFileInfo(path).fileName()); }
 
@@ -140,10 +147,13 @@ QString backup_path(const QString& app_dir, const QString& day)
 result make_daily_backup(const QString& app_dir)
 {
     const QString day = file_clock_now().toString(QStringLiteral("yyyyMMdd"));
-    if (done_days().value(app_dir) == day)
-        return {};
-    // Tried once a day: a folder that cannot be written is reported once, not at every save.
-    done_days().insert(app_dir, day);
+    {
+        std::lock_guard<std::mutex> lock(done_days_mutex);
+        if (done_days().value(app_dir) == day)
+            return {};
+        // Tried once a day: a folder that cannot be written is reported once, not at every save.
+        done_days().insert(app_dir, day);
+    }
 
     const QString folder = app_dir + backup_folder;
     const QString final_path = backup_path(app_dir, day);
