@@ -264,6 +264,8 @@ private slots:
 
     // The loader.
     void a_later_request_wins_and_the_earlier_is_never_shown();
+    void a_cached_picture_asked_for_just_before_another_is_never_shown_data();
+    void a_cached_picture_asked_for_just_before_another_is_never_shown();
     void a_cancelled_request_emits_nothing();
     void the_cache_answers_without_decoding();
     void the_preview_comes_first_and_the_final_replaces_it();
@@ -626,6 +628,57 @@ void pictures_test::a_later_request_wins_and_the_earlier_is_never_shown()
     QCOMPARE(ready.at(0).at(1).value<picture>().image.pixel(0, 0), qRgb(0, 0, 255));
     QCOMPARE(failed.count(), 0);
     QVERIFY(!loader.busy());
+}
+
+void pictures_test::a_cached_picture_asked_for_just_before_another_is_never_shown_data()
+{
+    QTest::addColumn<bool>("a_preview_only");
+    QTest::addColumn<bool>("b_cached");
+    QTest::newRow("A cached, B decoded") << false << false;
+    QTest::newRow("A's preview cached, B decoded") << true << false;
+    QTest::newRow("A and B cached") << false << true;
+}
+
+// A comes from the cache on the event loop; B is asked for before the loop
+// runs, so A's delivery is already stale when it would happen.
+void pictures_test::a_cached_picture_asked_for_just_before_another_is_never_shown()
+{
+    QFETCH(bool, a_preview_only);
+    QFETCH(bool, b_cached);
+    const QString a = write_jpeg(QStringLiteral("stale_a.jpg"), textured(40, 30), jpeg_options());
+    const QString b = write_jpeg(QStringLiteral("stale_b.jpg"), textured(40, 30), jpeg_options());
+    auto filled = [](const QString& path, bool preview) {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(path.endsWith(QLatin1String("stale_a.jpg")) ? Qt::red : Qt::blue);
+        return picture{img, img.size(), img.size(), preview};
+    };
+    picture_cache cache;
+    cache.insert(a, identify(a), filled(a, a_preview_only));
+    if (b_cached)
+        cache.insert(b, identify(b), filled(b, false));
+    picture_loader loader(decode_function([filled](const QString& p, const target&, decode_progress&) {
+                              decoded d;
+                              d.result = filled(p, false);
+                              d.identity = identify(p);
+                              return d;
+                          }),
+                          &cache);
+    std::vector<std::pair<quint64, QRgb>> shown;   // previews and pictures, in order
+    auto seen = [&](quint64 ticket, const picture& p) { shown.push_back({ticket, p.image.pixel(0, 0)}); };
+    connect(&loader, &picture_loader::preview_ready, this, seen);
+    connect(&loader, &picture_loader::picture_ready, this, seen);
+
+    const quint64 ta = loader.request(a, target::natural());
+    const quint64 tb = loader.request(b, target::natural());
+    QVERIFY(ta != tb);
+    QVERIFY(QTest::qWaitFor([&] { return !loader.busy(); }, 5000));
+    QVERIFY(picture_loader::wait_for_idle(5000));
+    QTest::qWait(20);
+    QCOMPARE(shown.size(), size_t(1));
+    QCOMPARE(shown.at(0).first, tb);
+    QCOMPARE(shown.at(0).second, qRgb(0, 0, 255));
+    // A is decoded only when just its preview was kept.
+    QCOMPARE(loader.decodes_started(), (a_preview_only ? 1 : 0) + (b_cached ? 0 : 1));
 }
 
 void pictures_test::a_cancelled_request_emits_nothing()
