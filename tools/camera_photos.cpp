@@ -3,7 +3,7 @@
 #include "exif_block.h"
 #include "random_source.h"
 
-#include "pictures/jpeg_writer.h"
+#include "common/jpeg_writer.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 // repository, small: this only makes them again when a target changes.
 //   pelio_fuzz_seeds FOLDER
 #include "camera_photos.h"
+#include "common/jpeg_writer.h"
 #include "exif_block.h"
 #include "fuzz/store_checks.h"
-#include "pictures/exif.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -18,9 +18,6 @@ struct info {
 // malformed is ignored: the picture then has orientation 1 and no thumbnail.
 info parse(const unsigned char* data, size_t size);
 
-// An APP1 payload holding the orientation and, if not empty, a JPEG thumbnail.
-QByteArray make_app1(int orientation, const QByteArray& thumbnail_jpeg, bool big_endian = false);
-
 // Orientations 5 to 8 turn the picture a quarter.
 inline bool swaps_sides(int orientation) { return orientation >= 5 && orientation <= 8; }
 inline QSize oriented_size(QSize stored, int orientation)

@@ -5,7 +5,7 @@
 #include "pictures/decoder.h"
 #include "pictures/exif.h"
 #include "pictures/jpeg_decoder.h"
-#include "pictures/jpeg_writer.h"
+#include "common/jpeg_writer.h"
 #include "pictures/picture_cache.h"
 #include "pictures/picture_loader.h"
 

@@ -1,8 +1,9 @@
-#include "jpeg_writer.h"
+#include "common/jpeg_writer.h"
 
-#include "exif.h"
+#include "pictures/exif.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -97,3 +98,57 @@ QByteArray encode_jpeg(const QImage& stored, const jpeg_options& o)
 }
 
 } // namespace pictures
+
+namespace pictures::exif {
+
+QByteArray make_app1(int orientation, const QByteArray& thumbnail_jpeg, bool big_endian)
+{
+    QByteArray tiff;
+    auto put16 = [&](unsigned v) {
+        const char b[2] = {char(v & 0xFF), char(v >> 8 & 0xFF)};
+        if (big_endian)
+            tiff.append(b[1]).append(b[0]);
+        else
+            tiff.append(b, 2);
+    };
+    auto put32 = [&](std::uint32_t v) {
+        if (big_endian) {
+            put16(v >> 16);
+            put16(v & 0xFFFF);
+        } else {
+            put16(v & 0xFFFF);
+            put16(v >> 16);
+        }
+    };
+    auto entry = [&](unsigned tag, unsigned type, std::uint32_t value) {
+        put16(tag);
+        put16(type);
+        put32(1);
+        if (type == 3) {
+            put16(value);
+            put16(0);
+        } else {
+            put32(value);
+        }
+    };
+    tiff.append(big_endian ? "MM" : "II", 2);
+    put16(42);
+    put32(8);
+    // IFD0: one entry, then the offset of IFD1.
+    const std::uint32_t ifd1 = 8 + 2 + 12 + 4;
+    put16(1);
+    entry(0x0112, 3, std::uint32_t(orientation));
+    put32(thumbnail_jpeg.isEmpty() ? 0 : ifd1);
+    if (!thumbnail_jpeg.isEmpty()) {
+        const std::uint32_t data_at = ifd1 + 2 + 3 * 12 + 4;
+        put16(3);
+        entry(0x0103, 3, 6);   // compression: JPEG
+        entry(0x0201, 4, data_at);
+        entry(0x0202, 4, std::uint32_t(thumbnail_jpeg.size()));
+        put32(0);
+        tiff.append(thumbnail_jpeg);
+    }
+    return QByteArray("Exif\0\0", 6) + tiff;
+}
+
+} // namespace pictures::exif

@@ -3,7 +3,7 @@
 #include <QImage>
 
 // Writes JPEG files the way cameras and photo tools do, for the notebook
-// generator, the benchmark and the tests: baseline or progressive, 4:2:0 or
+// generator, the benchmark and the tests (never the program): baseline or progressive, 4:2:0 or
 // 4:4:4, with an EXIF block holding an orientation and a thumbnail.
 namespace pictures {
 
@@ -21,3 +21,10 @@ struct jpeg_options {
 QByteArray encode_jpeg(const QImage& stored, const jpeg_options& options);
 
 } // namespace pictures
+
+namespace pictures::exif {
+
+// An APP1 payload holding the orientation and, if not empty, a JPEG thumbnail.
+QByteArray make_app1(int orientation, const QByteArray& thumbnail_jpeg, bool big_endian = false);
+
+} // namespace pictures::exif
