@@ -107,6 +107,7 @@ void wait_until(const std::function<bool()>& done, double* stall_ms = nullptr)
 }
 
 struct scan_times {
+    double gather = 0;
     double scan = 0;
     double with_thumbnails = 0;
     double stall = 0;
@@ -115,12 +116,16 @@ struct scan_times {
 scan_times time_scan(shared_state& s, const QString& card, const QStringList& files)
 {
     scan_times t;
-    F_torikomi w(nullptr, opening_of(s), {});
-    w.show();
-    w.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(card);
-    w.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
     QElapsedTimer clock;
     clock.start();
+    F_torikomi w(nullptr, opening_of(s), {});
+    w.show();
+    // What a user does meanwhile: picking the folder takes longer than this.
+    wait_until([&] { return w.pictures_gathered(); }, &t.stall);
+    t.gather = double(clock.nsecsElapsed()) / 1e6;
+    w.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(card);
+    w.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
+    clock.restart();
     w.Command4_Click();
     wait_until([&] { return !w.busy(); }, &t.stall);
     t.scan = double(clock.nsecsElapsed()) / 1e6;
@@ -204,7 +209,8 @@ std::vector<bench_pictures::row> measure(const QString& app_dir, int runs, int p
     const QString card = card_folder(app_dir, photos, scratch);
     const QStringList files = card_files(card);
     const QString exiv2 = QStandardPaths::findExecutable(QStringLiteral("exiv2"));
-    bench_pictures::row scan, thumbs, stall, reg, memory;
+    bench_pictures::row gather, scan, thumbs, stall, reg, memory;
+    gather.name = QStringLiteral("Import window opened → the notebook's pictures gathered (in the background)");
     scan.name = QStringLiteral("Import scan of %1 camera-like photos (dates read, grouped, proposals shown)")
                     .arg(files.size());
     scan.baseline = QStringLiteral("exiv2 -q -Pv -g Exif.Photo.DateTimeOriginal");
@@ -226,6 +232,7 @@ std::vector<bench_pictures::row> measure(const QString& app_dir, int runs, int p
         std::unique_ptr<shared_state> s = notebook_state(app_dir);
         const scan_times t = time_scan(*s, card, files);
         const double base = exiv2.isEmpty() ? 0 : time_exiv2(exiv2, files);
+        gather.values.push_back(t.gather);
         scan.values.push_back(t.scan);
         scan.base.push_back(base);
         thumbs.values.push_back(t.with_thumbnails);
@@ -242,7 +249,7 @@ std::vector<bench_pictures::row> measure(const QString& app_dir, int runs, int p
         memory.values.push_back(kb / 1024);
     else
         memory.note = QStringLiteral("not measured");
-    return {scan, thumbs, stall, reg, memory};
+    return {gather, scan, thumbs, stall, reg, memory};
 }
 
 int memory_child(const QString& card, const QString& app_dir)

@@ -225,8 +225,18 @@ void F_torikomi::connect_handlers()
         ProgressBar1->setValue(done);
     });
     connect(reading_, &photo_reading::finished, this, &F_torikomi::reading_done);
+    prepare_reading();
     connect(thumbnails_, &pictures::thumbnail_loader::thumbnail_ready, this, &F_torikomi::thumbnail_ready);
 }
+
+// The notebook's pictures are gathered while the user picks a folder.
+void F_torikomi::prepare_reading()
+{
+    if (opening_.memo_numbers)
+        reading_->prepare(opening_.app_dir, opening_.memo_numbers());
+}
+
+bool F_torikomi::pictures_gathered() const { return reading_->prepared(); }
 
 bool F_torikomi::busy() const { return reading_->running() || registering_; }
 
@@ -268,7 +278,8 @@ void F_torikomi::Command4_Click()
     Label2->setText(reading_text);
     ProgressBar1->setRange(0, 0);
     set_working(true);
-    reading_->start(folder_, Check1->isChecked(), opening_.app_dir, opening_.memo_numbers());
+    reading_->start(folder_, Check1->isChecked(), opening_.app_dir,
+                    opening_.memo_numbers ? opening_.memo_numbers() : QStringList());
 }
 
 void F_torikomi::reading_done(const store::import::scan_result& result, bool stopped)
@@ -435,8 +446,10 @@ void F_torikomi::registering_done()
         proposals_.erase(proposals_.begin() + queue_[i]);
     set_working(false);
     fill_list();
-    if (registered_ > 0)
+    if (registered_ > 0) {
         emit memos_registered(registered_);
+        prepare_reading();
+    }
     platform::message(this, (stopped ? stopped_text : registered_text).arg(registered_), store::program_title);
     if (!stopped)
         accept();

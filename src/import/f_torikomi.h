@@ -57,6 +57,8 @@ public:
 
     const std::vector<store::import::proposal>& proposals() const { return proposals_; }
     bool busy() const;
+    // The notebook's pictures have been gathered: a scan now reads only the folder.
+    bool pictures_gathered() const;
 
 signals:
     // After each memo registered, and once when the registering ends.
@@ -72,6 +74,7 @@ private:
     void build_buttons();
     void connect_handlers();
     void reading_done(const store::import::scan_result& result, bool stopped);
+    void prepare_reading();
     void fill_list();
     QString entry_text(const store::import::proposal& p) const;
     void show_proposal(int k);

@@ -260,6 +260,12 @@ private slots:
             QCOMPARE(message_texts().last(), QStringLiteral("登録を中止しました。メモを1件登録しました。"));
             QVERIFY(w->isVisible());
             QCOMPARE(list->count(), 2);   // what was registered left the proposals
+            // Read again in the same window: the memo just registered holds its photos now.
+            QTest::mouseClick(control<QPushButton>(w.get(), "Command4"), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([&] { return !w->busy(); }, 30000));
+            QCOMPARE(list->count(), 3);
+            QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
+            QCOMPARE(list->item(1)->checkState(), Qt::Checked);
         }
     }
 

@@ -54,6 +54,14 @@ void known_pictures::add(const QString& stored_path)
         by_size_.insert(info.size(), at.path);
 }
 
+void known_pictures::merge(const known_pictures& other)
+{
+    paths_.unite(other.paths_);
+    for (auto it = other.by_size_.cbegin(); it != other.by_size_.cend(); ++it)
+        if (!by_size_.contains(it.key(), it.value()))
+            by_size_.insert(it.key(), it.value());
+}
+
 namespace {
 
 QByteArray content_hash(const QString& path)

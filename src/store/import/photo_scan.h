@@ -27,6 +27,8 @@ public:
     static known_pictures of_notebook(const QString& app_dir, const QStringList& memo_numbers,
                                       const std::function<bool()>& stop = {});
     void add(const QString& stored_path);
+    // Takes in what another reading of other memos found.
+    void merge(const known_pictures& other);
     // The same path, or a file of the same size and content as one the notebook holds.
     bool holds(const QString& path, qint64 size);
     int count() const { return int(paths_.size()); }
