@@ -514,6 +514,23 @@ void decode_whole(std::unique_ptr<decompressor>& d, const jpeg_request& r, decod
 
 } // namespace
 
+// A small JPEG in memory (a camera's EXIF thumbnail) reduced while it is
+// decoded: the least scale whose picture still covers `side` on its longer
+// side, turned to `orientation`.
+QImage decode_small_jpeg(const QByteArray& jpeg, int side, int orientation)
+{
+    decode_progress none;
+    decompressor d(&none);
+    if (!d.open_memory(jpeg))
+        return {};
+    const QSize t = d.stored_size();
+    if (t.isEmpty() || std::int64_t(t.width()) * t.height() > max_thumbnail_pixels)
+        return {};
+    if (!d.choose_scale(t.scaled(side, side, Qt::KeepAspectRatio)))
+        return {};
+    return d.read(orientation, pixels::rgb32);
+}
+
 QSize jpeg_natural_size(int fd)
 {
     decompressor d(nullptr);

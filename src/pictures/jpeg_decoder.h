@@ -13,5 +13,10 @@ decoded decode_jpeg(int fd, const QString& path, const target& where, decode_pro
 // its headers; invalid when libjpeg cannot read them.
 QSize jpeg_natural_size(int fd);
 
+// A small JPEG in memory, such as a camera's EXIF thumbnail, reduced while it
+// is decoded to the least scale that still covers `side` pixels on its longer
+// side, and turned to its EXIF orientation; null when it cannot be read.
+QImage decode_small_jpeg(const QByteArray& jpeg, int side, int orientation);
+
 
 } // namespace pictures::detail

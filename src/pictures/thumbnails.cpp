@@ -1,29 +1,20 @@
 #include "thumbnails.h"
 
 #include "decoder.h"
+#include "jpeg_decoder.h"
 #include "photo_head.h"
 
 #include <QFutureWatcher>
-#include <QPromise>
-#include <QTransform>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace pictures {
 namespace {
 
-QImage upright(const QImage& stored, int orientation)
-{
-    switch (orientation) {
-    case 2: return stored.mirrored(true, false);
-    case 3: return stored.mirrored(true, true);
-    case 4: return stored.mirrored(false, true);
-    case 5: return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
-    case 6: return stored.transformed(QTransform().rotate(90));
-    case 7: return stored.transformed(QTransform().rotate(-90)).mirrored(true, false);
-    case 8: return stored.transformed(QTransform().rotate(-90));
-    default: return stored;
-    }
-}
+// Nobody looks at a thumbnail before it is whole.
+class without_previews : public decode_progress {
+public:
+    bool wants_previews() const override { return false; }
+};
 
 } // namespace
 
@@ -34,11 +25,13 @@ QImage make_thumbnail(const QString& path, int side)
         return {};
     QImage image;
     if (!head.thumbnail.isEmpty())
-        image = upright(QImage::fromData(head.thumbnail, "JPEG"), head.orientation);
+        image = detail::decode_small_jpeg(head.thumbnail, side, head.orientation);
     if (image.isNull()) {
         // The decoder reduces a JPEG while it decodes it, so a large photo costs little.
         constexpr double twips_per_pixel = 15;
-        image = decode(path, target::fit(side * twips_per_pixel, side * twips_per_pixel, twips_per_pixel)).result.image;
+        without_previews quiet;
+        image = decode(path, target::fit(side * twips_per_pixel, side * twips_per_pixel, twips_per_pixel), quiet)
+                    .result.image;
     }
     if (image.isNull())
         return {};
@@ -122,16 +115,11 @@ void thumbnail_loader::request(const QStringList& paths)
         current_ = nullptr;
         emit finished();
     });
+    // On every core; the results come back in the order asked.
     thumbnail_cache* cache = &cache_;
-    w->setFuture(QtConcurrent::run(
-        [cache](QPromise<made_thumbnail>& promise, const QStringList& files) {
-            for (const QString& path : files) {
-                if (promise.isCanceled())
-                    return;
-                promise.addResult(made_thumbnail{path, cache->get(path)});
-            }
-        },
-        paths));
+    w->setFuture(QtConcurrent::mapped(paths, [cache](const QString& path) {
+        return made_thumbnail{path, cache->get(path)};
+    }));
 }
 
 void thumbnail_loader::cancel()
