@@ -1,8 +1,8 @@
 // The program's shape, checked on its sources: a window includes another
 // window's header only to construct it or to derive from it, so no dialog
 // reaches back into the window that opened it; no window but the main one
-// reaches the notebook as a whole; no function in src/ grows to 60 lines; and
-// no thread is started but through QtConcurrent.
+// reaches the notebook as a whole; no function in src/ grows to 60 lines, no
+// file past 600; and no thread is started but through QtConcurrent.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int function_line_limit = 60;   // every function stays below it
+constexpr int file_line_limit = 600;      // a file a reader can hold
 
 QString source_root() { return QStringLiteral(PELIO_SOURCE_DIR "/src/"); }
 
@@ -353,6 +354,17 @@ private slots:
         for (const QString& f : source_files())
             for (int line : hand_made_threads_in(read_text(source_root() + f)))
                 found << QStringLiteral("%1:%2 starts a thread by hand").arg(f).arg(line);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    void no_source_file_in_src_grows_past_600_lines()
+    {
+        QStringList found;
+        for (const QString& f : source_files()) {
+            const qsizetype lines = read_text(source_root() + f).count(QLatin1Char('\n'));
+            if (lines > file_line_limit)
+                found << QStringLiteral("%1 has %2 lines").arg(f).arg(lines);
+        }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };
