@@ -14,6 +14,8 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
 #include <QProcess>
@@ -321,8 +323,9 @@ private slots:
     }
 
     // A session that ends sends SIGTERM: the program ends as from its close
-    // box, writing the settings with the memo counter; not while a window
-    // over it may be in the middle of its work, but as soon as it closes.
+    // box, writing the settings with the memo counter. A window open over it
+    // is closed first as by its Esc key: every operation has written its
+    // files before it asks or tells anything, and nobody is there to answer.
     void a_termination_signal_closes_the_main_window()
     {
         start();
@@ -330,14 +333,22 @@ private slots:
         QSignalSpy ended(form.get(), &Main_form::program_ended);
         termination::close_on_signals(form.get());
 
-        bool waited = false;
-        on_next_modal([&](QWidget*) {
+        bool left_open = false;
+        QElapsedTimer open_for;
+        QTimer::singleShot(0, this, [&] {
+            QPointer<QWidget> search = QApplication::activeModalWidget();
+            QVERIFY(search);
+            open_for.start();
             std::raise(SIGTERM);
-            QTest::qWait(600);
-            waited = ended.isEmpty() && form->isVisible();
+            // Only the test closes it, should the signal not.
+            QTimer::singleShot(10000, search, [&, search] {
+                left_open = true;
+                qobject_cast<QDialog*>(search.data())->reject();
+            });
         });
         control<QAction>(form.get(), "Menu_zenbun")->trigger();
-        QVERIFY(waited);
+        QVERIFY(!left_open);
+        QVERIFY(open_for.elapsed() < 5000);
         QTRY_COMPARE(ended.count(), 1);
         QVERIFY(form->ended());
         QVERIFY(!form->isVisible());

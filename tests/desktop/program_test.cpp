@@ -29,6 +29,25 @@ class program_test : public QObject {
         QVERIFY2(run_program::end_cleanly(*p), "the program did not end cleanly");
     }
 
+    // Reads the program's output until it says `line`.
+    static bool wait_for_line(QProcess& p, const QByteArray& line, int ms = 60000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired() && p.state() == QProcess::Running) {
+            p.waitForReadyRead(100);
+            while (p.canReadLine())
+                if (p.readLine().trimmed() == line)
+                    return true;
+        }
+        return false;
+    }
+
+    static QList<QByteArray> settings_lines(const QString& notebook)
+    {
+        QFile f(notebook + QStringLiteral("/pelio.ini"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+    }
+
 private slots:
     void init()
     {
@@ -140,6 +159,69 @@ private slots:
         QVERIFY(run_program::end_cleanly(*first));
         QCOMPARE(run_program::entries_under(a), run_program::first_run_files());
         QCOMPARE(run_program::entries_under(b), run_program::first_run_files());
+    }
+
+    void a_termination_signal_is_obeyed_while_a_message_is_open_data()
+    {
+        QTest::addColumn<QString>("worker");       // what the worker does: see signal_worker.cpp
+        QTest::addColumn<bool>("index_folder");    // a folder stands in the index's place
+        QTest::addColumn<bool>("closes");          // the first signal ends the program
+        QTest::addColumn<QStringList>("entries");  // the notebook's files after it
+        QTest::newRow("a message box open") << QStringLiteral("box") << false << true << run_program::first_run_files();
+        QTest::newRow("a message shown by the closing")
+            << QString() << true << true
+            << QStringList{"bunrui1.dat", "bunrui2.dat", "hikae", "memo", "pelio.dat", "pelio.ini"};
+        QTest::newRow("the close refused: a second signal")
+            << QStringLiteral("box,refuse") << false << false << QStringList();
+    }
+
+    // A session's end (SIGTERM) is obeyed while a message box is open, or
+    // while one that the closing itself shows is (the index, a folder, cannot
+    // be written): the box is answered as by its Esc key, and the program
+    // ends as from its close box, its settings written. Should the closing
+    // not end it, a second signal does at once.
+    void a_termination_signal_is_obeyed_while_a_message_is_open()
+    {
+        QFETCH(QString, worker);
+        QFETCH(bool, index_folder);
+        QFETCH(bool, closes);
+        QFETCH(QStringList, entries);
+        const QString notebook = root->path() + QStringLiteral("/notes");
+        if (index_folder)
+            QVERIFY(QDir().mkpath(notebook + QStringLiteral("/pelio.dat")));
+        QProcessEnvironment env = run_program::environment(home);
+        env.insert(QStringLiteral("SIGNAL_WORKER"), worker);
+        auto p = run_program::start(QStringLiteral(SIGNAL_WORKER), {notebook}, env);
+        QVERIFY(run_program::wait_until_open(*p));
+        if (worker.contains(QLatin1String("box")))
+            QVERIFY2(wait_for_line(*p, "box"), "the message box did not show");
+        const QList<QByteArray> started = settings_lines(notebook);
+        QCOMPARE(started.size(), 8);
+
+        ::kill(pid_t(p->processId()), SIGTERM);
+        if (!closes) {
+            QVERIFY2(wait_for_line(*p, "refused", 20000), "the signal did not close the window");
+            ::kill(pid_t(p->processId()), SIGTERM);
+        }
+        const bool ended = p->waitForFinished(20000);
+        if (!ended) {
+            p->kill();
+            p->waitForFinished();
+        }
+        QVERIFY2(ended, "the program still waited 20 seconds after the signal");
+        if (!closes) {
+            // By the signal's own action.
+            QCOMPARE(p->exitStatus(), QProcess::CrashExit);
+            return;
+        }
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        // Written at the close: the window's left edge 20 pixels (300 twips) further right.
+        const QList<QByteArray> ended_with = settings_lines(notebook);
+        QCOMPARE(ended_with.size(), started.size());
+        QCOMPARE(ended_with.at(3).trimmed().toInt(), started.at(3).trimmed().toInt() + 300);
+        QCOMPARE(QFileInfo(notebook + QStringLiteral("/pelio.dat")).isDir(), index_folder);
+        QCOMPARE(run_program::entries_under(notebook), entries);
     }
 };
 
