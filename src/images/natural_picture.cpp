@@ -1,9 +1,11 @@
 #include "images/natural_picture.h"
 
+#include "app/picture_accessible.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
-natural_picture::natural_picture(QWidget* parent) : QWidget(parent) {}
+natural_picture::natural_picture(QWidget* parent) : QWidget(parent) { speak_as_picture(this); }
 
 void natural_picture::set_picture(const QImage& image, QSize natural)
 {

@@ -3,6 +3,7 @@
 #include "app/fitted_picture.h"
 #include "app/messages.h"
 #include "app/notebook_folder.h"
+#include "app/picture_accessible.h"
 #include "app/platform.h"
 #include "app/text_boxes.h"
 #include "app/twips.h"
@@ -163,7 +164,7 @@ void Main_form::build_view_pane()
     List1->setAccessibleName(QStringLiteral("画像の一覧"));
     List1->setFont(gothic_font(9.75));
 
-    Image1 = new QLabel(surface);
+    Image1 = new picture_label(surface);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAccessibleName(QStringLiteral("画像"));
     Image1->setFrameShape(QFrame::Box);

@@ -132,6 +132,31 @@ private slots:
         shared().shown_picture_path = picture;
         check(main->new_viewer().get());
     }
+
+    // The picture of the viewer and of the main window's picture area is an
+    // image to a screen reader, named, with or without a picture in it.
+    void pictures_speak_as_images()
+    {
+        const QString picture = dir->path() + QStringLiteral("/a.bmp");
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(picture));
+        shared().shown_picture_no = 1;
+        shared().shown_picture_path = picture;
+        auto viewer = main->new_viewer();
+        viewer->show();
+        auto* shown = viewer->findChild<QWidget*>(QStringLiteral("Image1"));
+        QTRY_COMPARE(shown->size(), QSize(40, 30));
+        for (QWidget* w : {main->findChild<QWidget*>(QStringLiteral("Image1")), shown}) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(a);
+            QCOMPARE(a->role(), QAccessible::Graphic);
+            QCOMPARE(a->text(QAccessible::Name), QStringLiteral("画像"));
+            QAccessibleImageInterface* i = a->imageInterface();
+            QVERIFY(i);
+            QCOMPARE(i->imageSize(), w->size());
+        }
+    }
 };
 
 QTEST_MAIN(accessibility_test)
