@@ -746,6 +746,30 @@ private slots:
         QCOMPARE(l.Text1.width, 12000.0 - 1100);
     }
 
+    // A window exactly as large as the screen allows still shows the whole
+    // picture; one twip more and it scrolls.
+    void viewer_exactly_at_the_screens_limit_does_not_scroll_data()
+    {
+        QTest::addColumn<double>("max_w");
+        QTest::addColumn<double>("max_h");
+        QTest::addColumn<bool>("scrolled");
+        // 3000 x 2000 twips: a window of 5200 x 3235.
+        QTest::newRow("height at the limit") << 1e9 << 3235.0 << false;
+        QTest::newRow("height one twip over") << 1e9 << 3234.0 << true;
+        QTest::newRow("width at the limit") << 5200.0 << 1e9 << false;
+        QTest::newRow("width one twip over") << 5199.0 << 1e9 << true;
+    }
+    void viewer_exactly_at_the_screens_limit_does_not_scroll()
+    {
+        QFETCH(double, max_w);
+        QFETCH(double, max_h);
+        QFETCH(bool, scrolled);
+        const geometry::gensun_layout l = geometry::layout_gensun(3000, 2000, max_w, max_h, {});
+        QCOMPARE(l.scrolled, scrolled);
+        QCOMPARE(l.picture_view.height, scrolled && max_h < 1e9 ? max_h - 555 - 680 : 2000.0);
+        QCOMPARE(l.height, std::min(3235.0, max_h));
+    }
+
     void viewer_layout_keeps_the_title_row_whole_in_the_real_frame_data()
     {
         QTest::addColumn<double>("pw");
