@@ -80,7 +80,8 @@ QComboBox* new_filter(QWidget* parent, const char* name, QLabel* buddy)
 
 } // namespace
 
-Main_form::Main_form(const QString& app_dir) : app_dir_(notebook_folder(app_dir))
+Main_form::Main_form(const QString& app_dir)
+    : app_dir_(notebook_folder(app_dir)), tables_(std::make_unique<shared_state>())
 {
     setObjectName(QStringLiteral("Main_form"));
     surface = new QWidget(this);

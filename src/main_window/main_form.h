@@ -60,6 +60,11 @@ public:
     // ends the program.
     void shut_down();
     bool ended() const { return ended_; }
+    // The notebook this window owns: the memo table and the category lists
+    // as the store keeps them, and what the window shows of them. The windows
+    // it opens get only what they read and hand back what they change.
+    shared_state& tables() { return *tables_; }
+    const shared_state& tables() const { return *tables_; }
 
     // The windows this one opens, each built with what it needs and connected
     // to this window's refresh. The handlers exec() them; tests may show them.
@@ -214,6 +219,7 @@ private:
     index_reloader reload_index();
 
     QString app_dir_;
+    std::unique_ptr<shared_state> tables_;
     store::image_list shown_pictures_;
     QWidget* surface = nullptr;
     double grid_height_ = geometry::main_design_grid_height;

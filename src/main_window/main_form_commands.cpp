@@ -139,7 +139,7 @@ void Main_form::Menu_gomi_Click() { new_trash()->exec(); }
 
 void Main_form::menu_tukaikata_Click()
 {
-    const QString path = store::find_manual(shared().app_dir, program_folder());
+    const QString path = store::find_manual(tables().app_dir, program_folder());
     if (path.isEmpty()) {
         platform::message(this, no_manual);
         return;
@@ -177,7 +177,7 @@ help_line Main_form::help_sink()
 
 std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
 {
-    shared_state& s = shared();
+    shared_state& s = tables();
     s.edit_mode = mode;
     editor_opening opening;
     opening.mode = mode;
@@ -199,14 +199,14 @@ std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
 
 std::unique_ptr<F_torikomi> Main_form::new_import()
 {
-    const shared_state& s = shared();
+    const shared_state& s = tables();
     import_opening opening;
     opening.app_dir = s.app_dir;
-    opening.memo_numbers = [] { return store::memo_numbers(shared()); };
+    opening.memo_numbers = [this] { return store::memo_numbers(tables()); };
     opening.bunrui1_names = store::category_names(s, 1);
     opening.bunrui2_names = store::category_names(s, 2);
-    opening.register_proposal = [](const store::import::proposal& p) {
-        return store::import::register_proposal(shared(), p);
+    opening.register_proposal = [this](const store::import::proposal& p) {
+        return store::import::register_proposal(tables(), p);
     };
     auto w = std::make_unique<F_torikomi>(this, std::move(opening), help_sink());
     connect(w.get(), &F_torikomi::memos_registered, this, &Main_form::memos_changed);
@@ -238,7 +238,7 @@ void Main_form::pictures_dropped(const QList<QUrl>& urls)
 // name joins its filter without changing what the filter shows.
 store::save_result Main_form::save_memo(const store::memo_fields& fields, int edit_row)
 {
-    shared_state& s = shared();
+    shared_state& s = tables();
     const store::save_result r = store::save_memo(s, fields, edit_row);
     if (!r.ok)
         return r;
@@ -264,7 +264,7 @@ std::unique_ptr<F_sakujo> Main_form::new_deletion()
 // Found by its number, so a filtered or searched grid deletes the right memo.
 void Main_form::delete_memo(QWidget* asking, const QString& memo_no_cell)
 {
-    shared_state& s = shared();
+    shared_state& s = tables();
     const int deleting = store::find_memo(s, memo_no_cell);
     if (deleting < 1)
         return;
@@ -280,8 +280,8 @@ void Main_form::delete_memo(QWidget* asking, const QString& memo_no_cell)
 
 std::unique_ptr<F_zenbun> Main_form::new_search()
 {
-    auto start = [](const QString& keyword, const store::search_options& options) {
-        return std::make_unique<store::full_text_search>(shared(), keyword, options);
+    auto start = [this](const QString& keyword, const store::search_options& options) {
+        return std::make_unique<store::full_text_search>(tables(), keyword, options);
     };
     auto z = std::make_unique<F_zenbun>(this, start, help_sink());
     connect(z.get(), &F_zenbun::search_started, this, &Main_form::search_started);
@@ -319,13 +319,13 @@ std::unique_ptr<category_editor> Main_form::new_category_editor(int level)
 category_list_access Main_form::category_list(int level)
 {
     category_list_access a;
-    a.names = [level] { return store::category_names(shared(), level); };
-    a.check_new = [level](const QString& name) { return store::check_new_category(shared(), level, name); };
-    a.add = [level](const QString& name) { return store::add_category(shared(), level, name); };
-    a.swap_with_next = [level](int pos) { store::swap_categories(shared(), level, pos); };
-    a.remove = [level](int pos) { store::remove_category(shared(), level, pos); };
-    a.save = [level] { return store::save_category(shared(), level); };
-    a.delete_memos_of = [level](const QString& name) { return store::delete_memos_of_category(shared(), level, name); };
+    a.names = [this, level] { return store::category_names(tables(), level); };
+    a.check_new = [this, level](const QString& name) { return store::check_new_category(tables(), level, name); };
+    a.add = [this, level](const QString& name) { return store::add_category(tables(), level, name); };
+    a.swap_with_next = [this, level](int pos) { store::swap_categories(tables(), level, pos); };
+    a.remove = [this, level](int pos) { store::remove_category(tables(), level, pos); };
+    a.save = [this, level] { return store::save_category(tables(), level); };
+    a.delete_memos_of = [this, level](const QString& name) { return store::delete_memos_of_category(tables(), level, name); };
     return a;
 }
 
@@ -334,7 +334,7 @@ void Main_form::category_list_closed(int level)
     QComboBox* combo = level == 2 ? Combo2 : Combo1;
     // Refilling the list is no choice of the user's: the grid stays as it is.
     const QSignalBlocker quiet(combo);
-    refill_combo(combo, store::category_names(shared(), level));
+    refill_combo(combo, store::category_names(tables(), level));
 }
 
 void Main_form::category_memos_deleted()
@@ -349,14 +349,14 @@ void Main_form::category_memos_deleted()
 
 std::unique_ptr<F_gensun> Main_form::new_viewer()
 {
-    const shared_state& s = shared();
+    const shared_state& s = tables();
     viewer_opening opening{shown_pictures_, {}, Label3->text(), s.shown_picture_no, s.shown_picture_path};
     for (int i = 0; i < List1->count(); ++i)
         opening.listed_titles << List1->item(i)->text();
     auto v = std::make_unique<F_gensun>(this, std::move(opening), help_sink());
-    connect(v.get(), &F_gensun::stepped, this, [](int no, const QString& path) {
-        shared().shown_picture_no = no;
-        shared().shown_picture_path = path;
+    connect(v.get(), &F_gensun::stepped, this, [this](int no, const QString& path) {
+        tables().shown_picture_no = no;
+        tables().shown_picture_path = path;
     });
     connect(v.get(), &F_gensun::closed_on, this, &Main_form::viewer_closed_on);
     return v;
@@ -377,7 +377,7 @@ void Main_form::Menu_sagasu_Click() { new_missing_picture_search()->exec(); }
 
 std::unique_ptr<F_sagasu> Main_form::new_missing_picture_search()
 {
-    auto w = std::make_unique<F_sagasu>(this, shared().app_dir, store::memo_numbers(shared()), store::picture_map(),
+    auto w = std::make_unique<F_sagasu>(this, tables().app_dir, store::memo_numbers(tables()), store::picture_map(),
                                         help_sink());
     connect(w.get(), &QDialog::finished, this, [this, window = w.get()] {
         if (window->what_changed().map_changed)
@@ -395,23 +395,23 @@ void Main_form::path_map_kept(const store::path_map& map)
 
 std::unique_ptr<F_kakidasi> Main_form::new_export()
 {
-    return std::make_unique<F_kakidasi>(this, shared().app_dir, listed_memos(), help_sink());
+    return std::make_unique<F_kakidasi>(this, tables().app_dir, listed_memos(), help_sink());
 }
 
 std::unique_ptr<F_insatu> Main_form::new_print_preview()
 {
-    const int k = memo_row_selected() ? store::find_memo(shared(), current_memo_no()) : 0;
+    const int k = memo_row_selected() ? store::find_memo(tables(), current_memo_no()) : 0;
     if (k < 1)
         return nullptr;
-    return std::make_unique<F_insatu>(this, shared().app_dir, shared().memo_table[size_t(k)], help_sink());
+    return std::make_unique<F_insatu>(this, tables().app_dir, tables().memo_table[size_t(k)], help_sink());
 }
 
 std::unique_ptr<F_gomi> Main_form::new_trash()
 {
-    auto restore = [](const std::vector<store::trashed_memo>& chosen) {
-        return store::restore_from_trash(shared(), chosen);
+    auto restore = [this](const std::vector<store::trashed_memo>& chosen) {
+        return store::restore_from_trash(tables(), chosen);
     };
-    auto g = std::make_unique<F_gomi>(this, shared().app_dir, restore, reload_index());
+    auto g = std::make_unique<F_gomi>(this, tables().app_dir, restore, reload_index());
     F_gomi* w = g.get();
     connect(w, &QDialog::finished, this, [this, w] {
         if (w->outcome().changed())
@@ -440,8 +440,8 @@ void Main_form::show_write_notices()
 // still count as given.
 index_reloader Main_form::reload_index()
 {
-    return [](const store::file_notice& n) {
-        shared_state& s = shared();
+    return [this](const store::file_notice& n) {
+        shared_state& s = tables();
         store::reload_outcome r = store::reload_index_from_disk(s, n);
         if (r.r.ok)
             store::raise_counter_from_trash(s);

@@ -42,7 +42,7 @@ bool file_exists(const QString& path) { return picture_file::exists(path); }
 
 void Main_form::add_row(int memo_position)
 {
-    shared_state& s = shared();
+    shared_state& s = tables();
     s.shown_rows += 1;
     // Cells taken from the record, as a refill takes them: a TAB in a
     // hand-made title would otherwise shift the memo number out of its column.
@@ -52,12 +52,12 @@ void Main_form::add_row(int memo_position)
 void Main_form::clear_grid()
 {
     grid->clear();
-    shared().shown_rows = 0;
+    tables().shown_rows = 0;
 }
 
 void Main_form::grid_refill()
 {
-    shared_state& s = shared();
+    shared_state& s = tables();
     const store::category_filter filter(Combo1->currentText(), Combo2->currentText());
     const std::vector<int> found = store::filtered_positions(s.memo_table, s.memo_total, filter, date_filter_);
     std::vector<memo_grid_model::row> rows;
@@ -71,7 +71,7 @@ void Main_form::grid_refill()
 
 void Main_form::list_all_memos()
 {
-    shared_state& s = shared();
+    shared_state& s = tables();
     const auto& ids = s.memo_table.ids();
     std::vector<memo_grid_model::row> rows(ids.begin() + 1, ids.begin() + 1 + s.memo_total);
     date_filter_ = {};
@@ -91,7 +91,7 @@ void Main_form::empty_view_pane()
 
 void Main_form::set_caption()
 {
-    setWindowTitle(store::program_title + QStringLiteral(" (") + QString::number(shared().memo_total) +
+    setWindowTitle(store::program_title + QStringLiteral(" (") + QString::number(tables().memo_total) +
                    QStringLiteral("件)"));
 }
 
@@ -109,7 +109,7 @@ std::vector<memo_rec> Main_form::listed_memos() const
     cells.reserve(grid->rows());
     for (int r = 1; r <= grid->rows(); ++r)
         cells << grid->cell(r, memo_grid_model::memo_no_column);
-    return store::memos_of_cells(shared(), cells);
+    return store::memos_of_cells(tables(), cells);
 }
 
 QString Main_form::current_memo_no() const
@@ -140,7 +140,7 @@ void Main_form::refit_picture()
     // The picture at shown_picture_path: the viewer may have stepped on from
     // the one in the area. A file deleted since it was shown leaves the area
     // empty; one damaged since, too, without a message in the middle of a resize.
-    const QString& path = shared().shown_picture_path;
+    const QString& path = tables().shown_picture_path;
     if (!file_exists(path))
         clear_picture();
     else if (path == Image1_picture->path())
@@ -182,7 +182,7 @@ void Main_form::Grid1_Click()
     // The memo shown before keeps no picture here, not even one still on its way.
     clear_picture();
     const store::memo_display memo =
-        store::load_memo_for_display(shared().app_dir, vvalue::from_text(current_memo_no()));
+        store::load_memo_for_display(tables().app_dir, vvalue::from_text(current_memo_no()));
     if (!memo.text_error.isEmpty())
         show_error(memo.text_error);
     Text2->setPlainText(memo.text);
@@ -237,7 +237,7 @@ void Main_form::show_first_picture()
 // cannot be read as a picture is reported once its decode has failed.
 void Main_form::show_listed_picture(int p)
 {
-    shared_state& s = shared();
+    shared_state& s = tables();
     s.shown_picture_no = p;
     s.shown_picture_path = shown_pictures_[size_t(p - 1)].path;
     show_picture(s.shown_picture_path);
@@ -265,5 +265,5 @@ void Main_form::List1_DblClick() { Image1_DblClick(); }
 bool Main_form::memo_row_selected() const
 {
     const int r = current_row();
-    return r >= 1 && r <= shared().shown_rows;
+    return r >= 1 && r <= tables().shown_rows;
 }

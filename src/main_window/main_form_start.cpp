@@ -34,7 +34,7 @@ bool Main_form::Form_Load()
     centre_on_screen();
 
     // 3 to 10: the folder's files, each created on a first run.
-    shared_state& s = shared();
+    shared_state& s = tables();
     const store::notebook_report opened = store::open_notebook(s, app_dir_, window_values());
     for (const QString& error : opened.errors)
         show_error(error);
@@ -82,7 +82,7 @@ store::window_values Main_form::window_values() const
 
 void Main_form::apply_saved_geometry()
 {
-    const shared_state& s = shared();
+    const shared_state& s = tables();
     const int state = int(s.saved_window_state.numeric());
     if (state == 0) {
         set_grid_height(s.saved_grid_height.numeric());
@@ -106,7 +106,7 @@ void Main_form::shut_down()
 {
     if (ended_)
         return;
-    for (const QString& error : store::save_notebook(shared(), window_values()))
+    for (const QString& error : store::save_notebook(tables(), window_values()))
         show_error(error);
     // Another program's version kept beside ours is named; nothing is left to reload.
     show_file_notices(this, {});
