@@ -77,7 +77,7 @@ int search(Main_form& form, const QString& words, bool all_words, double* ms)
     window->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(words);
     window->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(all_words);
     *ms = time_ms([&] { window->Command1_Click(); });
-    return shared().shown_rows;
+    return form.tables().shown_rows;
 }
 
 // The busiest day of the notebook, and its month.
@@ -94,7 +94,7 @@ QDate busiest_day(const store::date_counts& c)
 
 std::vector<figure> calendar_figures(Main_form& form, int runs)
 {
-    const shared_state& s = shared();
+    const shared_state& s = form.tables();
     const QDate day = busiest_day(store::count_dates(s.memo_table, s.memo_total));
     figure open;
     open.name = QStringLiteral("Calendar: open, counted and painted");

@@ -22,6 +22,7 @@
 #include "pictures/picture_loader.h"
 #include "store/files/cp932.h"
 #include "store/files/data_files.h"
+#include "store/files/file_guard.h"
 #include "layout/geometry.h"
 #include "store/table/index_table.h"
 #include "store/table/memo_ops.h"
@@ -133,7 +134,7 @@ void expect_no_messages(const char* during)
 
 std::unique_ptr<Main_form> start_main_form(const QString& folder)
 {
-    reset_shared();
+    store::file_guard::forget_all();
     auto form = std::make_unique<Main_form>(folder);
     if (!form->Form_Load())
         fail(QStringLiteral("start-up refused on %1").arg(folder));
@@ -277,7 +278,7 @@ int memory_child(const QString& folder, const QString& picture_path, bool in_vie
         if (!show_and_wait(*form, picture_path))
             fail(QStringLiteral("picture not shown: %1").arg(picture_path));
         if (in_viewer) {
-            shared().shown_picture_path = picture_path;
+            form->tables().shown_picture_path = picture_path;
             viewer = form->new_viewer();
             viewer->show();
             const auto busy = [&] {
@@ -368,9 +369,9 @@ int table_memory_child(const QString& folder)
 {
     cp932::decode(QByteArrayLiteral("\x82\xa0"));   // the decoder's tables are not the table's
     const qint64 m0 = heap_in_use();
-    reset_shared();
+    const auto tables = std::make_unique<shared_state>();
     const qint64 m1 = heap_in_use();
-    shared_state& s = shared();
+    shared_state& s = *tables;
     if (!store::load_index(folder + store::index_file, s).error.isEmpty())
         fail(QStringLiteral("cannot read the index file"));
     // The index's bytes are mapped memory of their own, outside the allocator.
@@ -427,8 +428,7 @@ void make_save_folder(const QString& from, const QString& to, int memos)
     for (const QString& name : QDir(from_memo).entryList(QDir::Files))
         if (::link(QFile::encodeName(from_memo + name).constData(), QFile::encodeName(to_memo + name).constData()) != 0)
             fail(QStringLiteral("cannot link %1").arg(name));
-    reset_shared();
-    shared_state& s = shared();
+    shared_state s;
     const store::index_read r = store::load_index(from + store::index_file, s);
     if (!r.error.isEmpty())
         fail(r.error);
@@ -493,7 +493,7 @@ std::vector<figure> trash_figures(const QString& app_dir, int runs)
     const QString dir = QDir(scratch.path()).absolutePath() + QLatin1Char('/');
     make_save_folder(app_dir, dir, memo_save_limit);
     auto form = start_main_form(dir);
-    shared_state& s = shared();
+    shared_state& s = form->tables();
     const int total = s.memo_total;
     const int count = std::min(1000, total / 2);
 
@@ -680,7 +680,7 @@ int main(int argc, char* argv[])
     }
 
     auto form = start_main_form(app_dir);
-    shared_state& s = shared();
+    shared_state& s = form->tables();
 
     // 2. A grid refill under a category-1 filter, against deciding which memos pass.
     {
@@ -790,7 +790,7 @@ int main(int argc, char* argv[])
         const QString save_dir = QDir(scratch.path()).absolutePath() + QLatin1Char('/');
         make_save_folder(app_dir, save_dir, memo_save_limit - 1);
         auto save_form = start_main_form(save_dir);
-        shared_state& t = shared();
+        shared_state& t = save_form->tables();
         const int total = t.memo_total;
         const std::vector<store::memo_versions::id> snapshot = t.memo_table.ids();
         // The table as the program keeps it between saves: in order, and known to be.

@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
         limit = args.at(at + 1).toInt();
     const bool baseline = !args.contains(QStringLiteral("--no-baseline"));
 
-    shared_state& s = shared();
+    shared_state s;
     s.app_dir = app_dir;
     const store::index_read r = store::load_index(store::path_of(app_dir, store::index_file), s);
     if (!r.error.isEmpty() || s.memo_total == 0) {

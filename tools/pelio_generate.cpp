@@ -374,8 +374,7 @@ int main(int argc, char* argv[])
         }
     }
 
-    reset_shared();
-    shared_state& s = shared();
+    shared_state s;
     s.app_dir = app_dir;
     for (const QString& n : bunrui1_names)
         s.bunrui1_list[size_t(++s.bunrui1_count)] = n;

@@ -6,6 +6,7 @@
 #include "main_window/memo_grid.h"
 #include "store/calendar/memo_dates.h"
 #include "store/files/data_files.h"
+#include "store/files/file_guard.h"
 #include "store/files/memo_files.h"
 #include "store/table/state.h"
 
@@ -52,7 +53,7 @@ struct notebook {
     notebook(const QList<dated_memo>& memos, const QDate& today,
              const std::function<void(const QString& app, int no)>& more = {})
     {
-        reset_shared();
+        store::file_guard::forget_all();
         platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
         QDir(dir.path()).mkpath(QStringLiteral("memo"));
         const QString app = dir.path() + QLatin1Char('/');
@@ -162,7 +163,7 @@ void calendar_test::dates_are_read_as_calendar_days()
 void calendar_test::the_calendar_counts_days_months_and_undated_memos()
 {
     notebook nb(dated_memos, QDate(2024, 2, 10));
-    const store::date_counts c = store::count_dates(shared().memo_table, shared().memo_total);
+    const store::date_counts c = store::count_dates(nb.main->tables().memo_table, nb.main->tables().memo_total);
     QCOMPARE(c.day(2024, 2, 29), 1);
     QCOMPARE(c.day(2023, 5, 3), 2);
     QCOMPARE(c.day(2023, 5, 4), 0);
@@ -223,7 +224,7 @@ void calendar_test::choosing_a_day_or_a_month_lists_exactly_its_memos()
     k->show();
     choose_day(*k, QDate(2023, 5, 3));
     QCOMPARE(nb.grid_titles(), (QStringList{"GW 2023", "GW 2023 朝"}));
-    QCOMPARE(shared().shown_rows, 2);
+    QCOMPARE(nb.main->tables().shown_rows, 2);
     QCOMPARE(nb.main->windowTitle(), caption);
     choose_day(*k, QDate(2023, 5, 4));
     QCOMPARE(nb.grid_titles(), QStringList());
@@ -299,7 +300,7 @@ void calendar_test::this_day_lists_earlier_years_on_a_fixed_clock()
     QCOMPARE(omoide->text(), QStringLiteral("この日の思い出(&O)"));
     omoide->trigger();
     QCOMPARE(nb.grid_titles(), titles);
-    QCOMPARE(shared().shown_rows, titles.size());
+    QCOMPARE(nb.main->tables().shown_rows, titles.size());
 }
 
 void calendar_test::arrow_keys_show_the_memo_of_the_new_row()
@@ -374,7 +375,7 @@ void calendar_test::holding_down_never_shows_a_picture_of_another_memo()
     QVERIFY(pictures_settled(nb.main));
     QVERIFY(nb.main->picture_shown());
     QVERIFY(shows_its_own_picture());
-    QCOMPARE(shared().shown_picture_path, nb.dir.path() + QStringLiteral("/p101.bmp"));
+    QCOMPARE(nb.main->tables().shown_picture_path, nb.dir.path() + QStringLiteral("/p101.bmp"));
 }
 
 QTEST_MAIN(calendar_test)

@@ -9,6 +9,7 @@
 #include "desktop/termination.h"
 #include "main_window/main_form.h"
 #include "store/files/data_files.h"
+#include "store/files/file_guard.h"
 #include "store/table/state.h"
 
 #include <QAccessible>
@@ -177,7 +178,7 @@ private slots:
 
     void init()
     {
-        reset_shared();
+        store::file_guard::forget_all();
         platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());

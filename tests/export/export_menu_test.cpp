@@ -7,6 +7,7 @@
 #include "common/controls.h"
 #include "main_window/main_form.h"
 #include "store/files/data_files.h"
+#include "store/files/file_guard.h"
 #include "store/table/state.h"
 
 #include <QAction>
@@ -80,7 +81,7 @@ private slots:
     // The fixture's notebook with its index, opened in the main window.
     void init()
     {
-        reset_shared();
+        store::file_guard::forget_all();
         platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::no; });
         nb = std::make_unique<notebook>();
         nb->fill();

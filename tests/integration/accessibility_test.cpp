@@ -15,6 +15,7 @@
 #include "missing_pictures/f_sagasu.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
+#include "store/files/file_guard.h"
 #include "store/table/state.h"
 #include "trash/f_gomi.h"
 
@@ -70,7 +71,7 @@ class accessibility_test : public QObject {
 private slots:
     void init()
     {
-        reset_shared();
+        store::file_guard::forget_all();
         platform::install_fonts();
         platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
         dir = std::make_unique<QTemporaryDir>();
@@ -128,8 +129,8 @@ private slots:
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::blue);
         QVERIFY(image.save(picture));
-        shared().shown_picture_no = 1;
-        shared().shown_picture_path = picture;
+        main->tables().shown_picture_no = 1;
+        main->tables().shown_picture_path = picture;
         check(main->new_viewer().get());
     }
 
@@ -141,8 +142,8 @@ private slots:
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::blue);
         QVERIFY(image.save(picture));
-        shared().shown_picture_no = 1;
-        shared().shown_picture_path = picture;
+        main->tables().shown_picture_no = 1;
+        main->tables().shown_picture_path = picture;
         auto viewer = main->new_viewer();
         viewer->show();
         auto* shown = viewer->findChild<QWidget*>(QStringLiteral("Image1"));

@@ -14,6 +14,7 @@
 #include "search/f_zenbun.h"
 #include "store/files/cp932.h"
 #include "store/files/data_files.h"
+#include "store/files/file_guard.h"
 #include "store/pictures/picker.h"
 #include "store/table/state.h"
 
@@ -171,7 +172,7 @@ void integration_test::initTestCase() { platform::install_fonts(); }
 
 void integration_test::init()
 {
-    reset_shared();
+    store::file_guard::forget_all();
     store::reset_picker_run();
     dir = std::make_unique<QTemporaryDir>();
     pictures = std::make_unique<QTemporaryDir>();
@@ -465,7 +466,7 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
     click_entry(ui(form).List1, 0);
     QCOMPARE(ui(form).Label3->text(), a);
     QCOMPARE(ui(form).Image1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
-    QCOMPARE(shared().shown_picture_no, 1);
+    QCOMPARE(form->tables().shown_picture_no, 1);
     // A double-click on an entry opens the viewer on that picture.
     viewer_ran = false;
     on_modal("F_gensun", [&](QWidget* w) {
@@ -770,7 +771,7 @@ void integration_test::quitting_and_restarting_keeps_every_memo_and_its_numberin
 
     // Restart on the same folder: the window where it was left.
     form.reset();
-    reset_shared();
+    store::file_guard::forget_all();
     testfiles::put(app() + store::settings_file, settings);
     start();
     QCOMPARE(form->pos(), place);
@@ -783,7 +784,7 @@ void integration_test::quitting_and_restarting_keeps_every_memo_and_its_numberin
     // Once more without the settings file: the counter comes from the index.
     form->shut_down();
     form.reset();
-    reset_shared();
+    store::file_guard::forget_all();
     QFile::remove(app() + store::settings_file);
     start();
     click_row(2);

@@ -10,6 +10,7 @@
 #include "main_window/main_form.h"
 #include "search/f_zenbun.h"
 #include "categories/category_editor.h"
+#include "store/files/file_guard.h"
 #include "store/table/state.h"
 
 #include <QClipboard>
@@ -129,7 +130,7 @@ class paste_test : public QObject {
 private slots:
     void init()
     {
-        reset_shared();
+        store::file_guard::forget_all();
         platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
@@ -245,8 +246,8 @@ private slots:
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::blue);
         QVERIFY(image.save(picture));
-        shared().shown_picture_no = 1;
-        shared().shown_picture_path = picture;
+        main->tables().shown_picture_no = 1;
+        main->tables().shown_picture_path = picture;
         // Each window is a child of its opener, so the main window finds them all.
         auto editor = main->new_editor(edit_mode::sinki);
         F_title title(editor.get(), QStringLiteral("青"));

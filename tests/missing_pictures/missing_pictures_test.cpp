@@ -8,6 +8,7 @@
 #include "missing_pictures/f_folder.h"
 #include "missing_pictures/f_sagasu.h"
 #include "paths/windows_notebook.h"
+#include "store/files/file_guard.h"
 #include "store/pictures/path_map.h"
 #include "store/pictures/picture_paths.h"
 #include "store/table/state.h"
@@ -130,7 +131,7 @@ private slots:
 
     void init()
     {
-        reset_shared();
+        store::file_guard::forget_all();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         app = dir->path() + QStringLiteral("/notebook/");

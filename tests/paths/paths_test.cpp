@@ -2,6 +2,7 @@
 // lookup through it and without regard to letter case, the scan for missing
 // pictures, and memo files copied in another letter case.
 #include "common/files.h"
+#include "common/tables.h"
 #include "paths/windows_notebook.h"
 #include "store/files/data_files.h"
 #include "store/notebook/delete_memo.h"
@@ -47,6 +48,8 @@ class paths_test : public QObject {
     QTemporaryDir dir;
     QString app;    // the notebook folder, ending in "/"
     QString here;   // where the pictures now are, ending in "/"
+    std::unique_ptr<shared_state> state = testtables::fresh();
+    shared_state& tables() { return *state; }
 
     void make_windows_notebook() { windows_notebook::make(app, here); }
     store::path_map windows_map() const { return windows_notebook::map(here); }
@@ -54,14 +57,14 @@ class paths_test : public QObject {
 private slots:
     void init()
     {
-        reset_shared();
+        state = testtables::fresh();
         QVERIFY(dir.isValid());
         QDir(dir.path()).removeRecursively();
         app = dir.path() + QStringLiteral("/notebook/");
         here = dir.path() + QStringLiteral("/here/");
         QDir().mkpath(app);
         QDir().mkpath(here);
-        shared().app_dir = app;
+        tables().app_dir = app;
         store::set_picture_map({});
     }
 
@@ -417,7 +420,7 @@ private slots:
     {
         make_windows_notebook();
         QDir().mkpath(app + store::memo_folder);   // as start-up makes it
-        shared_state& s = shared();
+        shared_state& s = tables();
         const vvalue twelve = vvalue::from_text(QStringLiteral(" 12 "));
         QCOMPARE(store::read_memo_text(store::memo_text_path(app, twelve)).text, QStringLiteral("京都へ行った。"));
         QCOMPARE(store::memo_file_on_disk(store::memo_text_path(app, twelve)), app + QStringLiteral("MEMO/M0000012.TXT"));
@@ -460,7 +463,7 @@ private slots:
     // spelt otherwise comes.
     void memo_files_copied_in_after_the_program_wrote_are_found()
     {
-        shared_state& s = shared();
+        shared_state& s = tables();
         QDir().mkpath(app + store::memo_folder);
         const auto on_disk = [&](int no) {
             return store::memo_file_on_disk(store::memo_text_path(app, vvalue::from_number(no)));

@@ -9,6 +9,7 @@
 #include "main_window/main_form.h"
 #include "store/notebook/category_ops.h"
 #include "store/files/data_files.h"
+#include "store/files/file_guard.h"
 #include "store/pictures/image_list.h"
 #include "store/table/state.h"
 
@@ -81,7 +82,7 @@ class reliability_test : public QObject {
 
     std::unique_ptr<Main_form> start()
     {
-        reset_shared();
+        store::file_guard::forget_all();
         auto form = std::make_unique<Main_form>(app);
         if (!form->Form_Load())
             return nullptr;
@@ -208,9 +209,9 @@ private slots:
             return;
         }
         QVERIFY(f);
-        QCOMPARE(shared().memo_total, memos);
+        QCOMPARE(f->tables().memo_total, memos);
         QCOMPARE(f->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (%1件)").arg(memos));
-        QVERIFY(shared().bunrui1_count <= category_capacity && shared().bunrui2_count <= category_capacity);
+        QVERIFY(f->tables().bunrui1_count <= category_capacity && f->tables().bunrui2_count <= category_capacity);
         f->close();
         QCOMPARE(store::read_line_file(app + store::index_file).lines.size(), 7 * memos);
         QCOMPARE(store::read_line_file(app + store::settings_file).lines.size(), 7);
@@ -228,7 +229,7 @@ private slots:
         platform::shown_messages().clear();
         f = start();
         QVERIFY(f);
-        QCOMPARE(shared().memo_total, memos);
+        QCOMPARE(f->tables().memo_total, memos);
         QVERIFY(platform::shown_messages().isEmpty());
     }
 
@@ -299,7 +300,7 @@ private slots:
         QFETCH(int, pictures);
         QFETCH(int, dropped);
         QFETCH(QString, text);
-        reset_shared();
+        store::file_guard::forget_all();
         QDir().mkpath(app + "memo");
         const QString path = app + "memo/" + file + "0000001.txt";
         put(path, content);
@@ -358,7 +359,7 @@ private slots:
         // both category files: each named once.
         QCOMPARE(platform::shown_messages().size(), 5);
         verify_messages_name_files(5);
-        QCOMPARE(shared().bunrui1_count, 9);
+        QCOMPARE(f->tables().bunrui1_count, 9);
         QCOMPARE(ui(f).Combo2->count(), 7);
         f->close();
         QCOMPARE(platform::shown_messages().size(), 9);
@@ -378,9 +379,10 @@ private slots:
         auto f = start();
         QVERIFY(f);
         // Changes in memory that the exit must write.
-        QVERIFY(store::add_category(shared(), 2, QStringLiteral("新しい分類")).ok);
-        shared().bunrui1_list[size_t(++shared().bunrui1_count)] = QStringLiteral("長い名前の分類").repeated(20);
-        shared().memo_table.change(1, [](memo_rec& m) { m.title = QStringLiteral("書き換えたタイトル"); });
+        shared_state& s = f->tables();
+        QVERIFY(store::add_category(s, 2, QStringLiteral("新しい分類")).ok);
+        s.bunrui1_list[size_t(++s.bunrui1_count)] = QStringLiteral("長い名前の分類").repeated(20);
+        s.memo_table.change(1, [](memo_rec& m) { m.title = QStringLiteral("書き換えたタイトル"); });
         const auto changed = folder_bytes(app);
         {
             full_disk disk(64);
@@ -415,7 +417,7 @@ private slots:
         QVERIFY(platform::shown_messages().at(0).text.contains(QDir::toNativeSeparators(app + store::bunrui1_file)));
         QCOMPARE(ui(editor).Text1->text(), QStringLiteral("山歩き"));
         QCOMPARE(ui(editor).List1->count(), listed);
-        QCOMPARE(shared().bunrui1_count, 9);
+        QCOMPARE(f->tables().bunrui1_count, 9);
         QCOMPARE(bytes(app + store::bunrui1_file), old);
     }
 
@@ -426,13 +428,13 @@ private slots:
         put(app + "memo/m0000002.txt", "text\r\n");
         auto f = start();
         QVERIFY(f);
-        shared().memo_table.change(2, [](memo_rec& m) { m.bunrui1 = QStringLiteral("園芸"); });
+        f->tables().memo_table.change(2, [](memo_rec& m) { m.bunrui1 = QStringLiteral("園芸"); });
         const auto before = folder_bytes(app);
         make_unwritable(app + store::index_file);
-        const store::category_memo_deletion d = store::delete_memos_of_category(shared(), 1, QStringLiteral("園芸"));
+        const store::category_memo_deletion d = store::delete_memos_of_category(f->tables(), 1, QStringLiteral("園芸"));
         QVERIFY(!d.index.ok);
         QVERIFY(d.index.error.contains(QDir::toNativeSeparators(app + store::index_file)));
-        QCOMPARE(shared().memo_total, 3);
+        QCOMPARE(f->tables().memo_total, 3);
         // The day's backup, made before the first write of the day, is all that is new.
         auto after = folder_bytes(app);
         after.removeIf([](const auto& f) { return f.key().startsWith(QLatin1String("hikae/")); });
@@ -462,7 +464,7 @@ private slots:
         QVERIFY(holder.waitForReadyRead(10000));
         QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
 
-        reset_shared();
+        store::file_guard::forget_all();
         Main_form second(app);
         QVERIFY(!second.Form_Load());
         QCOMPARE(platform::shown_messages().size(), 1);

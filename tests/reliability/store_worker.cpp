@@ -165,8 +165,7 @@ int main(int argc, char* argv[])
 {
     if (argc != 3 && argc != 4)
         return 1;
-    reset_shared();
-    shared_state& s = shared();
+    shared_state s;
     s.app_dir = QString::fromLocal8Bit(argv[1]);
     std::mt19937 random(unsigned(std::atoi(argv[2])));
 

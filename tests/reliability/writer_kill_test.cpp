@@ -7,7 +7,7 @@
 // PELIO_KILLS sets the kills per writer (a few dozen by default).
 #include "export/album.h"
 #include "writer_content.h"
-#include "store/files/file_guard.h"
+#include "common/tables.h"
 #include "store/notebook/notebook.h"
 
 #include <QDirIterator>
@@ -117,8 +117,8 @@ private slots:
     {
         const QString app = root() + QStringLiteral("album-notebook/");
         writer_content::make_album_notebook(app);
-        reset_shared();
-        shared_state& s = shared();
+        const auto tables = testtables::fresh();
+        shared_state& s = *tables;
         s.app_dir = app;
         QVERIFY(store::load_index(app + store::index_file, s).error.isEmpty());
         std::map<QString, std::map<QString, QByteArray>> albums;
@@ -192,9 +192,8 @@ private slots:
               kills_per_writer(), inside, saves, int(temporaries.size()));
 
         // The next start.
-        reset_shared();
-        store::file_guard::forget_all();
-        const store::notebook_report report = store::open_notebook(shared(), app, {});
+        const auto tables = testtables::fresh();
+        const store::notebook_report report = store::open_notebook(*tables, app, {});
         QVERIFY2(report.usable, qPrintable(report.errors.join(QLatin1Char('\n'))));
         QCOMPARE(store::load_path_map(app).map, writer_content::path_map_version(current));
         const QStringList left = entries_matching(app, QStringLiteral("^pathmap\\.dat\\."));
@@ -277,9 +276,8 @@ private slots:
 
         // The next start keeps every version that is on disk.
         const std::set<QString> before = theirs_on_disk(nullptr);
-        reset_shared();
-        store::file_guard::forget_all();
-        QVERIFY(store::open_notebook(shared(), app, {}).usable);
+        const auto tables = testtables::fresh();
+        QVERIFY(store::open_notebook(*tables, app, {}).usable);
         const std::set<QString> after = theirs_on_disk(nullptr);
         for (const QString& v : before)
             QVERIFY2(after.count(v), qPrintable(QStringLiteral("the next start lost \"%1\"").arg(v)));

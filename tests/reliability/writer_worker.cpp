@@ -46,7 +46,7 @@ void load(shared_state& s, const QString& app)
 // The album of the notebook's memos, A and B in turn, into the same folder.
 int albums(const QString& app, const QString& folder, QString current)
 {
-    shared_state& s = shared();
+    shared_state s;
     load(s, app);
     std::atomic<bool> stop{false};
     say(QStringLiteral("ready"));
@@ -77,7 +77,7 @@ int path_maps(const QString& app, int version)
 // ペリオ saves its own: the other version must be kept beside it.
 int conflicts(const QString& app, int round)
 {
-    shared_state& s = shared();
+    shared_state s;
     load(s, app);
     int writes = 0;
     // A new second for every write, so that each kept copy gets a dated name of its own.
@@ -114,7 +114,6 @@ int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     const QStringList a = app.arguments();
-    reset_shared();
     if (a.size() == 5 && a.at(1) == QLatin1String("album"))
         return albums(a.at(2), a.at(3), a.at(4));
     if (a.size() == 4 && a.at(1) == QLatin1String("path_map"))

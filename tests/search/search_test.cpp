@@ -7,6 +7,7 @@
 #include "search/f_zenbun.h"
 #include "store/files/cp932.h"
 #include "store/files/data_files.h"
+#include "store/files/file_guard.h"
 #include "store/search/search.h"
 #include "store/search/search_marks.h"
 #include "store/table/state.h"
@@ -47,7 +48,7 @@ struct notebook {
 
     explicit notebook(const QList<memo>& memos)
     {
-        reset_shared();
+        store::file_guard::forget_all();
         platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
         QDir(dir.path()).mkpath(QStringLiteral("memo"));
         const QString app = dir.path() + QLatin1Char('/');
@@ -92,8 +93,8 @@ struct notebook {
     QStringList table_titles() const
     {
         QStringList t;
-        for (int i = 1; i <= shared().memo_total; ++i)
-            t << shared().memo_table[size_t(i)].title;
+        for (int i = 1; i <= main->tables().memo_total; ++i)
+            t << main->tables().memo_table[size_t(i)].title;
         return t;
     }
     void select_memo(int no)
@@ -569,10 +570,10 @@ void search_test::deleting_the_only_memo_empties_the_index_file()
 
     QCOMPARE(d->result(), int(QDialog::Accepted));
     QVERIFY(!d->isVisible());
-    QCOMPARE(shared().memo_total, 0);
+    QCOMPARE(nb.main->tables().memo_total, 0);
     QCOMPARE(nb.index_bytes(), QByteArray());
     QCOMPARE(ui(nb.main).grid->rows(), 0);
-    QCOMPARE(shared().shown_rows, 0);
+    QCOMPARE(nb.main->tables().shown_rows, 0);
     QCOMPARE(nb.main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (0件)"));
     QVERIFY(!QFile::exists(nb.memo_file('m', 7)));
     QVERIFY(!QFile::exists(nb.memo_file('g', 7)));
@@ -623,10 +624,10 @@ void search_test::deleting_a_memo_removes_it_everywhere()
 
     QCOMPARE(nb.table_titles(), table);
     QCOMPARE(nb.grid_titles(), grid);
-    QCOMPARE(shared().shown_rows, grid.size());
+    QCOMPARE(nb.main->tables().shown_rows, grid.size());
     QCOMPARE(ui(nb.main).Combo1->currentText(), filter);
     QCOMPARE(nb.main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (3件)"));
-    QCOMPARE(nb.index_bytes(), cp932::encode(store::index_lines(shared()).join("\r\n") + "\r\n").bytes);
+    QCOMPARE(nb.index_bytes(), cp932::encode(store::index_lines(nb.main->tables()).join("\r\n") + "\r\n").bytes);
     QVERIFY(!QFile::exists(nb.memo_file('m', deleted)));
     QVERIFY(!QFile::exists(nb.memo_file('g', deleted)));
     for (auto it = other_files.cbegin(); it != other_files.cend(); ++it) {
@@ -635,7 +636,7 @@ void search_test::deleting_a_memo_removes_it_everywhere()
         QCOMPARE(f.readAll(), it.value());
     }
     // The deleted number is never given again.
-    QCOMPARE(shared().last_memo_no.numeric(), 4.0);
+    QCOMPARE(nb.main->tables().last_memo_no.numeric(), 4.0);
     QVERIFY(platform::shown_messages().isEmpty());
 }
 
@@ -772,7 +773,7 @@ void search_test::search_lists_each_hit_once_in_table_order()
     QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
 
     QCOMPARE(nb.grid_titles(), hits);
-    QCOMPARE(shared().shown_rows, hits.size());
+    QCOMPARE(nb.main->tables().shown_rows, hits.size());
     QCOMPARE(ui(nb.main).Combo1->currentText(), QString());
     QCOMPARE(ui(nb.main).Combo2->currentText(), QString());
     QCOMPARE(ui(nb.main).Combo1->count(), 9);
@@ -783,7 +784,7 @@ void search_test::search_lists_each_hit_once_in_table_order()
     QVERIFY(z->isVisible());
     QCOMPARE(platform::current_pointer(), platform::pointer::arrow);
     QVERIFY(platform::shown_messages().isEmpty());
-    QCOMPARE(shared().memo_total, 5);
+    QCOMPARE(nb.main->tables().memo_total, 5);
 }
 
 void search_test::search_of_an_empty_notebook_leaves_the_grid_empty()
@@ -794,7 +795,7 @@ void search_test::search_of_an_empty_notebook_leaves_the_grid_empty()
     QTest::keyClicks(ui(z).Text1, QStringLiteral("hello"));
     QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
     QCOMPARE(ui(nb.main).grid->rows(), 0);
-    QCOMPARE(shared().shown_rows, 0);
+    QCOMPARE(nb.main->tables().shown_rows, 0);
     QCOMPARE(z->windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
     QVERIFY(platform::shown_messages().isEmpty());
 }
@@ -879,7 +880,7 @@ void search_test::searching_again_and_quitting_keep_the_last_result()
     QVERIFY(!z->isVisible());
     QCOMPARE(z->result(), int(QDialog::Rejected));
     QCOMPARE(nb.grid_titles(), QStringList{"path only"});
-    QCOMPARE(shared().shown_rows, 1);
+    QCOMPARE(nb.main->tables().shown_rows, 1);
     QCOMPARE(ui(nb.main).Combo1->currentText(), QString());
 }
 
@@ -916,7 +917,7 @@ void search_test::a_running_search_shows_progress_and_stops_on_quit()
     QCOMPARE(platform::current_pointer(), platform::pointer::arrow);
     // Stopped before the first memo was tested.
     QCOMPARE(ui(nb.main).grid->rows(), 0);
-    QCOMPARE(shared().shown_rows, 0);
+    QCOMPARE(nb.main->tables().shown_rows, 0);
 }
 
 // 終了 during a later pause: the rows shown stay, they are the first hits in
@@ -971,7 +972,7 @@ void search_test::a_date_range_and_every_word_narrow_the_search()
     every->setChecked(every_word);
     QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
     QCOMPARE(nb.grid_titles(), hits);
-    QCOMPARE(shared().shown_rows, hits.size());
+    QCOMPARE(nb.main->tables().shown_rows, hits.size());
     QVERIFY(platform::shown_messages().isEmpty());
 
     // A range end that is no date refuses the search and keeps the grid.
@@ -1070,7 +1071,7 @@ void search_test::quitting_later_keeps_the_rows_found_so_far()
     QVERIFY(!z->searching());
     QVERIFY(!rows_at_quit.isEmpty());
     QCOMPARE(nb.grid_titles(), rows_at_quit);
-    QCOMPARE(shared().shown_rows, rows_at_quit.size());
+    QCOMPARE(nb.main->tables().shown_rows, rows_at_quit.size());
     QCOMPARE(every_hit.mid(0, rows_at_quit.size()), rows_at_quit);
     QCOMPARE(z->windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
 }

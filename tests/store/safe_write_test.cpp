@@ -78,8 +78,8 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
         store::file_guard::forget_all();
         if (read_before) {
-            reset_shared();
-            QVERIFY(store::load_index(path, shared()).error.isEmpty());
+            shared_state tables;
+            QVERIFY(store::load_index(path, tables).error.isEmpty());
         }
 
         calls.clear();

@@ -1,4 +1,5 @@
 #include "common/files.h"
+#include "common/tables.h"
 #include "store/files/cp932.h"
 #include "store/files/data_files.h"
 #include "store/pictures/image_list.h"
@@ -29,6 +30,8 @@ class store_test : public QObject {
 
     QTemporaryDir dir;
     QString app;
+    std::unique_ptr<shared_state> state = testtables::fresh();
+    shared_state& tables() { return *state; }
 
     memo_rec memo(const QString& date, const QString& created, const QString& title = QStringLiteral("t"))
     {
@@ -43,12 +46,12 @@ class store_test : public QObject {
 private slots:
     void init()
     {
-        reset_shared();
+        state = testtables::fresh();
         QVERIFY(dir.isValid());
         app = dir.path() + QLatin1Char('/');
         QDir(app).removeRecursively();
         QDir().mkpath(app + QStringLiteral("memo"));
-        shared().app_dir = app;
+        tables().app_dir = app;
     }
 
     void number_form_data()
@@ -205,7 +208,7 @@ private slots:
 
     void a_number_memo_no_keeps_its_spaced_form_across_restarts()
     {
-        shared_state& s = shared();
+        shared_state& s = tables();
         s.memo_total = 1;
         memo_rec m = memo(QStringLiteral("2000/09/15"), QStringLiteral("2000/09/15 00:42:40"));
         m.memo_no = vvalue::from_number(13);
@@ -216,14 +219,14 @@ private slots:
         QVERIFY(first.contains("\r\n 13 \r\n"));
 
         for (int cycle = 0; cycle < 3; ++cycle) {
-            reset_shared();
-            shared().app_dir = app;
-            QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
-            QCOMPARE(shared().memo_table[1].memo_no.joined(), QStringLiteral(" 13 "));
-            QCOMPARE(store::find_memo(shared(), QStringLiteral(" 13 ")), 1);
-            QCOMPARE(store::memo_text_path(app, shared().memo_table[1].memo_no),
+            state = testtables::fresh();
+            tables().app_dir = app;
+            QVERIFY(store::load_index(app + store::index_file, tables()).error.isEmpty());
+            QCOMPARE(tables().memo_table[1].memo_no.joined(), QStringLiteral(" 13 "));
+            QCOMPARE(store::find_memo(tables(), QStringLiteral(" 13 ")), 1);
+            QCOMPARE(store::memo_text_path(app, tables().memo_table[1].memo_no),
                      app + QStringLiteral("memo/m0000013.txt"));
-            QVERIFY(store::save_index(shared()).ok);
+            QVERIFY(store::save_index(tables()).ok);
             QCOMPARE(bytes(app + store::index_file), first);
         }
     }
@@ -244,12 +247,12 @@ private slots:
         for (int i = 0; i < line_count; ++i)
             ls << (i % 7 == 4 ? QStringLiteral(" %1 ").arg(i / 7 + 1) : QStringLiteral("v%1").arg(i));
         put(app + store::index_file, lines(ls));
-        const store::index_read r = store::load_index(app + store::index_file, shared());
+        const store::index_read r = store::load_index(app + store::index_file, tables());
         QVERIFY(r.exists);
         QVERIFY(r.error.isEmpty());
-        QCOMPARE(shared().memo_total, memos);
+        QCOMPARE(tables().memo_total, memos);
         if (memos > 0)
-            QCOMPARE(shared().memo_table[size_t(memos)].date, ls.at((memos - 1) * 7));
+            QCOMPARE(tables().memo_table[size_t(memos)].date, ls.at((memos - 1) * 7));
     }
 
     // Each record's seven fields, joined by "|", in table order.
@@ -292,14 +295,14 @@ private slots:
         for (int i = 0; i < 3 * 7; ++i)
             full << (i % 7 == 4 ? QStringLiteral(" 9 ") : QStringLiteral("old%1").arg(i));
         put(app + store::index_file, lines(full));
-        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+        QVERIFY(store::load_index(app + store::index_file, tables()).error.isEmpty());
 
         put(app + store::index_file, file);
-        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
-        QCOMPARE(table_fields(shared()), records);
+        QVERIFY(store::load_index(app + store::index_file, tables()).error.isEmpty());
+        QCOMPARE(table_fields(tables()), records);
         // Written back, a whole record is the file it was read from.
         if (file.endsWith("u\r\n") && records.size() == 1) {
-            QVERIFY(store::save_index(shared()).ok);
+            QVERIFY(store::save_index(tables()).ok);
             QCOMPARE(bytes(app + store::index_file), file);
         }
     }
@@ -325,8 +328,8 @@ private slots:
         put(app + store::index_file, QByteArray("2001/01/01\r\n\xfa\x40\r\n\x81\xca\r\nt1\r\n 1 \r\nc\r\nu\r\n"
                                                 "2001/01/01\r\n\xee\xef\r\n\xfa\x54\r\nt2\r\n 2 \r\nc\r\nu\r\n"
                                                 "2001/01/01\r\ni\r\n\xee\xf9\r\nt3\r\n 3 \r\nc\r\nu\r\n"));
-        const shared_state& s = shared();
-        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+        const shared_state& s = tables();
+        QVERIFY(store::load_index(app + store::index_file, tables()).error.isEmpty());
         const store::category_filter filter(bunrui1, bunrui2);
         QList<bool> passed, by_text;
         for (int i = 1; i <= s.memo_total; ++i) {
@@ -348,9 +351,9 @@ private slots:
             return lines({"2001/02/03", "分類", "場所", title, " 1 ", "2001/02/03 04:05:06", "2001/02/03 04:05:07"});
         };
         auto title_read = [&] {
-            reset_shared();
-            const store::index_read r = store::load_index(path, shared());
-            return r.error.isEmpty() && shared().memo_total == 1 ? shared().memo_table[1].title : QStringLiteral("-");
+            state = testtables::fresh();
+            const store::index_read r = store::load_index(path, tables());
+            return r.error.isEmpty() && tables().memo_total == 1 ? tables().memo_table[1].title : QStringLiteral("-");
         };
         put(path, one_memo("読んだまま"));
         store::prefetch_index(path);
@@ -385,29 +388,29 @@ private slots:
             ls << "2001/02/03" << "分類" << "場所" << QStringLiteral("題名%1").arg(no) << QStringLiteral(" %1 ").arg(no)
                << "2001/02/03 04:05:06" << "2001/02/03 04:05:07";
         put(app + store::index_file, lines(ls));
-        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
-        const auto versions = shared().memo_table.versions();
-        const auto row = shared().memo_table.ids()[2];
-        const std::vector<memo_rec> snapshot{shared().memo_table[1], shared().memo_table[2]};
-        shared().memo_table.change(1, [](memo_rec& m) { m.title = QStringLiteral("新しい題名"); });
-        QCOMPARE(shared().memo_table[1].title, QStringLiteral("新しい題名"));
-        QCOMPARE(shared().memo_table[2].title, QStringLiteral("題名2"));
+        QVERIFY(store::load_index(app + store::index_file, tables()).error.isEmpty());
+        const auto versions = tables().memo_table.versions();
+        const auto row = tables().memo_table.ids()[2];
+        const std::vector<memo_rec> snapshot{tables().memo_table[1], tables().memo_table[2]};
+        tables().memo_table.change(1, [](memo_rec& m) { m.title = QStringLiteral("新しい題名"); });
+        QCOMPARE(tables().memo_table[1].title, QStringLiteral("新しい題名"));
+        QCOMPARE(tables().memo_table[2].title, QStringLiteral("題名2"));
 
         put(app + store::index_file, lines({"x", "y", "z", "w", " 7 ", "c", "u"}));
-        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
-        reset_shared();
-        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+        QVERIFY(store::load_index(app + store::index_file, tables()).error.isEmpty());
+        state = testtables::fresh();
+        QVERIFY(store::load_index(app + store::index_file, tables()).error.isEmpty());
 
         QCOMPARE(versions->text(row, store::index_field::title), QStringLiteral("題名2"));
         QCOMPARE(versions->text(row, store::index_field::memo_no), QStringLiteral(" 2 "));
         QCOMPARE(snapshot[0].title, QStringLiteral("題名1"));
         QCOMPARE(snapshot[1].updated, QStringLiteral("2001/02/03 04:05:07"));
-        QCOMPARE(shared().memo_table[1].title, QStringLiteral("w"));
+        QCOMPARE(tables().memo_table[1].title, QStringLiteral("w"));
     }
 
     void the_counter_is_raised_to_the_highest_memo_number()
     {
-        shared_state& s = shared();
+        shared_state& s = tables();
         s.last_memo_no = vvalue::from_text(QStringLiteral(" 0 "));
         QStringList ls;
         for (int no : {7, 40, 12})
@@ -424,16 +427,16 @@ private slots:
         for (int i = 0; i < (memo_capacity + 1) * 7; ++i)
             ls << QStringLiteral("x");
         put(app + store::index_file, lines(ls));
-        const store::index_read r = store::load_index(app + store::index_file, shared());
+        const store::index_read r = store::load_index(app + store::index_file, tables());
         QVERIFY(r.error.contains(QDir::toNativeSeparators(app + store::index_file)));
-        QCOMPARE(shared().memo_total, 0);
+        QCOMPARE(tables().memo_total, 0);
 
         // Too many bytes, refused before a byte is read.
         QFile huge(app + store::index_file);
         QVERIFY(huge.resize(store::max_index_bytes));
-        const store::index_read h = store::load_index(app + store::index_file, shared());
+        const store::index_read h = store::load_index(app + store::index_file, tables());
         QVERIFY(h.error.contains(QStringLiteral("大きすぎる")));
-        QCOMPARE(shared().memo_total, 0);
+        QCOMPARE(tables().memo_total, 0);
 
         QStringList names;
         for (int i = 0; i <= category_capacity; ++i)
@@ -441,7 +444,7 @@ private slots:
         put(app + store::bunrui1_file, lines(names));
         int count = 0;
         const store::category_read c =
-            store::load_category_file(app + store::bunrui1_file, shared().bunrui1_list, count);
+            store::load_category_file(app + store::bunrui1_file, tables().bunrui1_list, count);
         QVERIFY(!c.error.isEmpty());
         QCOMPARE(count, 0);
     }
@@ -546,10 +549,10 @@ private slots:
         QFETCH(QStringList, stored);
         QFETCH(bool, complete);
         put(app + store::settings_file, lines(stored));
-        const store::settings_read r = store::load_settings(app + store::settings_file, shared());
+        const store::settings_read r = store::load_settings(app + store::settings_file, tables());
         QVERIFY(r.exists);
         QCOMPARE(r.complete, complete);
-        QCOMPARE(shared().last_memo_no.file_form(), QStringLiteral(" 5 "));
+        QCOMPARE(tables().last_memo_no.file_form(), QStringLiteral(" 5 "));
     }
 
     void memo_order_data()
@@ -576,7 +579,7 @@ private slots:
         QFETCH(QStringList, dates);
         QFETCH(QStringList, created);
         QFETCH(QStringList, order);
-        shared_state& s = shared();
+        shared_state& s = tables();
         s.memo_total = int(dates.size());
         for (int i = 0; i < dates.size(); ++i)
             s.memo_table.set(size_t(i + 1), memo(dates.at(i), created.at(i), QString::number(i)));
@@ -603,7 +606,7 @@ private slots:
     {
         QFETCH(int, changed);
         QFETCH(QString, new_date);
-        shared_state& s = shared();
+        shared_state& s = tables();
         const QStringList dates = {"2000/01/03", "2000/01/02", "2000/01/02", "2000/01/02", "1999/12/31", "1999/01/01"};
         s.memo_total = int(dates.size());
         std::vector<memo_rec> before;
@@ -626,7 +629,7 @@ private slots:
 
     void a_whole_table_out_of_order_sorts_and_unsorts()
     {
-        shared_state& s = shared();
+        shared_state& s = tables();
         s.memo_total = 20;
         std::vector<memo_rec> expected;
         for (int i = 1; i <= 20; ++i) {
@@ -649,7 +652,7 @@ private slots:
     // of a whole stable sort.
     void saves_keep_the_order_of_a_whole_sort()
     {
-        shared_state& s = shared();
+        shared_state& s = tables();
         std::vector<memo_rec> expected;   // the table in its right order
         auto by_date = [](const memo_rec& a, const memo_rec& b) {
             return a.date != b.date ? a.date > b.date : a.created > b.created;
@@ -692,7 +695,7 @@ private slots:
     {
         // A crash after a memo's files were written but before the index was
         // leaves files under a number the next run gives again.
-        shared_state& s = shared();
+        shared_state& s = tables();
         s.edit_mode = edit_mode::sinki;
         s.last_memo_no = vvalue::from_text(QStringLiteral(" 4 "));
         put(app + QStringLiteral("memo/m0000005.txt"), "old text\r\n");
@@ -713,11 +716,11 @@ private slots:
     // its number is never given to another memo.
     void a_deleted_newest_memos_number_is_never_given_again()
     {
-        shared_state& s = shared();
+        shared_state& s = tables();
         s.last_memo_no = vvalue::from_number(4);
         QVERIFY(store::write_line_file(app + store::index_file, {}).ok);
         auto save_new = [&](int expected) {
-            shared_state& now = shared();
+            shared_state& now = tables();
             now.edit_mode = edit_mode::sinki;
             const store::save_result r =
                 store::save_memo(now, {"2026/12/12", "旅行", "その他", QStringLiteral("メモ%1").arg(expected), "本文", {}}, 0);
@@ -731,12 +734,12 @@ private slots:
         // The next start reads what the end wrote.
         QVERIFY(store::save_settings(s).ok);
         QVERIFY(store::save_index(s).ok);
-        reset_shared();
-        shared().app_dir = app;
-        QVERIFY(store::load_settings(app + store::settings_file, shared()).error.isEmpty());
-        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
-        store::raise_counter_from_trash(shared());
-        QCOMPARE(shared().memo_total, 0);
+        state = testtables::fresh();
+        tables().app_dir = app;
+        QVERIFY(store::load_settings(app + store::settings_file, tables()).error.isEmpty());
+        QVERIFY(store::load_index(app + store::index_file, tables()).error.isEmpty());
+        store::raise_counter_from_trash(tables());
+        QCOMPARE(tables().memo_total, 0);
         save_new(7);
     }
 

@@ -1,6 +1,7 @@
 // The notebook generator and the benchmark, run on a tiny notebook so that both
 // keep building and running. Nothing here is timed.
 #include "common/files.h"
+#include "common/tables.h"
 #include "store/files/cp932.h"
 #include "store/files/data_files.h"
 #include "store/pictures/image_list.h"
@@ -151,8 +152,11 @@ QString app_dir_of(const QTemporaryDir& d) { return QDir(d.path()).absolutePath(
 
 class tools_test : public QObject {
     Q_OBJECT
+    std::unique_ptr<shared_state> state = testtables::fresh();
+    shared_state& tables() { return *state; }
+
 private slots:
-    void init() { reset_shared(); }
+    void init() { state = testtables::fresh(); }
 
     void the_generated_notebook_is_in_the_program_formats()
     {
@@ -161,7 +165,7 @@ private slots:
         const run_result g = generate(app, 200, 7);
         QVERIFY2(g.exit_code == 0, qPrintable(g.err));
 
-        shared_state& s = shared();
+        shared_state& s = tables();
         s.app_dir = app;
         const store::settings_read settings = store::load_settings(app + store::settings_file, s);
         QVERIFY(settings.complete);
@@ -239,7 +243,7 @@ private slots:
         const QString app = app_dir_of(dir);
         const run_result g = generate(app, 500, 2, {QStringLiteral("--text-kb"), QStringLiteral("3")});
         QVERIFY2(g.exit_code == 0, qPrintable(g.err));
-        shared_state& s = shared();
+        shared_state& s = tables();
         s.app_dir = app;
         QVERIFY(store::load_index(app + store::index_file, s).error.isEmpty());
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
@@ -278,7 +282,7 @@ private slots:
         QTemporaryDir dir;
         const QString app = app_dir_of(dir);
         QCOMPARE(generate(app, 400, 9).exit_code, 0);
-        shared_state& s = shared();
+        shared_state& s = tables();
         s.app_dir = app;
         QVERIFY(store::load_index(app + store::index_file, s).error.isEmpty());
         QStringList keywords;
@@ -332,7 +336,7 @@ private slots:
     {
         QFETCH(int, ordered);
         QFETCH(int, added);
-        shared_state& s = shared();
+        shared_state& s = tables();
         // Few distinct keys, so that ties in date and in both keys are common.
         std::uint32_t x = 12345;
         auto next = [&x] { return (x = x * 1103515245u + 12345u) >> 16; };
@@ -469,13 +473,13 @@ private slots:
                                   QStringLiteral("3"), QStringLiteral("--small-pictures"),
                                   QStringLiteral("--windows-pictures")});
         QVERIFY2(g.exit_code == 0, qPrintable(g.err));
-        reset_shared();
-        QVERIFY(store::load_index(app + store::index_file, shared()).error.isEmpty());
+        state = testtables::fresh();
+        QVERIFY(store::load_index(app + store::index_file, tables()).error.isEmpty());
         const store::path_map_read map = store::load_path_map(app);
         QVERIFY2(map.error.isEmpty(), qPrintable(map.error));
         store::work_control control;
         const store::picture_scan scan =
-            store::scan_pictures(app, store::memo_numbers(shared()), map.map, control);
+            store::scan_pictures(app, store::memo_numbers(tables()), map.map, control);
         QCOMPARE(scan.entries, 400);
         int made = 0;
         for (QDirIterator it(app + QStringLiteral("windows"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();
@@ -536,7 +540,7 @@ private slots:
         QTemporaryDir dir;
         const QString app = app_dir_of(dir);
         QCOMPARE(generate(app, 12, 5).exit_code, 0);
-        shared_state& s = shared();
+        shared_state& s = tables();
         s.app_dir = app;
         QVERIFY(store::load_index(app + store::index_file, s).error.isEmpty());
         s.memo_table.change(1, [&](memo_rec& m) { m.date = newest; });

@@ -3,6 +3,7 @@
 // the shut-down writes, restore and emptying.
 #include "common/failing_writes.h"
 #include "common/files.h"
+#include "common/tables.h"
 #include "store/files/backups.h"
 #include "store/notebook/category_ops.h"
 #include "store/files/data_files.h"
@@ -98,6 +99,8 @@ class trash_store_test : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<shared_state> state = testtables::fresh();
+    shared_state& tables() { return *state; }
     QString app;
     QStringList unwritable;
 
@@ -129,9 +132,8 @@ class trash_store_test : public QObject {
 
     void load()
     {
-        reset_shared();
-        store::file_guard::forget_all();
-        shared_state& s = shared();
+        state = testtables::fresh();
+        shared_state& s = tables();
         s.app_dir = app;
         s.last_memo_no = vvalue::from_number(0);
         QVERIFY(store::load_settings(app + store::settings_file, s).error.isEmpty());
@@ -143,7 +145,7 @@ class trash_store_test : public QObject {
 
     void shut_down_writes()
     {
-        const shared_state& s = shared();
+        const shared_state& s = tables();
         for (const store::result& r : {store::save_settings(s), store::save_index(s), store::save_bunrui1(s),
                                        store::save_bunrui2(s)})
             QVERIFY2(r.ok, qPrintable(r.error));
@@ -151,7 +153,7 @@ class trash_store_test : public QObject {
 
     store::save_result save_new_memo(const QString& bunrui1, const QString& title)
     {
-        shared_state& s = shared();
+        shared_state& s = tables();
         s.edit_mode = edit_mode::sinki;
         return store::save_memo(s, {"2002/01/01", bunrui1, "その他", title, "本文", {}}, 0);
     }
@@ -185,7 +187,7 @@ private slots:
     void deleted_memos_come_back_whole()
     {
         make_notebook();
-        shared_state& s = shared();
+        shared_state& s = tables();
         const auto before = folder_bytes(app);
         const QByteArray text7 = bytes(store::memo_text_path(app, vvalue::from_number(7)));
         const QByteArray list7 = bytes(store::image_list_path(app, vvalue::from_number(7)));
@@ -241,7 +243,7 @@ private slots:
         QFETCH(QList<int>, deleted);
         QFETCH(QList<int>, restored);
         make_notebook();
-        shared_state& s = shared();
+        shared_state& s = tables();
         for (int no : deleted)
             QVERIFY(store::delete_memo(s, position_of(s, no)).ok);
         std::vector<store::trashed_memo> chosen;
@@ -265,7 +267,7 @@ private slots:
     void a_number_given_twice_after_a_crash_is_never_shared()
     {
         make_notebook();
-        shared_state& s = shared();
+        shared_state& s = tables();
         QVERIFY(store::delete_memo(s, position_of(s, 20)).ok);
         const QByteArray old_text = bytes(store::trashed_text_path(app, vvalue::from_number(20)));
         // The counter as a killed run leaves it: the trash's 20 is given again.
@@ -288,19 +290,19 @@ private slots:
         QVERIFY(store::save_settings(s).ok);
         put(app + store::settings_file, lines({" 12 ", " 0 ", " 300 ", " 300 ", " 6975 ", " 9450 ", " 2295 "}));
         load();
-        QCOMPARE(shared().last_memo_no.numeric(), 21.0);
+        QCOMPARE(tables().last_memo_no.numeric(), 21.0);
 
         // A live memo holding a trashed memo's number: the restored one takes a fresh number.
-        shared().last_memo_no = vvalue::from_number(19);
+        tables().last_memo_no = vvalue::from_number(19);
         QVERIFY(save_new_memo("街角", "三度目の二十番").ok);
-        const store::restore_result r = store::restore_from_trash(shared(), {trash[0]});
+        const store::restore_result r = store::restore_from_trash(tables(), {trash[0]});
         QVERIFY2(r.r.ok, qPrintable(r.r.error));
         QCOMPARE(r.renumbered, QStringList{"20 → 22"});
         QCOMPARE(store::read_memo_text(store::memo_text_path(app, vvalue::from_number(22))).text,
                  QStringLiteral("赤い薔薇。"));
         QCOMPARE(store::read_memo_text(store::memo_text_path(app, vvalue::from_number(20))).text,
                  QStringLiteral("本文"));
-        QVERIFY(store::find_memo(shared(), "22") > 0);
+        QVERIFY(store::find_memo(tables(), "22") > 0);
     }
 
     // A restore cut after its files, before the index: the number it gave is
@@ -308,7 +310,7 @@ private slots:
     void a_number_given_by_a_cut_restore_is_not_given_again()
     {
         make_notebook();
-        shared_state& s = shared();
+        shared_state& s = tables();
         QVERIFY(store::delete_memo(s, position_of(s, 20)).ok);
         s.last_memo_no = vvalue::from_number(19);
         QVERIFY(save_new_memo("街角", "二度目の二十番").ok);
@@ -330,10 +332,10 @@ private slots:
                  QStringLiteral("赤い薔薇。"));
 
         load();
-        QCOMPARE(shared().last_memo_no.numeric(), 21.0);
+        QCOMPARE(tables().last_memo_no.numeric(), 21.0);
         QVERIFY(save_new_memo("旅行", "次のメモ").ok);
-        QCOMPARE(titles(shared()).count("次のメモ"), 1);
-        QCOMPARE(shared().memo_table[size_t(titles(shared()).indexOf("次のメモ") + 1)].memo_no.numeric(), 22.0);
+        QCOMPARE(titles(tables()).count("次のメモ"), 1);
+        QCOMPARE(tables().memo_table[size_t(titles(tables()).indexOf("次のメモ") + 1)].memo_no.numeric(), 22.0);
         QVERIFY(store::recover_trash(app).ok);
         const std::vector<store::trashed_memo> trash = store::read_trash(app).memos;
         QCOMPARE(int(trash.size()), 1);
@@ -345,7 +347,7 @@ private slots:
     void a_restore_beyond_the_memo_limit_is_refused()
     {
         make_notebook();
-        shared_state& s = shared();
+        shared_state& s = tables();
         QVERIFY(store::delete_memo(s, position_of(s, 12)).ok);
         QVERIFY(store::delete_memo(s, position_of(s, 5)).ok);
         for (int i = s.memo_total + 1; i <= memo_save_limit - 1; ++i) {
@@ -367,7 +369,7 @@ private slots:
     void emptying_the_trash_removes_its_memos_for_good()
     {
         make_notebook();
-        shared_state& s = shared();
+        shared_state& s = tables();
         QVERIFY(store::delete_memo(s, position_of(s, 12)).ok);
         QVERIFY(store::delete_memo(s, position_of(s, 1)).ok);
         const auto notebook = without(folder_bytes(app), {"gomi", "hikae"});
@@ -411,7 +413,7 @@ private slots:
         QFETCH(QString, cut);
         QFETCH(QString, recovery_cut);
         make_notebook();
-        shared_state& s = shared();
+        shared_state& s = tables();
         struct files {
             QByteArray text, list;
         };
@@ -525,7 +527,7 @@ private slots:
     {
         QFETCH(QString, kind);
         make_notebook();
-        shared_state& s = shared();
+        shared_state& s = tables();
         const QString created = "2000/01/01 00:00:00";
         QDir().mkpath(store::trash_path(app));
         put(store::trash_path(app, "gomi.dat"),
@@ -569,7 +571,7 @@ private slots:
         QFETCH(QString, blocked);
         QFETCH(QString, named);
         make_notebook();
-        shared_state& s = shared();
+        shared_state& s = tables();
         // Something in the trash already, and the day's backup made.
         QVERIFY(store::delete_memo(s, position_of(s, 5)).ok);
         if (operation == "restore" || operation == "empty")
@@ -680,7 +682,7 @@ private slots:
         const std::vector<store::file_notice> notices = store::take_file_notices();
         QStringList files_after = QDir(app).entryList(QDir::Files);
         // Ours is at the path: what the tables hold now.
-        const shared_state& s = shared();
+        const shared_state& s = tables();
         if (file == store::index_file)
             QCOMPARE(store::read_line_file(target).lines, store::index_lines(s));
         else if (file == store::settings_file)
@@ -753,10 +755,10 @@ private slots:
         }
 
         if (take_theirs) {
-            const store::reload_outcome r = store::reload_index_from_disk(shared(), notices[0]);
+            const store::reload_outcome r = store::reload_index_from_disk(tables(), notices[0]);
             QVERIFY2(r.r.ok, qPrintable(r.r.error));
             QCOMPARE(bytes(r.ours_copy), ours);
-            QCOMPARE(titles(shared()), QStringList{changed_again ? "他で二度目" : "他で一度目"});
+            QCOMPARE(titles(tables()), QStringList{changed_again ? "他で二度目" : "他で一度目"});
         }
         shut_down_writes();
         if (!take_theirs)

@@ -6,6 +6,7 @@
 #include "main_window/main_form.h"
 #include "search/f_sakujo.h"
 #include "common/files.h"
+#include "common/tables.h"
 #include "store/files/data_files.h"
 #include "store/files/file_guard.h"
 #include "store/table/memo_ops.h"
@@ -78,6 +79,8 @@ class trash_window_test : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir;
     QString app;
+    std::unique_ptr<shared_state> state = testtables::fresh();
+    shared_state& tables() { return *state; }
     platform::answer next_answer = platform::answer::yes;
 
     // A notebook whose memos 3, 2 and 1 were deleted in that order, a minute apart.
@@ -95,9 +98,8 @@ class trash_window_test : public QObject {
                 put(store::image_list_path(app, vvalue::from_number(m.no)), lines(list));
         }
         put(app + store::index_file, lines(index));
-        reset_shared();
-        store::file_guard::forget_all();
-        shared_state& s = shared();
+        state = testtables::fresh();
+        shared_state& s = tables();
         s.app_dir = app;
         s.last_memo_no = vvalue::from_number(0);
         QVERIFY(store::load_index(app + store::index_file, s).error.isEmpty());
@@ -110,20 +112,20 @@ class trash_window_test : public QObject {
         store::take_file_notices();
     }
 
-    // The trash window over the notebook of shared(), given its operations as
+    // The trash window over the fixture's tables, given its operations as
     // the main window gives them.
-    static std::unique_ptr<F_gomi> trash_window()
+    std::unique_ptr<F_gomi> trash_window()
     {
-        auto restore = [](const std::vector<store::trashed_memo>& chosen) {
-            return store::restore_from_trash(shared(), chosen);
+        auto restore = [this](const std::vector<store::trashed_memo>& chosen) {
+            return store::restore_from_trash(tables(), chosen);
         };
-        auto reload = [](const store::file_notice& n) {
-            store::reload_outcome r = store::reload_index_from_disk(shared(), n);
+        auto reload = [this](const store::file_notice& n) {
+            store::reload_outcome r = store::reload_index_from_disk(tables(), n);
             if (r.r.ok)
-                store::raise_counter_from_trash(shared());
+                store::raise_counter_from_trash(tables());
             return r;
         };
-        return std::make_unique<F_gomi>(nullptr, shared().app_dir, restore, reload);
+        return std::make_unique<F_gomi>(nullptr, tables().app_dir, restore, reload);
     }
 
     template <typename T>
@@ -200,7 +202,7 @@ private slots:
         QTest::mouseClick(control<QPushButton>(w, "Command1"), Qt::LeftButton);
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(platform::shown_messages().at(0).text, QStringLiteral("元に戻すメモを選んで下さい。"));
-        QCOMPARE(shared().memo_total, 1);
+        QCOMPARE(tables().memo_total, 1);
 
         click_row(grid, 0);
         click_row(grid, 2, Qt::ControlModifier);
@@ -208,8 +210,8 @@ private slots:
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(int(w.outcome().restored.size()), 2);
         QVERIFY(w.outcome().changed());
-        QCOMPARE(titles(shared()), (QStringList{"京都", "梅", "奈良"}));
-        QCOMPARE(store::read_line_file(app + store::index_file).lines, store::index_lines(shared()));
+        QCOMPARE(titles(tables()), (QStringList{"京都", "梅", "奈良"}));
+        QCOMPARE(store::read_line_file(app + store::index_file).lines, store::index_lines(tables()));
         QCOMPARE(store::read_memo_text(store::memo_text_path(app, vvalue::from_number(1))).text, QStringLiteral("奈良"));
         QCOMPARE(store::read_line_file(store::image_list_path(app, vvalue::from_number(1))).lines.size(), 6);
         QCOMPARE(column(grid, 4), QStringList{"看板"});
@@ -272,15 +274,15 @@ private slots:
         QCOMPARE(platform::shown_messages().size(), 2);
         QCOMPARE(platform::shown_messages().at(1).text,
                  QStringLiteral("選んだメモのうち1件は、記録が壊れているため元に戻せません。"));
-        QCOMPARE(titles(shared()), (QStringList{"京都", "奈良"}));
+        QCOMPARE(titles(tables()), (QStringList{"京都", "奈良"}));
         QCOMPARE(column(grid, 4), (QStringList{"（壊れた記録）", "看板", "梅"}));
 
         // The store refuses it too, whoever asks.
-        const store::restore_result r = store::restore_from_trash(shared(), store::read_trash(app).memos);
+        const store::restore_result r = store::restore_from_trash(tables(), store::read_trash(app).memos);
         QVERIFY2(r.r.ok, qPrintable(r.r.error));
         QCOMPARE(int(r.restored.size()), 2);
-        QCOMPARE(titles(shared()), (QStringList{"京都", "梅", "看板", "奈良"}));
-        QCOMPARE(store::read_line_file(app + store::index_file).lines, store::index_lines(shared()));
+        QCOMPARE(titles(tables()), (QStringList{"京都", "梅", "看板", "奈良"}));
+        QCOMPARE(store::read_line_file(app + store::index_file).lines, store::index_lines(tables()));
         const std::vector<store::trashed_memo> left = store::read_trash(app).memos;
         QCOMPARE(int(left.size()), 1);
         QVERIFY(left[0].damaged);
@@ -315,7 +317,7 @@ private slots:
         QCOMPARE(control<QPushButton>(w, "Command2")->isEnabled(), !yes);
         QCOMPARE(bytes(store::trash_path(app, "gomi.dat")), yes ? QByteArray() : trash);
         QCOMPARE(QDir(store::trash_path(app)).entryList(QDir::Files).size(), yes ? 1 : 6);
-        QCOMPARE(shared().memo_total, 1);
+        QCOMPARE(tables().memo_total, 1);
     }
 
     void the_window_is_used_with_the_keyboard()
@@ -331,7 +333,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), control<QPushButton>(w, "Command1"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QCOMPARE(titles(shared()), (QStringList{"京都", "看板"}));
+        QCOMPARE(titles(tables()), (QStringList{"京都", "看板"}));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), control<QPushButton>(w, "Command2"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -346,13 +348,13 @@ private slots:
     // trash's numbers have been given all the same.
     void start_up_counts_the_trash_numbers_as_given()
     {
-        QVERIFY(store::move_to_trash(shared(), {1}).ok);   // memo 4, the highest number
+        QVERIFY(store::move_to_trash(tables(), {1}).ok);   // memo 4, the highest number
         put(app + store::settings_file, lines({" 2 ", " 0 ", " 300 ", " 300 ", " 6975 ", " 9450 ", " 2295 "}));
-        reset_shared();
+        store::file_guard::forget_all();
         Main_form main(app);
         QVERIFY(main.Form_Load());
-        QCOMPARE(shared().memo_total, 0);
-        QCOMPARE(shared().last_memo_no.numeric(), 4.0);
+        QCOMPARE(main.tables().memo_total, 0);
+        QCOMPARE(main.tables().last_memo_no.numeric(), 4.0);
         platform::release_single_instance();
     }
 
@@ -383,7 +385,7 @@ private slots:
         QVERIFY(shown.at(0).text.contains(QDir::toNativeSeparators(app + store::index_file)));
         QVERIFY(shown.at(0).text.contains("他のプログラムが変更した内容でメモの一覧を読み込み直しますか？"));
         QCOMPARE(w.outcome().reloaded, take_theirs);
-        QCOMPARE(titles(shared()), take_theirs ? QStringList({"他のPCのメモ"}) : QStringList({"京都", "奈良"}));
+        QCOMPARE(titles(tables()), take_theirs ? QStringList({"他のPCのメモ"}) : QStringList({"京都", "奈良"}));
         // Both versions are on disk whichever was chosen.
         const QStringList copies = QDir(app).entryList({"pelio-*.dat"}, QDir::Files);
         QCOMPARE(copies.size(), take_theirs ? 2 : 1);
@@ -410,7 +412,6 @@ private slots:
     void each_write_of_the_main_window_names_another_programs_index()
     {
         QFETCH(QString, window);
-        reset_shared();
         store::file_guard::forget_all();
         Main_form main(app);
         QVERIFY(main.Form_Load());
@@ -472,7 +473,7 @@ private slots:
         // Taken: the main window lists the other program's memos.
         QCOMPARE(bytes(app + store::index_file), theirs);
         QCOMPARE(grid->model()->rowCount(), 1);
-        QCOMPARE(titles(shared()), QStringList{"他のPCのメモ"});
+        QCOMPARE(titles(main.tables()), QStringList{"他のPCのメモ"});
         QVERIFY(main.windowTitle().endsWith(QStringLiteral(" (1件)")));
         platform::release_single_instance();
     }

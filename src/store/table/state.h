@@ -15,7 +15,8 @@ constexpr int image_capacity = 100;
 // correction of the memo in the grid's current row ("teisei").
 enum class edit_mode { none, sinki, teisei };
 
-// The program-wide values that every window reads and changes in place.
+// The notebook's tables and what the main window shows of them. The main
+// window owns one; a store test or a tool makes its own.
 // Tables are 1-based: position 0 is never used.
 struct shared_state {
     QString app_dir;   // always ends with the folder separator
@@ -41,8 +42,3 @@ struct shared_state {
     vvalue saved_width;
     vvalue saved_grid_height;
 };
-
-shared_state& shared();
-// Starts a fresh run's values, with nothing known of any data file (every
-// test does this with its own folder).
-void reset_shared();
