@@ -118,7 +118,8 @@ scan_times time_scan(shared_state& s, const QString& card, const QStringList& fi
     scan_times t;
     QElapsedTimer clock;
     clock.start();
-    F_torikomi w(nullptr, opening_of(s), {});
+    pictures::thumbnail_cache thumbnails;   // each run's own, as a fresh start has
+    F_torikomi w(nullptr, opening_of(s), thumbnails, {});
     w.show();
     // What a user does meanwhile: picking the folder takes longer than this.
     wait_until([&] { return w.pictures_gathered(); }, &t.stall);
@@ -255,7 +256,8 @@ std::vector<bench_pictures::row> measure(const QString& app_dir, int runs, int p
 int memory_child(const QString& card, const QString& app_dir)
 {
     std::unique_ptr<shared_state> s = notebook_state(app_dir);
-    F_torikomi w(nullptr, opening_of(*s), {});
+    pictures::thumbnail_cache thumbnails;
+    F_torikomi w(nullptr, opening_of(*s), thumbnails, {});
     w.show();
     w.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(card);
     w.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);

@@ -189,7 +189,7 @@ std::vector<row> measure(const QString& app_dir, int runs, int memory_runs)
                 [](const QString& p, const pictures::target& w, pictures::decode_progress& pr) {
                     return pictures::decode(p, w, pr);
                 },
-                &cache);
+                cache);
             const timing t = load(loader, path, fitted_area());
             const timing same = load(loader, path, fitted_area());
             const timing smaller = load(loader, path, fitted_area(0.7));

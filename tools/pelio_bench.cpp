@@ -18,7 +18,7 @@
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
 #include "pictures/decoder.h"
-#include "pictures/picture_cache.h"
+#include "pictures/picture_caches.h"
 #include "pictures/picture_loader.h"
 #include "store/files/cp932.h"
 #include "store/files/data_files.h"
@@ -132,10 +132,11 @@ void expect_no_messages(const char* during)
                                                           platform::shown_messages().first().text));
 }
 
-std::unique_ptr<Main_form> start_main_form(const QString& folder)
+// caches: the run's pictures in memory, which outlive the window.
+std::unique_ptr<Main_form> start_main_form(const QString& folder, pictures::picture_caches& caches)
 {
     store::file_guard::forget_all();
-    auto form = std::make_unique<Main_form>(folder);
+    auto form = std::make_unique<Main_form>(folder, caches);
     if (!form->Form_Load())
         fail(QStringLiteral("start-up refused on %1").arg(folder));
     form->show();
@@ -225,13 +226,13 @@ figure viewer_step_figure(Main_form& form, const QString& app_dir, const camera_
         return f;
     }
     for (int run = 0; run < runs; ++run) {
-        pictures::picture_cache::shared().clear();
+        pictures::picture_cache cache;   // empty: every picture is decoded
         viewer_opening opening{{{first, QStringLiteral("一枚目")}, {photo, QStringLiteral("写真")}},
                                {QStringLiteral("一枚目"), QStringLiteral("写真")},
                                first,
                                1,
                                first};
-        F_gensun viewer(&form, std::move(opening), {});
+        F_gensun viewer(&form, std::move(opening), cache, {});
         QString stepped_to;
         QObject::connect(&viewer, &F_gensun::stepped, [&](int, const QString& path) { stepped_to = path; });
         viewer.show();
@@ -272,7 +273,8 @@ QString djpeg_scale(const Main_form& form, const QString& path)
 // opens it, and held at natural size until the decode has ended.
 int memory_child(const QString& folder, const QString& picture_path, bool in_viewer)
 {
-    auto form = start_main_form(folder);
+    pictures::picture_caches caches;
+    auto form = start_main_form(folder, caches);
     std::unique_ptr<F_gensun> viewer;
     if (!picture_path.isEmpty()) {
         if (!show_and_wait(*form, picture_path))
@@ -492,7 +494,8 @@ std::vector<figure> trash_figures(const QString& app_dir, int runs)
     QTemporaryDir scratch;
     const QString dir = QDir(scratch.path()).absolutePath() + QLatin1Char('/');
     make_save_folder(app_dir, dir, memo_save_limit);
-    auto form = start_main_form(dir);
+    pictures::picture_caches caches;
+    auto form = start_main_form(dir, caches);
     shared_state& s = form->tables();
     const int total = s.memo_total;
     const int count = std::min(1000, total / 2);
@@ -679,7 +682,8 @@ int main(int argc, char* argv[])
         figures.push_back(both);
     }
 
-    auto form = start_main_form(app_dir);
+    pictures::picture_caches caches;
+    auto form = start_main_form(app_dir, caches);
     shared_state& s = form->tables();
 
     // 2. A grid refill under a category-1 filter, against deciding which memos pass.
@@ -765,7 +769,7 @@ int main(int argc, char* argv[])
             form->clear_picture();
             bool shown = false;
             // A first showing: the decode, not the cache.
-            pictures::picture_cache::shared().clear();
+            caches.decoded.clear();
             pic.values.push_back(time_ms([&] { shown = show_and_wait(*form, big); }));
             if (!shown)
                 fail(QStringLiteral("the picture was not shown"));
@@ -789,7 +793,8 @@ int main(int argc, char* argv[])
         QTemporaryDir scratch;
         const QString save_dir = QDir(scratch.path()).absolutePath() + QLatin1Char('/');
         make_save_folder(app_dir, save_dir, memo_save_limit - 1);
-        auto save_form = start_main_form(save_dir);
+        pictures::picture_caches save_caches;
+        auto save_form = start_main_form(save_dir, save_caches);
         shared_state& t = save_form->tables();
         const int total = t.memo_total;
         const std::vector<store::memo_versions::id> snapshot = t.memo_table.ids();

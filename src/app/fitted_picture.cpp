@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QPixmap>
 
-fitted_picture::fitted_picture(QLabel* label)
-    : QObject(label), label_(label), loader_(new pictures::picture_loader(this))
+fitted_picture::fitted_picture(QLabel* label, pictures::picture_cache& cache)
+    : QObject(label), label_(label), loader_(new pictures::picture_loader(cache, this))
 {
     loader_->setObjectName(label->objectName() + QStringLiteral("_loader"));
     connect(loader_, &pictures::picture_loader::preview_ready, this, &fitted_picture::on_preview);

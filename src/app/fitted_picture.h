@@ -8,6 +8,7 @@
 
 class QLabel;
 namespace pictures {
+class picture_cache;
 class picture_loader;
 }
 
@@ -19,8 +20,9 @@ class picture_loader;
 class fitted_picture : public QObject {
     Q_OBJECT
 public:
-    // The loader is this object's own, named after the label ("Image1_loader").
-    explicit fitted_picture(QLabel* label);
+    // The loader is this object's own, named after the label ("Image1_loader"),
+    // and keeps what it decodes in `cache`.
+    fitted_picture(QLabel* label, pictures::picture_cache& cache);
 
     // Shows the picture stored as `path`, fitted into an area in twips. A
     // failure to read it comes as failed() when `report` is set, naming `path`.

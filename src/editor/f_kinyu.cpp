@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "app/fitted_picture.h"
+#include "pictures/picture_caches.h"
 #include "app/picture_file.h"
 #include "app/platform.h"
 #include "app/text_boxes.h"
@@ -66,8 +67,13 @@ bool is_enter_or_tab(int key) { return key == Qt::Key_Return || key == Qt::Key_E
 
 } // namespace
 
-F_kinyu::F_kinyu(QWidget* owner, editor_opening opening, const help_line& help)
-    : QDialog(owner), opening_(std::move(opening)), mode_(opening_.mode), edit_row_(opening_.edit_row), help_(help)
+F_kinyu::F_kinyu(QWidget* owner, editor_opening opening, pictures::picture_caches& caches, const help_line& help)
+    : QDialog(owner),
+      opening_(std::move(opening)),
+      mode_(opening_.mode),
+      edit_row_(opening_.edit_row),
+      help_(help),
+      caches_(caches)
 {
     // No control box: the editor closes through 登録 or 中止 only.
     set_up_dialog(this, "F_kinyu", QColor(128, 255, 128));
@@ -152,7 +158,7 @@ void F_kinyu::build_picture_column()
     Image1->setAccessibleName(QStringLiteral("画像"));
     Image1->setFrameShape(QFrame::Box);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1_picture = new fitted_picture(Image1);
+    Image1_picture = new fitted_picture(Image1, caches_.decoded);
     connect(Image1_picture, &fitted_picture::changed, this, &F_kinyu::place_picture);
     connect(Image1_picture, &fitted_picture::failed, this, [this](const QString& path, const QString& reason) {
         platform::message(this, messages::picture_unreadable(path, reason), store::program_title);
@@ -501,7 +507,7 @@ void F_kinyu::Command4_Click()
 
 std::unique_ptr<F_picture> F_kinyu::new_picker(std::vector<store::drive> drives)
 {
-    auto picker = std::make_unique<F_picture>(this, int(pictures_.size()), std::move(drives));
+    auto picker = std::make_unique<F_picture>(this, caches_, int(pictures_.size()), std::move(drives));
     connect(picker.get(), &F_picture::registered, this, &F_kinyu::add_picture);
     return picker;
 }

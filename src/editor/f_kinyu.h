@@ -16,6 +16,9 @@
 #include <vector>
 
 class F_picture;
+namespace pictures {
+struct picture_caches;
+}
 class fitted_picture;
 class QComboBox;
 class QLabel;
@@ -46,7 +49,8 @@ struct editor_opening {
 class F_kinyu : public QDialog {
     Q_OBJECT
 public:
-    F_kinyu(QWidget* owner, editor_opening opening, const help_line& help);
+    // caches: the run's, for its picture area and the picker it opens.
+    F_kinyu(QWidget* owner, editor_opening opening, pictures::picture_caches& caches, const help_line& help);
 
     // Handlers, named as in the design.
     void Command1_Click();   // 登録
@@ -111,6 +115,7 @@ private:
     edit_mode mode_;
     int edit_row_ = 0;
     help_line help_;
+    pictures::picture_caches& caches_;
     store::image_list pictures_;
     QString shown_path_;
 

@@ -31,7 +31,7 @@ const QString no_previous = QStringLiteral("前の画像はありません");
 
 } // namespace
 
-F_gensun::F_gensun(QWidget* owner, viewer_opening opening, const help_line& help)
+F_gensun::F_gensun(QWidget* owner, viewer_opening opening, pictures::picture_cache& cache, const help_line& help)
     : QDialog(owner),
       opening_(std::move(opening)),
       shown_no_(opening_.picture_no),
@@ -41,7 +41,7 @@ F_gensun::F_gensun(QWidget* owner, viewer_opening opening, const help_line& help
     set_up_dialog(this, "F_gensun", Qt::white);
     build_menu();
     build_controls();
-    loader_ = new pictures::picture_loader(this);
+    loader_ = new pictures::picture_loader(cache, this);
     loader_->setObjectName(QStringLiteral("Image1_loader"));
     connect(loader_, &pictures::picture_loader::preview_ready, this,
             [this](quint64, const pictures::picture& p) { picture_came(p); });

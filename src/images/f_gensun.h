@@ -15,6 +15,7 @@ class QPushButton;
 class QScreen;
 class QScrollArea;
 namespace pictures {
+class picture_cache;
 class picture_loader;
 struct picture;
 struct picture_error;
@@ -38,7 +39,8 @@ class F_gensun : public QDialog {
     Q_OBJECT
 public:
     // Opens on opening.picture_path, sized and placed over owner.
-    F_gensun(QWidget* owner, viewer_opening opening, const help_line& help);
+    // Its decodes are kept in `cache`, shared with the main window's picture area.
+    F_gensun(QWidget* owner, viewer_opening opening, pictures::picture_cache& cache, const help_line& help);
 
     void Form_Load();
     void Command1_Click();   // Esc: close, showing the last picture in the main window

@@ -3,7 +3,7 @@
 #include "app/fitted_picture.h"
 #include "app/messages.h"
 #include "import/thumbnail_strip.h"
-#include "pictures/thumbnails.h"
+#include "pictures/picture_caches.h"
 #include "app/platform.h"
 #include "app/text_boxes.h"
 #include "app/twips.h"
@@ -48,13 +48,14 @@ constexpr double thumbnails_width = 2400;
 
 } // namespace
 
-F_picture::F_picture(QWidget* owner, int pictures_listed, std::vector<store::drive> drives)
-    : QDialog(owner), drives_(std::move(drives)), listed_(pictures_listed)
+F_picture::F_picture(QWidget* owner, pictures::picture_caches& caches, int pictures_listed,
+                     std::vector<store::drive> drives)
+    : QDialog(owner), caches_(caches), drives_(std::move(drives)), listed_(pictures_listed)
 {
     set_up_dialog(this, "F_picture", QColor(255, 255, 128));
     setFixedSize(twips::to_px(client_width + thumbnails_width), twips::to_px(client_height));
     build_lists();
-    List2 = new thumbnail_strip(this, pictures::thumbnail_cache::shared());
+    List2 = new thumbnail_strip(this, caches_.thumbnails);
     List2->setObjectName(QStringLiteral("List2"));
     List2->setAccessibleName(QStringLiteral("画像の縮小表示"));
     twips::place(List2, client_width, 60, thumbnails_width - 60, client_height - 120);
@@ -89,7 +90,7 @@ void F_picture::build_lists()
     Image1->setFrameShape(QFrame::Box);
     Image1->setLineWidth(1);
     Image1->hide();
-    Image1_picture = new fitted_picture(Image1);
+    Image1_picture = new fitted_picture(Image1, caches_.decoded);
     connect(Image1_picture, &fitted_picture::changed, this, &F_picture::place_preview);
 }
 

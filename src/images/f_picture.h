@@ -15,6 +15,9 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class thumbnail_strip;
+namespace pictures {
+struct picture_caches;
+}
 
 // The picture picker: walks the drives and folders, previews a picture and
 // registers it, with its title, for the end of the editor's picture list.
@@ -23,7 +26,9 @@ class F_picture : public QDialog {
 public:
     // pictures_listed: how many pictures the editor holds already, for the
     // list's capacity. drives: the drive list to offer; the machine's own by default.
-    F_picture(QWidget* owner, int pictures_listed, std::vector<store::drive> drives = store::list_drives());
+    // caches: the run's, for the preview and the thumbnails.
+    F_picture(QWidget* owner, pictures::picture_caches& caches, int pictures_listed,
+              std::vector<store::drive> drives = store::list_drives());
 
     void Form_Load();
     void Drive1_Change();
@@ -77,6 +82,7 @@ private:
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     thumbnail_strip* List2 = nullptr;   // the folder's pictures as thumbnails
+    pictures::picture_caches& caches_;
     std::vector<store::drive> drives_;
     int listed_ = 0;
     QString dir_path_;

@@ -94,7 +94,8 @@ QLabel* label_for(QWidget* parent, const char* name, const QString& text, QWidge
 
 } // namespace
 
-F_torikomi::F_torikomi(QWidget* owner, import_opening opening, const help_line& help)
+F_torikomi::F_torikomi(QWidget* owner, import_opening opening, pictures::thumbnail_cache& thumbnails,
+                       const help_line& help)
     : QDialog(owner), opening_(std::move(opening)), help_(help)
 {
     set_up_dialog(this, "F_torikomi", QColor(255, 224, 192));
@@ -102,7 +103,7 @@ F_torikomi::F_torikomi(QWidget* owner, import_opening opening, const help_line& 
     setFont(gothic_font(11.25));
     setFixedSize(twips::client_width_px(own_width), twips::client_height_px(own_height, false));
     reading_ = new photo_reading(this);
-    thumbnails_ = new pictures::thumbnail_loader(pictures::thumbnail_cache::shared(), this);
+    thumbnails_ = new pictures::thumbnail_loader(thumbnails, this);
     build_folder_row();
     build_proposal_area();
     build_buttons();

@@ -19,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 class photo_reading;
 namespace pictures {
+class thumbnail_cache;
 class thumbnail_loader;
 }
 namespace store::import {
@@ -42,7 +43,8 @@ struct import_opening {
 class F_torikomi : public QDialog {
     Q_OBJECT
 public:
-    F_torikomi(QWidget* owner, import_opening opening, const help_line& help);
+    // thumbnails: the run's, shared with the picker.
+    F_torikomi(QWidget* owner, import_opening opening, pictures::thumbnail_cache& thumbnails, const help_line& help);
     ~F_torikomi() override;
 
     inline static const QString menu_caption = QStringLiteral("写真からメモを作る(&I)");

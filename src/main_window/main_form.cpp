@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include "app/fitted_picture.h"
+#include "pictures/picture_caches.h"
 #include "app/messages.h"
 #include "app/notebook_folder.h"
 #include "app/picture_accessible.h"
@@ -80,8 +81,8 @@ QComboBox* new_filter(QWidget* parent, const char* name, QLabel* buddy)
 
 } // namespace
 
-Main_form::Main_form(const QString& app_dir)
-    : app_dir_(notebook_folder(app_dir)), tables_(std::make_unique<shared_state>())
+Main_form::Main_form(const QString& app_dir, pictures::picture_caches& caches)
+    : app_dir_(notebook_folder(app_dir)), tables_(std::make_unique<shared_state>()), caches_(caches)
 {
     setObjectName(QStringLiteral("Main_form"));
     surface = new QWidget(this);
@@ -170,7 +171,7 @@ void Main_form::build_view_pane()
     Image1->setAccessibleName(QStringLiteral("画像"));
     Image1->setFrameShape(QFrame::Box);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1_picture = new fitted_picture(Image1);
+    Image1_picture = new fitted_picture(Image1, caches_.decoded);
     connect(Image1_picture, &fitted_picture::changed, this, &Main_form::place_image);
     connect(Image1_picture, &fitted_picture::failed, this, [this](const QString& path, const QString& reason) {
         show_error(messages::picture_unreadable(path, reason));

@@ -29,6 +29,9 @@ class F_sagasu;
 class F_sakujo;
 class F_torikomi;
 class F_zenbun;
+namespace pictures {
+struct picture_caches;
+}
 class QAction;
 class QComboBox;
 class QLabel;
@@ -50,7 +53,9 @@ class Main_form : public QMainWindow {
     Q_OBJECT
 public:
     // app_dir: the notebook folder; empty means the folder notebook_folder() chooses.
-    explicit Main_form(const QString& app_dir = QString());
+    // caches: the run's pictures in memory, which this window and the windows
+    // it opens share; they outlive the window.
+    Main_form(const QString& app_dir, pictures::picture_caches& caches);
     ~Main_form() override;
 
     // Start-up. False when the program must end at once (another instance
@@ -220,6 +225,7 @@ private:
 
     QString app_dir_;
     std::unique_ptr<shared_state> tables_;
+    pictures::picture_caches& caches_;
     store::image_list shown_pictures_;
     QWidget* surface = nullptr;
     double grid_height_ = geometry::main_design_grid_height;

@@ -2,6 +2,7 @@
 #include "main_form.h"
 
 #include "app/fitted_picture.h"
+#include "pictures/picture_caches.h"
 #include "app/notebook_folder.h"
 #include "app/picture_file.h"
 #include "app/platform.h"
@@ -192,7 +193,7 @@ std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
     opening.outer_width = outer_width();
     opening.outer_height = outer_height();
     opening.save = [this](const store::memo_fields& fields, int edit_row) { return save_memo(fields, edit_row); };
-    auto editor = std::make_unique<F_kinyu>(this, std::move(opening), help_sink());
+    auto editor = std::make_unique<F_kinyu>(this, std::move(opening), caches_, help_sink());
     connect(editor.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return editor;
 }
@@ -208,7 +209,7 @@ std::unique_ptr<F_torikomi> Main_form::new_import()
     opening.register_proposal = [this](const store::import::proposal& p) {
         return store::import::register_proposal(tables(), p);
     };
-    auto w = std::make_unique<F_torikomi>(this, std::move(opening), help_sink());
+    auto w = std::make_unique<F_torikomi>(this, std::move(opening), caches_.thumbnails, help_sink());
     connect(w.get(), &F_torikomi::memos_registered, this, &Main_form::memos_changed);
     connect(w.get(), &QDialog::finished, this, &Main_form::show_write_notices);
     return w;
@@ -353,7 +354,7 @@ std::unique_ptr<F_gensun> Main_form::new_viewer()
     viewer_opening opening{shown_pictures_, {}, Label3->text(), s.shown_picture_no, s.shown_picture_path};
     for (int i = 0; i < List1->count(); ++i)
         opening.listed_titles << List1->item(i)->text();
-    auto v = std::make_unique<F_gensun>(this, std::move(opening), help_sink());
+    auto v = std::make_unique<F_gensun>(this, std::move(opening), caches_.decoded, help_sink());
     connect(v.get(), &F_gensun::stepped, this, [this](int no, const QString& path) {
         tables().shown_picture_no = no;
         tables().shown_picture_path = path;

@@ -4,6 +4,7 @@
 #include "desktop/identity.h"
 #include "desktop/termination.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "pictures/picture_loader.h"
 #include "store/files/data_files.h"
 #include "store/files/notebook_folder.h"
@@ -18,9 +19,10 @@ const QString usage = QStringLiteral("起動方法：pelio [メモ帳のフォ�
                                      "フォルダを一つだけ指定してください。");
 const QString cannot_create = QStringLiteral("フォルダ「%1」を作成できませんでした。");
 
-int run_notebook(QApplication& app, const QString& folder, const std::function<void(QMainWindow&)>& before_show)
+int run_notebook(QApplication& app, const QString& folder, pictures::picture_caches& caches,
+                 const std::function<void(QMainWindow&)>& before_show)
 {
-    Main_form form(folder);
+    Main_form form(folder, caches);
     if (!form.Form_Load())
         return 0;
     termination::close_on_signals(&form);
@@ -54,7 +56,9 @@ int run_program(int argc, char* argv[], const std::function<void(QMainWindow&)>&
 
     // The index is read and decoded on the second core while the windows are made.
     store::prefetch_index(store::path_of(notebook.folder, store::index_file));
-    const int code = run_notebook(app, notebook.folder, before_show);
+    // The run's pictures in memory, for every window that shows them.
+    pictures::picture_caches caches;
+    const int code = run_notebook(app, notebook.folder, caches, before_show);
     // Decodes still running were told to stop when their windows closed.
     pictures::picture_loader::wait_for_idle();
     return code;

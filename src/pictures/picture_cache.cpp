@@ -4,12 +4,6 @@ namespace pictures {
 
 picture_cache::picture_cache(qint64 budget_bytes) : budget_(budget_bytes) {}
 
-picture_cache& picture_cache::shared()
-{
-    static picture_cache cache;
-    return cache;
-}
-
 std::optional<QSize> picture_cache::natural_size(const QString& path, const file_identity& id) const
 {
     for (const entry& e : entries_)

@@ -8,7 +8,7 @@
 
 // Decoded pictures kept for a title clicked again, a refit or 前 back to the
 // last picture, bounded by the bytes of their pixels. Lives on the windows'
-// thread; the loaders share one.
+// thread; the loaders of a run share the one it was handed (picture_caches).
 namespace pictures {
 
 class picture_cache {
@@ -16,8 +16,6 @@ public:
     static constexpr qint64 default_budget = qint64(48) * 1024 * 1024;
 
     explicit picture_cache(qint64 budget_bytes = default_budget);
-    // The cache the loaders use unless given another.
-    static picture_cache& shared();
 
     // The natural size of a file decoded before, if it has not changed since.
     std::optional<QSize> natural_size(const QString& path, const file_identity& id) const;

@@ -91,20 +91,20 @@ decoded run_job(const std::shared_ptr<picture_loader::job>& j)
 
 } // namespace
 
-picture_loader::picture_loader(QObject* parent)
+picture_loader::picture_loader(picture_cache& cache, QObject* parent)
     : picture_loader(default_decode() ? default_decode()
                                       : decode_function([](const QString& path, const target& where,
                                                            decode_progress& progress) {
                                             return decode(path, where, progress);
                                         }),
-                     &picture_cache::shared(), parent)
+                     cache, parent)
 {
 }
 
 void picture_loader::set_default_decode(decode_function decode) { default_decode() = std::move(decode); }
 
-picture_loader::picture_loader(decode_function decode, picture_cache* cache, QObject* parent)
-    : QObject(parent), decode_(std::move(decode)), cache_(cache ? cache : &picture_cache::shared())
+picture_loader::picture_loader(decode_function decode, picture_cache& cache, QObject* parent)
+    : QObject(parent), decode_(std::move(decode)), cache_(&cache)
 {
     qRegisterMetaType<pictures::picture>();
     qRegisterMetaType<pictures::picture_error>();

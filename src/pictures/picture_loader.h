@@ -28,9 +28,10 @@ using decode_function = std::function<decoded(const QString& path, const target&
 class picture_loader : public QObject {
     Q_OBJECT
 public:
-    // Decodes with the default decode (pictures::decode) into the shared cache.
-    explicit picture_loader(QObject* parent = nullptr);
-    picture_loader(decode_function decode, picture_cache* cache, QObject* parent = nullptr);
+    // Decodes with the default decode (pictures::decode) into `cache`, which
+    // outlives the loader.
+    explicit picture_loader(picture_cache& cache, QObject* parent = nullptr);
+    picture_loader(decode_function decode, picture_cache& cache, QObject* parent = nullptr);
     ~picture_loader() override;
 
     // What loaders made from now on with the first constructor decode with;

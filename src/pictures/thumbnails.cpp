@@ -40,12 +40,6 @@ QImage make_thumbnail(const QString& path, int side)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-thumbnail_cache& thumbnail_cache::shared()
-{
-    static thumbnail_cache cache;
-    return cache;
-}
-
 std::optional<QImage> thumbnail_cache::find(const QString& path, const file_identity& id) const
 {
     QMutexLocker lock(&mutex_);

@@ -29,9 +29,6 @@ QImage make_thumbnail(const QString& path, int side = thumbnail_side);
 class thumbnail_cache {
 public:
     explicit thumbnail_cache(qint64 budget_bytes = qint64(32) * 1024 * 1024) : budget_(budget_bytes) {}
-    // The one the picker keeps for the rest of the run, so that a folder seen
-    // before shows its thumbnails at once.
-    static thumbnail_cache& shared();
 
     std::optional<QImage> find(const QString& path, const file_identity& id) const;
     void insert(const QString& path, const file_identity& id, const QImage& image);

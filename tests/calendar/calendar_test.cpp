@@ -3,6 +3,7 @@
 #include "common/controls.h"
 #include "common/files.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "main_window/memo_grid.h"
 #include "store/calendar/memo_dates.h"
 #include "store/files/data_files.h"
@@ -48,6 +49,7 @@ const QStringList all_titles = {"GW 2024", "閏日",     "前日",      "GW 2023
 // opened in a main window whose clock says `today`.
 struct notebook {
     QTemporaryDir dir;
+    pictures::picture_caches caches;   // outlives the window
     std::unique_ptr<Main_form> main;
 
     notebook(const QList<dated_memo>& memos, const QDate& today,
@@ -70,7 +72,7 @@ struct notebook {
                 more(app, no);
         }
         QVERIFY(store::write_line_file(app + QStringLiteral("pelio.dat"), index).ok);
-        main = std::make_unique<Main_form>(dir.path());
+        main = std::make_unique<Main_form>(dir.path(), caches);
         main->set_clock([today] { return QDateTime(today, QTime(9, 0)); });
         QVERIFY(main->Form_Load());
         main->show();

@@ -4,6 +4,7 @@
 #include "categories/f_hinsyu.h"
 #include "common/controls.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "main_window/memo_grid.h"
 #include "store/notebook/category_ops.h"
 #include "store/files/cp932.h"
@@ -118,6 +119,7 @@ class categories_test : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
+    pictures::picture_caches caches;   // outlives the window
     std::unique_ptr<Main_form> main;
     platform::answer next_answer = platform::answer::yes;
 
@@ -148,7 +150,7 @@ class categories_test : public QObject {
             write_file(memo_file(dir->path(), 'm', m.no), file_bytes({m.title + "の本文"}));
             write_file(memo_file(dir->path(), 'g', m.no), file_bytes({path("picture.jpg"), "写真"}));
         }
-        main = std::make_unique<Main_form>(dir->path());
+        main = std::make_unique<Main_form>(dir->path(), caches);
         QVERIFY(main->Form_Load());
         main->move(300, 200);
         main->show();

@@ -8,6 +8,7 @@
 #include "desktop/identity.h"
 #include "desktop/termination.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "store/files/data_files.h"
 #include "store/files/file_guard.h"
 #include "store/table/state.h"
@@ -104,6 +105,7 @@ class desktop_test : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
+    pictures::picture_caches caches;   // outlives the window
     std::unique_ptr<Main_form> form;
     QString app;
 
@@ -158,7 +160,7 @@ class desktop_test : public QObject {
 
     void start()
     {
-        form = std::make_unique<Main_form>(app);
+        form = std::make_unique<Main_form>(app, caches);
         QVERIFY(form->Form_Load());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));

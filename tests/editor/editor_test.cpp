@@ -5,6 +5,7 @@
 #include "editor/f_title.h"
 #include "images/f_picture.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "main_window/memo_grid.h"
 #include "store/files/cp932.h"
 #include "store/files/data_files.h"
@@ -73,6 +74,7 @@ QStringList record(const QString& date, const QString& b1, const QString& b2, co
 // start-up, to lay down the data files a test needs.
 struct notebook {
     QTemporaryDir dir;
+    pictures::picture_caches caches;   // outlives the window
     std::unique_ptr<Main_form> main;
 
     explicit notebook(const std::function<void(const QString&)>& prepare = {})
@@ -81,7 +83,7 @@ struct notebook {
         answer_with(answer::no);
         if (prepare)
             prepare(app());
-        main = std::make_unique<Main_form>(dir.path());
+        main = std::make_unique<Main_form>(dir.path(), caches);
         main->Form_Load();
         platform::shown_messages().clear();
     }

@@ -6,6 +6,7 @@
 #include "app/platform.h"
 #include "common/controls.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "store/files/data_files.h"
 #include "store/files/file_guard.h"
 #include "store/table/state.h"
@@ -47,6 +48,7 @@ class export_menu_test : public QObject {
     Q_OBJECT
 
     std::unique_ptr<notebook> nb;
+    pictures::picture_caches caches;   // outlives the window
     std::unique_ptr<Main_form> form;
 
     // Runs `inside` in the next modal window, then closes that window if it
@@ -89,7 +91,7 @@ private slots:
         for (const memo_rec& m : nb->memos)
             index << m.date << m.bunrui1 << m.bunrui2 << m.title << m.memo_no.joined() << m.created << m.updated;
         QVERIFY(store::write_line_file(nb->app_dir + store::index_file, index).ok);
-        form = std::make_unique<Main_form>(nb->app_dir);
+        form = std::make_unique<Main_form>(nb->app_dir, caches);
         QVERIFY(form->Form_Load());
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));

@@ -5,6 +5,7 @@
 #include "images/f_gensun.h"
 #include "images/f_picture.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "pictures/decoder.h"
 #include "store/files/data_files.h"
 #include "store/files/file_guard.h"
@@ -82,6 +83,7 @@ class images_test : public QObject {
     std::unique_ptr<QTemporaryDir> dir;
     QString program;   // the program's folder
     QString pictures;  // a folder of pictures and other files, without trailing "/"
+    pictures::picture_caches caches;   // outlives the window
     std::unique_ptr<Main_form> main;
     platform::answer next_answer = platform::answer::yes;
 
@@ -175,7 +177,7 @@ private slots:
                                       QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         QDir::setCurrent(a_root());
 
-        main = std::make_unique<Main_form>(program);
+        main = std::make_unique<Main_form>(program, caches);
         QVERIFY(main->Form_Load());
     }
 

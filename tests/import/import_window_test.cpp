@@ -7,7 +7,7 @@
 #include "common/controls.h"
 #include "import/f_torikomi.h"
 #include "import/thumbnail_strip.h"
-#include "pictures/thumbnails.h"
+#include "pictures/picture_caches.h"
 #include "store/files/cp932.h"
 #include "store/files/file_guard.h"
 #include "store/notebook/save_memo.h"
@@ -69,6 +69,7 @@ bool drop_on(QWidget* w, const QStringList& paths)
 struct trip_main {
     QTemporaryDir dir;
     fixture::trip trip;
+    pictures::picture_caches caches;   // outlives the window
     std::unique_ptr<Main_form> main;
     int first_number = 0;
 
@@ -78,7 +79,7 @@ struct trip_main {
         platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
         trip = fixture::make_trip(dir.path());
         QDir().mkpath(app());
-        main = std::make_unique<Main_form>(app());
+        main = std::make_unique<Main_form>(app(), caches);
         main->Form_Load();
         // A memo of an earlier trip holds a copy of one of the photos.
         store::memo_fields held;
@@ -353,7 +354,7 @@ private slots:
         trip_main n;
         auto ed = n.main->new_editor(edit_mode::sinki);
         const std::vector<store::drive> drives = {{QStringLiteral("/"), QStringLiteral("/")}};
-        const int made_before = pictures::thumbnail_cache::shared().made();
+        const int made_before = n.caches.thumbnails.made();
         auto visit = [&](const std::function<void(F_picture&, thumbnail_strip&)>& check) {
             auto picker = ed->new_picker(drives);
             picker->show();
@@ -366,7 +367,7 @@ private slots:
             // Every picture name, the damaged one without a thumbnail.
             QCOMPARE(strip.count(), 7);
             QCOMPARE(strip.thumbnails_shown(), 6);
-            QCOMPARE(pictures::thumbnail_cache::shared().made() - made_before, 7);
+            QCOMPARE(n.caches.thumbnails.made() - made_before, 7);
             const int row = int(item_texts(&strip).indexOf(QStringLiteral("IMG_0003.JPG")));
             QTest::mouseClick(strip.viewport(), Qt::LeftButton, {}, strip.visualItemRect(strip.item(row)).center());
             QCOMPARE(picker.chosen_name(), QStringLiteral("IMG_0003.JPG"));
@@ -376,7 +377,7 @@ private slots:
         });
         visit([&](F_picture&, thumbnail_strip& strip) {
             QCOMPARE(strip.thumbnails_shown(), 6);
-            QCOMPARE(pictures::thumbnail_cache::shared().made() - made_before, 7);
+            QCOMPARE(n.caches.thumbnails.made() - made_before, 7);
         });
     }
 };

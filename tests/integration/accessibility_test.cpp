@@ -11,6 +11,7 @@
 #include "images/f_picture.h"
 #include "import/f_torikomi.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "missing_pictures/f_folder.h"
 #include "missing_pictures/f_sagasu.h"
 #include "search/f_sakujo.h"
@@ -38,6 +39,7 @@ class accessibility_test : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
+    pictures::picture_caches caches;   // outlives the window
     std::unique_ptr<Main_form> main;
 
     static bool is_control(QWidget* w)
@@ -76,7 +78,7 @@ private slots:
         platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        main = std::make_unique<Main_form>(dir->path());
+        main = std::make_unique<Main_form>(dir->path(), caches);
         QVERIFY(main->Form_Load());
         main->show();
     }

@@ -9,6 +9,7 @@
 #include "images/f_gensun.h"
 #include "images/f_picture.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "main_window/memo_grid.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
@@ -165,6 +166,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<QTemporaryDir> pictures;
+    pictures::picture_caches caches;   // outlives the window
     std::unique_ptr<Main_form> form;
 };
 
@@ -193,7 +195,7 @@ void integration_test::cleanup()
 
 void integration_test::start()
 {
-    form = std::make_unique<Main_form>(dir->path());
+    form = std::make_unique<Main_form>(dir->path(), caches);
     QVERIFY(form->Form_Load());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -8,6 +8,7 @@
 #include "images/f_gensun.h"
 #include "images/f_picture.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "search/f_zenbun.h"
 #include "categories/category_editor.h"
 #include "store/files/file_guard.h"
@@ -92,6 +93,7 @@ class paste_test : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
+    pictures::picture_caches caches;   // outlives the window
     std::unique_ptr<Main_form> main;
 
     // Writes a text, selects it all, pastes with Ctrl+V; returns what the box holds.
@@ -134,7 +136,7 @@ private slots:
         platform::answer_messages_with([](const platform::shown_message&) { return platform::answer::ok; });
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        main = std::make_unique<Main_form>(dir->path());
+        main = std::make_unique<Main_form>(dir->path(), caches);
         QVERIFY(main->Form_Load());
         main->show();
     }

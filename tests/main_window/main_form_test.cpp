@@ -4,6 +4,7 @@
 #include "app/twips.h"
 #include "common/controls.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "main_window/memo_grid.h"
 #include "pictures/decoder.h"
 #include "pictures/picture_loader.h"
@@ -149,6 +150,7 @@ private:
     QString app() const { return form->tables().app_dir; }
 
     std::unique_ptr<QTemporaryDir> dir;
+    pictures::picture_caches caches;   // outlives the window
     std::unique_ptr<Main_form> form;
     QStringList opened;   // names of the modal windows that were opened
     QString help_when_opened;
@@ -197,7 +199,7 @@ void main_form_test::init()
                 .ok);
     QVERIFY(store::write_memo_text(memo_file(root, 'm', 1), QStringLiteral("議事録")).ok);
 
-    form = std::make_unique<Main_form>(dir->path());
+    form = std::make_unique<Main_form>(dir->path(), caches);
     QVERIFY(form->Form_Load());
     connect(ui(form).Text1, &QLineEdit::textChanged, this, [this](const QString& t) { help_written << t; });
     form->show();
@@ -262,7 +264,7 @@ void main_form_test::slow_picture_never_shows_in_place_of_a_later_one()
         });
     form.reset();
     platform::release_single_instance();
-    form = std::make_unique<Main_form>(dir->path());
+    form = std::make_unique<Main_form>(dir->path(), caches);
     pictures::picture_loader::set_default_decode(nullptr);
     QVERIFY(form->Form_Load());
     form->show();
@@ -617,7 +619,7 @@ void main_form_test::memos_with_empty_fields_still_show_when_clicked()
         "2024/03/01", "", "", "", " 1 ", "2024/01/01 10:00:01", "2024/01/01 10:00:01",
     };
     QVERIFY(store::write_line_file(root + QStringLiteral("pelio.dat"), index).ok);
-    form = std::make_unique<Main_form>(dir->path());
+    form = std::make_unique<Main_form>(dir->path(), caches);
     QVERIFY(form->Form_Load());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -638,7 +640,7 @@ void main_form_test::memos_with_empty_fields_still_show_when_clicked()
         "2024/03/01", "旅行", "", "京都", " 3 ", "2024/01/01 10:00:03", "2024/01/01 10:00:03",
     };
     QVERIFY(store::write_line_file(root + QStringLiteral("pelio.dat"), reversed).ok);
-    form = std::make_unique<Main_form>(dir->path());
+    form = std::make_unique<Main_form>(dir->path(), caches);
     QVERIFY(form->Form_Load());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -3,6 +3,7 @@
 #include "common/controls.h"
 #include "common/files.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "main_window/memo_grid.h"
 #include "store/files/cp932.h"
 #include "store/files/data_files.h"
@@ -30,11 +31,12 @@ class startup_test : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir;
     QString app;
+    pictures::picture_caches caches;   // the run's, outliving its windows
 
     std::unique_ptr<Main_form> start()
     {
         store::file_guard::forget_all();
-        auto form = std::make_unique<Main_form>(app);
+        auto form = std::make_unique<Main_form>(app, caches);
         if (!form->Form_Load())
             return nullptr;
         return form;
@@ -279,7 +281,7 @@ private slots:
         auto first = start();
         QVERIFY(first);
         QTemporaryDir same_folder_again;   // unused: the second start is on the same folder
-        auto second = std::make_unique<Main_form>(app);
+        auto second = std::make_unique<Main_form>(app, caches);
         QFile::remove(app + "pelio.ini");
         QVERIFY(!second->Form_Load());
         QCOMPARE(platform::shown_messages().size(), 1);
@@ -298,7 +300,7 @@ private slots:
         put(app + "pelio.ini", lines({" 0 ", " 0 ", " 0 ", " 0 ", " 6975 ", " 9450 ", " 2295 "}));
         const QByteArray ini = bytes(app + "pelio.ini");
         store::file_guard::forget_all();
-        Main_form f(app);
+        Main_form f(app, caches);
         QVERIFY(!f.Form_Load());
         QCOMPARE(platform::shown_messages().size(), 1);
         QVERIFY(platform::shown_messages().at(0).text.contains(QDir::toNativeSeparators(app + "pelio.dat")));

@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "missing_pictures/f_folder.h"
 #include "missing_pictures/f_sagasu.h"
+#include "pictures/picture_caches.h"
 #include "paths/windows_notebook.h"
 #include "store/files/file_guard.h"
 #include "store/pictures/path_map.h"
@@ -40,6 +41,7 @@ class missing_pictures_test : public QObject {
     std::unique_ptr<QTemporaryDir> dir;
     QString app;
     QString here;
+    pictures::picture_caches caches;   // the run's, outliving its windows
     platform::answer answer = platform::answer::yes;
 
     template <typename T>
@@ -98,7 +100,7 @@ class missing_pictures_test : public QObject {
 
     std::unique_ptr<Main_form> open_notebook()
     {
-        auto form = std::make_unique<Main_form>(app);
+        auto form = std::make_unique<Main_form>(app, caches);
         if (!form->Form_Load())
             qFatal("the notebook did not open");
         form->show();

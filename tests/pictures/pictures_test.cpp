@@ -610,7 +610,7 @@ void pictures_test::a_later_request_wins_and_the_earlier_is_never_shown()
     const QString b = write_jpeg(QStringLiteral("b.jpg"), textured(40, 30), jpeg_options());
     auto l = std::make_shared<latch>();
     picture_cache cache;
-    picture_loader loader(latched_for(l, a), &cache);
+    picture_loader loader(latched_for(l, a), cache);
     QSignalSpy ready(&loader, &picture_loader::picture_ready);
     QSignalSpy failed(&loader, &picture_loader::picture_failed);
 
@@ -662,7 +662,7 @@ void pictures_test::a_cached_picture_asked_for_just_before_another_is_never_show
                               d.identity = identify(p);
                               return d;
                           }),
-                          &cache);
+                          cache);
     std::vector<std::pair<quint64, QRgb>> shown;   // previews and pictures, in order
     auto seen = [&](quint64 ticket, const picture& p) { shown.push_back({ticket, p.image.pixel(0, 0)}); };
     connect(&loader, &picture_loader::preview_ready, this, seen);
@@ -686,7 +686,7 @@ void pictures_test::a_cancelled_request_emits_nothing()
     const QString a = write_jpeg(QStringLiteral("c.jpg"), textured(40, 30), jpeg_options());
     auto l = std::make_shared<latch>();
     picture_cache cache;
-    picture_loader loader(latched_for(l, a), &cache);
+    picture_loader loader(latched_for(l, a), cache);
     QSignalSpy ready(&loader, &picture_loader::picture_ready);
     QSignalSpy failed(&loader, &picture_loader::picture_failed);
     loader.request(a, target::natural());
@@ -705,7 +705,7 @@ void pictures_test::the_cache_answers_without_decoding()
     picture_cache cache;
     picture_loader loader(decode_function(
                               [](const QString& p, const target& w, decode_progress& pr) { return decode(p, w, pr); }),
-                          &cache);
+                          cache);
     QSignalSpy ready(&loader, &picture_loader::picture_ready);
     auto shown = [&](double area) {
         const int before = ready.count();
@@ -742,7 +742,7 @@ void pictures_test::the_preview_comes_first_and_the_final_replaces_it()
     picture_loader own(decode_function([](const QString& p, const target& w, decode_progress& pr) {
                            return decode(p, w, pr);
                        }),
-                       &cache);
+                       cache);
     std::vector<std::pair<bool, picture>> seen;
     connect(&own, &picture_loader::preview_ready, this, [&](quint64, const picture& p) { seen.push_back({false, p}); });
     connect(&own, &picture_loader::picture_ready, this, [&](quint64, const picture& p) { seen.push_back({true, p}); });
@@ -762,7 +762,7 @@ void pictures_test::a_failure_names_the_file()
     picture_loader loader(decode_function([](const QString& p, const target& w, decode_progress& pr) {
                               return decode(p, w, pr);
                           }),
-                          &cache);
+                          cache);
     QSignalSpy failed(&loader, &picture_loader::picture_failed);
     const QString gone = path(QStringLiteral("写真/消えた.jpg"));
     const quint64 t = loader.request(gone, target::fit(300, 300, 15));
@@ -786,7 +786,7 @@ void pictures_test::prefetch_fills_the_cache_within_its_budget()
     picture_loader loader(decode_function([](const QString& p, const target& w, decode_progress& pr) {
                               return decode(p, w, pr);
                           }),
-                          &cache);
+                          cache);
     loader.prefetch({small, large}, target::natural());
     QTRY_COMPARE_WITH_TIMEOUT(loader.decodes_started(), 2, 10000);
     QVERIFY(picture_loader::wait_for_idle(10000));
@@ -814,7 +814,7 @@ void pictures_test::a_request_takes_over_a_running_prefetch()
     const QString a = write_jpeg(QStringLiteral("t.jpg"), textured(40, 30), jpeg_options());
     auto l = std::make_shared<latch>();
     picture_cache cache;
-    picture_loader loader(latched_for(l, a), &cache);
+    picture_loader loader(latched_for(l, a), cache);
     QSignalSpy ready(&loader, &picture_loader::picture_ready);
     loader.prefetch({a}, target::natural());
     QVERIFY(l->entered.tryAcquire(1, 5000));
@@ -829,7 +829,8 @@ void pictures_test::destroying_the_loader_during_a_decode_is_safe()
 {
     const QString a = write_jpeg(QStringLiteral("d.jpg"), textured(40, 30), jpeg_options());
     auto l = std::make_shared<latch>();
-    auto loader = std::make_unique<picture_loader>(latched_for(l, a), nullptr);
+    picture_cache cache;
+    auto loader = std::make_unique<picture_loader>(latched_for(l, a), cache);
     QSignalSpy ready(loader.get(), &picture_loader::picture_ready);
     loader->request(a, target::natural());
     QVERIFY(l->entered.tryAcquire(1, 5000));
@@ -841,14 +842,13 @@ void pictures_test::destroying_the_loader_during_a_decode_is_safe()
     o.progressive = true;
     const QString big = write_jpeg(QStringLiteral("d_big.jpg"), textured(2000, 1500), o);
     for (int i = 0; i < 3; ++i) {
-        auto real = std::make_unique<picture_loader>();
+        auto real = std::make_unique<picture_loader>(cache);
         real->request(big, target::natural());
         real->prefetch({a, big}, target::fit(300, 300, 15));
         QTest::qWait(i * 15);
     }
     QVERIFY(picture_loader::wait_for_idle(20000));
     QCoreApplication::processEvents();
-    picture_cache::shared().clear();
 }
 
 QTEST_GUILESS_MAIN(pictures_test)

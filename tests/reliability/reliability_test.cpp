@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "fuzz/targets.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "store/notebook/category_ops.h"
 #include "store/files/data_files.h"
 #include "store/files/file_guard.h"
@@ -78,12 +79,13 @@ class reliability_test : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir;
     QString app;
+    pictures::picture_caches caches;   // the run's, outliving its windows
     QStringList unwritable;
 
     std::unique_ptr<Main_form> start()
     {
         store::file_guard::forget_all();
-        auto form = std::make_unique<Main_form>(app);
+        auto form = std::make_unique<Main_form>(app, caches);
         if (!form->Form_Load())
             return nullptr;
         return form;
@@ -465,7 +467,7 @@ private slots:
         QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
 
         store::file_guard::forget_all();
-        Main_form second(app);
+        Main_form second(app, caches);
         QVERIFY(!second.Form_Load());
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(platform::shown_messages().at(0).text, QStringLiteral("【ペリオ】はすでに起動されています。"));

@@ -2,6 +2,7 @@
 #include "common/files.h"
 #include "common/controls.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "main_window/memo_grid.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
@@ -44,6 +45,7 @@ struct memo {
 // A program folder with the given memos in index order, started in a main window.
 struct notebook {
     QTemporaryDir dir;
+    pictures::picture_caches caches;   // outlives the window
     std::unique_ptr<Main_form> main;
 
     explicit notebook(const QList<memo>& memos)
@@ -66,7 +68,7 @@ struct notebook {
                 QVERIFY(store::write_line_file(store::image_list_path(app, no), m.image_lines).ok);
         }
         QVERIFY(store::write_line_file(app + QStringLiteral("pelio.dat"), index).ok);
-        main = std::make_unique<Main_form>(dir.path());
+        main = std::make_unique<Main_form>(dir.path(), caches);
         QVERIFY(main->Form_Load());
         main->show();
     }

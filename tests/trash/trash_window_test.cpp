@@ -4,6 +4,7 @@
 #include "categories/category_editor.h"
 #include "editor/f_kinyu.h"
 #include "main_window/main_form.h"
+#include "pictures/picture_caches.h"
 #include "search/f_sakujo.h"
 #include "common/files.h"
 #include "common/tables.h"
@@ -79,6 +80,7 @@ class trash_window_test : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir;
     QString app;
+    pictures::picture_caches caches;   // the run's, outliving its windows
     std::unique_ptr<shared_state> state = testtables::fresh();
     shared_state& tables() { return *state; }
     platform::answer next_answer = platform::answer::yes;
@@ -351,7 +353,7 @@ private slots:
         QVERIFY(store::move_to_trash(tables(), {1}).ok);   // memo 4, the highest number
         put(app + store::settings_file, lines({" 2 ", " 0 ", " 300 ", " 300 ", " 6975 ", " 9450 ", " 2295 "}));
         store::file_guard::forget_all();
-        Main_form main(app);
+        Main_form main(app, caches);
         QVERIFY(main.Form_Load());
         QCOMPARE(main.tables().memo_total, 0);
         QCOMPARE(main.tables().last_memo_no.numeric(), 4.0);
@@ -413,7 +415,7 @@ private slots:
     {
         QFETCH(QString, window);
         store::file_guard::forget_all();
-        Main_form main(app);
+        Main_form main(app, caches);
         QVERIFY(main.Form_Load());
         main.show();
         auto* grid = main.form_surface()->findChild<QTableView*>(QStringLiteral("Grid1"));
