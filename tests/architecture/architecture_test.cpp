@@ -225,6 +225,22 @@ QList<int> hand_made_threads_in(const QString& text)
     return lines;
 }
 
+// Objects are owned and handed down, never reached through the process: the
+// lines that declare, define or call a shared() accessor, free or a class's
+// own. A member call on an object (x.shared(), p->shared()) reaches no process-wide one.
+QList<int> process_wide_accessors_in(const QString& text)
+{
+    static const QRegularExpression accessor(QStringLiteral("(\\.|->)?\\s*\\bshared\\s*\\(\\s*\\)"));
+    const QString code = code_only(text);
+    QList<int> lines;
+    for (auto it = accessor.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).isEmpty())
+            lines << int(code.left(m.capturedStart()).count(QLatin1Char('\n'))) + 1;
+    }
+    return lines;
+}
+
 } // namespace
 
 class architecture_test : public QObject {
@@ -354,6 +370,37 @@ private slots:
         for (const QString& f : source_files())
             for (int line : hand_made_threads_in(read_text(source_root() + f)))
                 found << QStringLiteral("%1:%2 starts a thread by hand").arg(f).arg(line);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    void the_check_finds_each_process_wide_accessor_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::newRow("a free accessor, declared and called")
+            << "shared_state& shared();\nvoid f() { shared().memo_total = 1; }\n" << QList<int>{1, 2};
+        QTest::newRow("a class's own, declared, defined and called")
+            << "class cache {\n    static cache& shared();\n};\ncache& cache::shared() { static cache c; return c; }\n"
+               "int n = pictures::cache :: shared ( ).size();\n"
+            << QList<int>{2, 4, 5};
+        QTest::newRow("member calls, comments, texts and other names are none")
+            << "y = c.shared();\nz = p->shared();\n// shared()\nconst char* s = \"::shared()\";\nbool shared_ok();\n"
+               "x = unshared();\n"
+            << QList<int>{};
+    }
+    void the_check_finds_each_process_wide_accessor()
+    {
+        QFETCH(QString, code);
+        QFETCH(QList<int>, lines);
+        QCOMPARE(process_wide_accessors_in(code), lines);
+    }
+
+    void nothing_in_src_is_reached_through_a_process_wide_accessor()
+    {
+        QStringList found;
+        for (const QString& f : source_files())
+            for (int line : process_wide_accessors_in(read_text(source_root() + f)))
+                found << QStringLiteral("%1:%2 has a shared() accessor").arg(f).arg(line);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
