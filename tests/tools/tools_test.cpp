@@ -434,14 +434,15 @@ private slots:
             names << r.section(QLatin1Char('|'), 1, 1).trimmed();
         // Header, rule, seventeen figures, nine for each camera photo, the
         // calendar's three, the Down arrow, ripgrep for each keyword and AND,
-        // and five of the import.
-        QCOMPARE(names.size(), 19 + 2 * 9 + 4 + int(keywords_of(app).size()) + 1 + 5);
+        // and six of the import.
+        QCOMPARE(names.size(), 19 + 2 * 9 + 4 + int(keywords_of(app).size()) + 1 + 6);
         for (const char* figure : {"Start-up, exec to 20 rows painted", "Memo table (", "Memo table and grid",
                                    "Grid refill", "Save of a new newest memo, 20 memos", "Picture",
                                    "Restore of 10 memos from the trash, 20 memos", "Daily backup",
                                    "Missing-picture scan, 20 memos", "Peak memory, 20 memos, no picture", "Peak memory, 20 memos and",
                                    "Peak memory, 20 memos, 24 MP progressive photo fitted",
-                                   "Viewer 次 to a prefetched", "Import scan of 1000 camera-like photos",
+                                   "Viewer 次 to a prefetched", "Import window opened → the notebook's pictures gathered",
+                                   "Import scan of 1000 camera-like photos",
                                    "Registering 30 memos of 5 photos", 
                                    "Peak memory, 20 memos, 24 MP progressive photo in the viewer",
                                    "24 MP progressive (4:2:0, q95, orientation 6, thumbnail): first picture, fitted",
