@@ -3,6 +3,7 @@
 #include "store/notebook/category_ops.h"
 #include "store/notebook/write_leftovers.h"
 #include "store/files/data_files.h"
+#include "store/pictures/notebook_places.h"
 #include "store/pictures/path_map.h"
 #include "store/trash/trash.h"
 
@@ -93,6 +94,7 @@ void open_path_map(const QString& app_dir, notebook_report& report)
     if (!map.error.isEmpty())
         report.errors << map.error;
     set_picture_map(map.map);
+    set_notebook_places(earlier_places(app_dir), app_dir);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "store/files/cp932.h"
 #include "store/files/memo_files.h"
 #include "store/files/system_reason.h"
+#include "store/pictures/notebook_places.h"
 #include "store/table/memo_ops.h"
 
 #include <QFile>
@@ -192,6 +193,9 @@ result write_memo_files(const shared_state& s, const save_plan& p, file_transact
             r = remove_file(path);
     }
     own_memo_files_changed(s.app_dir);
+    // Where the notebook is, so that its own pictures are found after a move.
+    if (r.ok && !p.fields.pictures.empty())
+        record_place(s.app_dir);
     return r;
 }
 

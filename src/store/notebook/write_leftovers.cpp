@@ -18,7 +18,7 @@ namespace {
 // A data file's name and the six letters or digits the safe write adds; a
 // conflict copy is written the same way.
 const QString notebook_temp =
-    QStringLiteral("^((pelio|bunrui[12]|pathmap)(-\\d{8}-\\d{6}(-\\d+)?)?\\.(dat|ini))\\.[A-Za-z0-9]{6}$");
+    QStringLiteral("^((pelio|bunrui[12]|pathmap|basho|gazou)(-\\d{8}-\\d{6}(-\\d+)?)?\\.(dat|ini))\\.[A-Za-z0-9]{6}$");
 const QString memo_temp = QStringLiteral("^([mg]\\d{7,}\\.txt)\\.[A-Za-z0-9]{6}$");
 const QString trash_temp = QStringLiteral("^((gomi|tochu)\\.dat)\\.[A-Za-z0-9]{6}$");
 

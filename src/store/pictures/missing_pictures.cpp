@@ -4,6 +4,7 @@
 #include "store/files/data_files.h"
 #include "store/files/memo_files.h"
 #include "store/files/system_reason.h"
+#include "store/pictures/notebook_places.h"
 #include "store/pictures/path_map.h"
 #include "store/table/state.h"
 
@@ -183,6 +184,7 @@ struct scan_job {
     const QStringList& numbers;
     const path_map& map;
     const memo_spellings& spellings;   // taken once: a lookup then touches no disk
+    const QStringList earlier;         // the notebook's earlier folders
     work_control& control;
     std::atomic<int> next_chunk{0};
 };
@@ -219,6 +221,7 @@ void scan_list(scan_job& job, const QString& path, picture_locator& locator, QBy
 void scan_chunks(scan_job& job, scan_part& part)
 {
     picture_locator locator(job.map, picture_locator::listings::snapshot);
+    locator.set_places(job.earlier, job.app_dir);
     QByteArray buf;
     const int total = int(job.numbers.size());
     for (;;) {
@@ -278,7 +281,7 @@ picture_scan scan_pictures(const QString& app_dir, const QStringList& numbers, c
                            work_control& control, int threads)
 {
     const memo_spellings spellings(app_dir);
-    scan_job job{app_dir, numbers, map, spellings, control};
+    scan_job job{app_dir, numbers, map, spellings, earlier_places(app_dir), control};
     const int total = int(numbers.size());
     const int workers = std::max(1, std::min(thread_count(threads), (total + scan_job::chunk - 1) / scan_job::chunk));
     // Each share returns what it found. This thread takes the first; waiting

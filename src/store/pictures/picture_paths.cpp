@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -250,6 +251,8 @@ struct picture_locator::impl {
     };
     QHash<QString, stored_folder_here> stored_folders;
     QSet<QString> entry_roots;
+    std::vector<QStringList> earlier;   // the components of each earlier notebook folder
+    QString here;
 
     impl(path_map m, listings md) : map(std::move(m)), mode(md)
     {
@@ -413,10 +416,32 @@ struct picture_locator::impl {
         return locate(stored, false);
     }
 
+    // A path under an earlier notebook folder, looked for under today's.
+    QString in_notebook_here(const QString& stored, bool want_dir)
+    {
+        if (earlier.empty() || !stored.startsWith(QLatin1Char('/')) || stored.startsWith(QLatin1String("//")))
+            return {};
+        const QStringList parts = split_path(stored).parts;
+        for (const QStringList& e : earlier) {
+            if (e.size() >= parts.size() || !std::equal(e.begin(), e.end(), parts.begin()))
+                continue;
+            QString moved = here;
+            for (qsizetype i = e.size(); i < parts.size(); ++i)
+                moved = child(moved, parts.at(i));
+            const QString found = find_here(moved, want_dir);
+            if (!found.isEmpty())
+                return found;
+        }
+        return {};
+    }
+
     located_picture locate(const QString& stored, bool want_dir)
     {
         located_picture out;
         if (stored.isEmpty())
+            return out;
+        out.path = in_notebook_here(stored, want_dir);
+        if (out.found())
             return out;
         if (stored.startsWith(QLatin1Char('/')) && !stored.startsWith(QLatin1String("//"))) {
             const file_status s = status_of(QFile::encodeName(stored));
@@ -479,6 +504,17 @@ QString picture_locator::locate_folder(const QString& stored) { return d->locate
 
 const path_map& picture_locator::map() const { return d->map; }
 
+void picture_locator::set_places(const QStringList& earlier, const QString& here)
+{
+    d->earlier.clear();
+    for (const QString& e : earlier)
+        if (e.startsWith(QLatin1Char('/')) && !e.startsWith(QLatin1String("//")))
+            d->earlier.push_back(split_path(e).parts);
+    d->here = here;
+    d->folders.clear();
+    d->stored_folders.clear();
+}
+
 namespace {
 std::mutex run_wide_mutex;
 std::unique_ptr<picture_locator>& run_wide()
@@ -486,12 +522,27 @@ std::unique_ptr<picture_locator>& run_wide()
     static std::unique_ptr<picture_locator> locator = std::make_unique<picture_locator>();
     return locator;
 }
+QStringList run_wide_earlier;
+QString run_wide_here;
+// Read without the lock: a path that exists as written is used at once only
+// while no earlier notebook folder could claim it.
+std::atomic<bool> run_wide_has_places{false};
 } // namespace
 
 void set_picture_map(const path_map& map)
 {
     std::lock_guard<std::mutex> lock(run_wide_mutex);
     run_wide() = std::make_unique<picture_locator>(map);
+    run_wide()->set_places(run_wide_earlier, run_wide_here);
+}
+
+void set_notebook_places(const QStringList& earlier, const QString& here)
+{
+    std::lock_guard<std::mutex> lock(run_wide_mutex);
+    run_wide_earlier = earlier;
+    run_wide_here = here;
+    run_wide()->set_places(earlier, here);
+    run_wide_has_places = !earlier.isEmpty();
 }
 
 path_map picture_map()
@@ -503,7 +554,7 @@ path_map picture_map()
 located_picture locate_picture(const QString& stored)
 {
     // The common case, a path of this machine that exists, takes no lock.
-    if (stored.startsWith(QLatin1Char('/')) && is_file(stored))
+    if (!run_wide_has_places && stored.startsWith(QLatin1Char('/')) && is_file(stored))
         return {stored, {}};
     std::lock_guard<std::mutex> lock(run_wide_mutex);
     return run_wide()->locate(stored);

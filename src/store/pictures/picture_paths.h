@@ -69,6 +69,9 @@ public:
     // The folder here that a stored folder maps to or is found at; empty when none.
     QString locate_folder(const QString& stored);
     const path_map& map() const;
+    // Folders the notebook was in before (each ending in "/"): a stored path
+    // under one of them is looked for under here first, ahead of the map.
+    void set_places(const QStringList& earlier, const QString& here);
 
 private:
     struct impl;
@@ -79,6 +82,8 @@ private:
 // when the notebook is opened. Safe to call from any thread.
 void set_picture_map(const path_map& map);
 path_map picture_map();
+// Kept across set_picture_map; set when the notebook is opened.
+void set_notebook_places(const QStringList& earlier, const QString& here);
 located_picture locate_picture(const QString& stored);
 QString locate_picture_folder(const QString& stored);
 
