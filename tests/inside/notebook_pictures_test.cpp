@@ -1,14 +1,16 @@
 // Pictures kept inside the notebook folder: found after the folder moved,
-// without a path map entry.
+// without a path map entry, and copied there once.
 #include "common/files.h"
 #include "store/files/data_files.h"
 #include "store/notebook/notebook.h"
 #include "store/notebook/save_memo.h"
 #include "store/pictures/notebook_places.h"
 #include "store/pictures/path_map.h"
+#include "store/pictures/picture_copies.h"
 #include "store/pictures/picture_paths.h"
 #include "store/table/state.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -142,6 +144,78 @@ private slots:
             const store::located_picture at = locator.locate(root + stored);
             QCOMPARE(at.path, expected.isEmpty() ? QString() : root + expected);
         }
+    }
+
+    // ---- Copies into the notebook ----
+
+    void the_copy_folder_follows_the_memo_date_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("as written") << "2026/12/13" << "pictures/2026/12/";
+        QTest::newRow("one-digit month") << "2024/3/5" << "pictures/2024/03/";
+        QTest::newRow("not a date: today") << "きのう" << "pictures/2025/07/";
+        QTest::newRow("month 13: today") << "2026/13/01" << "pictures/2025/07/";
+    }
+    void the_copy_folder_follows_the_memo_date()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, folder);
+        QCOMPARE(store::month_folder(root, date, QDate(2025, 7, 20)), root + folder);
+    }
+
+    // The same picture twice is one file; another picture of the same name
+    // gets a number; the originals keep their bytes and their time.
+    void copies_are_made_once_and_numbered_on_a_clash()
+    {
+        const QString app = root + QStringLiteral("book/");
+        const QString month = app + QStringLiteral("pictures/2026/12/");
+        const QString first = made(root + QStringLiteral("camera/写真.jpg"), "first picture");
+        const QString other = made(root + QStringLiteral("phone/写真.jpg"), "other picture");
+        const QString third = made(root + QStringLiteral("scan/写真.jpg"), "third picture");
+        const QDateTime first_time = QFileInfo(first).lastModified();
+        const QByteArray first_hash = QCryptographicHash::hash(bytes(first), QCryptographicHash::Sha256);
+        const QString date = QStringLiteral("2026/12/13");
+
+        const store::copied_picture a = store::copy_into_notebook(app, first, date);
+        QVERIFY2(a.ok(), qPrintable(a.error));
+        QCOMPARE(a.path, month + QStringLiteral("写真.jpg"));
+        QCOMPARE(store::copy_into_notebook(app, first, date).path, a.path);
+        QCOMPARE(store::copy_into_notebook(app, other, date).path, month + QStringLiteral("写真 (2).jpg"));
+        QCOMPARE(store::copy_into_notebook(app, third, date).path, month + QStringLiteral("写真 (3).jpg"));
+        QCOMPARE(store::copy_into_notebook(app, other, date).path, month + QStringLiteral("写真 (2).jpg"));
+        // A copy of the notebook is never copied again.
+        QCOMPARE(store::copy_into_notebook(app, a.path, QStringLiteral("2020/01/01")).path, a.path);
+
+        QCOMPARE(QDir(month).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        QCOMPARE(bytes(a.path), QByteArray("first picture"));
+        QCOMPARE(bytes(month + QStringLiteral("写真 (2).jpg")), QByteArray("other picture"));
+        QCOMPARE(QCryptographicHash::hash(bytes(first), QCryptographicHash::Sha256), first_hash);
+        QCOMPARE(QFileInfo(first).lastModified(), first_time);
+        QCOMPARE(QFileInfo(a.path).lastModified(), first_time);
+        QCOMPARE(bytes(other), QByteArray("other picture"));
+    }
+
+    // A temporary file left by a copy cut short holds part of a picture: it
+    // is never taken for the picture, and the copy is made whole beside it.
+    void a_cut_copy_is_never_taken_for_the_picture()
+    {
+        const QString app = root + QStringLiteral("book/");
+        const QString month = app + QStringLiteral("pictures/2026/12/");
+        const QString source = made(root + QStringLiteral("camera/a.jpg"), "abcdef");
+        made(month + QStringLiteral("a.jpg.Xy12Zw.part"), "abcdef");
+        const store::copied_picture c = store::copy_into_notebook(app, source, QStringLiteral("2026/12/01"));
+        QCOMPARE(c.path, month + QStringLiteral("a.jpg"));
+        QCOMPARE(bytes(c.path), QByteArray("abcdef"));
+    }
+
+    void a_missing_picture_is_not_copied()
+    {
+        const QString app = root + QStringLiteral("book/");
+        const store::copied_picture c =
+            store::copy_into_notebook(app, root + QStringLiteral("gone.jpg"), QStringLiteral("2026/12/01"));
+        QVERIFY(!c.ok());
+        QVERIFY(c.error.contains(root + QStringLiteral("gone.jpg")));
     }
 };
 
