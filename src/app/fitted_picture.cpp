@@ -78,8 +78,12 @@ void fitted_picture::stretch_height(double height)
 void fitted_picture::request()
 {
     final_shown_ = false;
-    loader_->request(picture_file::located(path_),
-                     pictures::target::fit(area_width_, area_height_, twips::per_pixel()));
+    loader_->request(picture_file::located(path_), where());
+}
+
+pictures::target fitted_picture::where() const
+{
+    return pictures::target::fit(area_width_, area_height_, twips::per_pixel(), label_->devicePixelRatioF());
 }
 
 void fitted_picture::fit_known_size()
@@ -100,7 +104,12 @@ void fitted_picture::put(const pictures::picture& p)
                                area_height_);
     // A preview is smaller than the picture it stands for: stretched to it.
     label_->setScaledContents(p.preview || size_.stretched);
-    label_->setPixmap(QPixmap::fromImage(p.image));
+    QPixmap pixmap = QPixmap::fromImage(p.image);
+    // Decoded at the screen's device pixels: laid out at the logical size.
+    const QSize logical = where().logical_size(p.natural);
+    if (!p.preview && logical.width() > 0 && p.image.width() > logical.width())
+        pixmap.setDevicePixelRatio(double(p.image.width()) / logical.width());
+    label_->setPixmap(pixmap);
     emit changed();
 }
 

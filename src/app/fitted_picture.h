@@ -16,7 +16,9 @@ class picture_loader;
 // and decoded off the window's thread: a preview at once where the file has
 // one, the final picture after it. The label shows the picture stretched to
 // its fitted size; the window places the label when changed() says so. A
-// picture asked for before another never shows up in its place.
+// picture asked for before another never shows up in its place. On a screen
+// of more device pixels than logical ones the picture is decoded at the
+// device pixels its fitted size covers, and the pixmap carries that ratio.
 class fitted_picture : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +49,7 @@ signals:
 
 private:
     void request();
+    pictures::target where() const;
     void fit_known_size();
     void on_preview(quint64 ticket, const pictures::picture& p);
     void on_ready(quint64 ticket, const pictures::picture& p);

@@ -359,7 +359,7 @@ void F_torikomi::show_proposal(int k)
         Text2->clear();
     }
     showing_ = false;
-    thumbnails_->request(paths);
+    thumbnails_->request(paths, List2->devicePixelRatioF());
 }
 
 void F_torikomi::thumbnail_ready(const QString& path, const QImage& image)

@@ -44,7 +44,7 @@ void thumbnail_strip::show_folder(const QString& folder, const QStringList& name
         paths << folder_ + name;
     }
     setCurrentRow(-1);
-    loader_->request(paths);
+    loader_->request(paths, devicePixelRatioF());
 }
 
 void thumbnail_strip::mark(const QString& name)

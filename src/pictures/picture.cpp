@@ -34,7 +34,7 @@ QString reason(failure kind)
     return {};
 }
 
-QSize target::shown_size(QSize natural) const
+QSize target::logical_size(QSize natural) const
 {
     if (is_natural() || natural.isEmpty())
         return natural;
@@ -43,6 +43,16 @@ QSize target::shown_size(QSize natural) const
     const double k = twips_per_pixel > 0 ? twips_per_pixel : 15;
     const geometry::fitted f = geometry::fit_rule(natural.width() * k, natural.height() * k, area_width, area_height);
     return QSize(std::max(1, int(std::lround(f.width / k))), std::max(1, int(std::lround(f.height / k))));
+}
+
+QSize target::shown_size(QSize natural) const
+{
+    const QSize logical = logical_size(natural);
+    if (is_natural() || natural.isEmpty() || pixel_ratio <= 1)
+        return logical;
+    const QSize device(int(std::lround(logical.width() * pixel_ratio)),
+                       int(std::lround(logical.height() * pixel_ratio)));
+    return device.width() > natural.width() || device.height() > natural.height() ? natural : device;
 }
 
 file_identity identify(const QString& path)

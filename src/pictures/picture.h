@@ -14,7 +14,7 @@ namespace pictures {
 struct picture {
     QImage image;
     QSize natural;    // pixel size with the EXIF orientation applied: what the fit rule works on
-    QSize shown;      // the size the picture is to be shown at
+    QSize shown;      // the size the picture is to be shown at, in device pixels
     bool preview = false;
     bool ok() const { return !image.isNull(); }
 };
@@ -43,25 +43,32 @@ QString reason(failure kind);
 // Where a picture is to be shown: at its natural size, or fitted into an area
 // by the fit rule (never enlarged; the smaller of the two ratios, the width
 // ratio when they are equal). The area is in twips, as the windows lay out
-// their controls, so the size comes out exactly as the windows compute it.
+// their controls, so the size comes out exactly as the windows compute it. On
+// a screen with more device pixels than logical ones a fitted picture is
+// decoded at the device pixels it covers, so that it stays sharp.
 struct target {
     double area_width = 0;    // twips; 0 or less: natural size
     double area_height = 0;
     double twips_per_pixel = 15;
+    double pixel_ratio = 1;   // device pixels to a logical pixel
 
     static target natural() { return {}; }
-    static target fit(double area_width, double area_height, double twips_per_pixel)
+    static target fit(double area_width, double area_height, double twips_per_pixel, double pixel_ratio = 1)
     {
-        return {area_width, area_height, twips_per_pixel};
+        return {area_width, area_height, twips_per_pixel, pixel_ratio};
     }
     bool is_natural() const { return area_width <= 0 || area_height <= 0; }
-    // The shown size in pixels (at least 1 × 1) for a picture of natural size `natural`.
+    // The size in logical pixels (at least 1 × 1) the fit rule gives a
+    // picture of natural size `natural`: what the windows lay out.
+    QSize logical_size(QSize natural) const;
+    // The size it is decoded at: the logical size in device pixels, never
+    // more than the picture has.
     QSize shown_size(QSize natural) const;
     bool operator==(const target& o) const
     {
         return is_natural() ? o.is_natural()
                             : area_width == o.area_width && area_height == o.area_height &&
-                                  twips_per_pixel == o.twips_per_pixel;
+                                  twips_per_pixel == o.twips_per_pixel && pixel_ratio == o.pixel_ratio;
     }
     bool operator!=(const target& o) const { return !(*this == o); }
 };

@@ -7,6 +7,9 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pictures {
 namespace {
 
@@ -40,23 +43,23 @@ QImage make_thumbnail(const QString& path, int side)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-std::optional<QImage> thumbnail_cache::find(const QString& path, const file_identity& id) const
+std::optional<QImage> thumbnail_cache::find(const QString& path, const file_identity& id, int side) const
 {
     QMutexLocker lock(&mutex_);
     const auto it = entries_.constFind(path);
-    if (it == entries_.cend() || it->id != id)
+    if (it == entries_.cend() || it->id != id || it->side != side)
         return std::nullopt;
     return it->image;
 }
 
-void thumbnail_cache::insert(const QString& path, const file_identity& id, const QImage& image)
+void thumbnail_cache::insert(const QString& path, const file_identity& id, const QImage& image, int side)
 {
     QMutexLocker lock(&mutex_);
     if (const auto old = entries_.constFind(path); old != entries_.cend())
         bytes_ -= old->image.sizeInBytes();
     else
         order_.push_back(path);
-    entries_.insert(path, {id, image});
+    entries_.insert(path, {id, image, side});
     bytes_ += image.sizeInBytes();
     while (bytes_ > budget_ && !order_.empty()) {
         const auto it = entries_.find(order_.front());
@@ -68,15 +71,15 @@ void thumbnail_cache::insert(const QString& path, const file_identity& id, const
     }
 }
 
-QImage thumbnail_cache::get(const QString& path)
+QImage thumbnail_cache::get(const QString& path, int side)
 {
     const file_identity id = identify(path);
-    if (const std::optional<QImage> kept = find(path, id))
+    if (const std::optional<QImage> kept = find(path, id, side))
         return *kept;
-    const QImage made = make_thumbnail(path);
+    const QImage made = make_thumbnail(path, side);
     ++made_;
     if (id.valid())
-        insert(path, id, made);
+        insert(path, id, made, side);
     return made;
 }
 
@@ -91,7 +94,7 @@ thumbnail_loader::~thumbnail_loader()
     }
 }
 
-void thumbnail_loader::request(const QStringList& paths)
+void thumbnail_loader::request(const QStringList& paths, double pixel_ratio)
 {
     cancel();
     auto* w = new QFutureWatcher<made_thumbnail>(this);
@@ -111,8 +114,9 @@ void thumbnail_loader::request(const QStringList& paths)
     });
     // On every core; the results come back in the order asked.
     thumbnail_cache* cache = &cache_;
-    w->setFuture(QtConcurrent::mapped(paths, [cache](const QString& path) {
-        return made_thumbnail{path, cache->get(path)};
+    const int side = int(std::lround(thumbnail_side * std::max(1.0, pixel_ratio)));
+    w->setFuture(QtConcurrent::mapped(paths, [cache, side](const QString& path) {
+        return made_thumbnail{path, cache->get(path, side)};
     }));
 }
 

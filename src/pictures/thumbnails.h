@@ -30,10 +30,12 @@ class thumbnail_cache {
 public:
     explicit thumbnail_cache(qint64 budget_bytes = qint64(32) * 1024 * 1024) : budget_(budget_bytes) {}
 
-    std::optional<QImage> find(const QString& path, const file_identity& id) const;
-    void insert(const QString& path, const file_identity& id, const QImage& image);
+    // `side` is the thumbnail's longer side at most, in device pixels: one
+    // kept at another side is not found.
+    std::optional<QImage> find(const QString& path, const file_identity& id, int side = thumbnail_side) const;
+    void insert(const QString& path, const file_identity& id, const QImage& image, int side = thumbnail_side);
     // The thumbnail from the cache, or made now and kept.
-    QImage get(const QString& path);
+    QImage get(const QString& path, int side = thumbnail_side);
     // Thumbnails made (not found) through get.
     int made() const { return made_; }
 
@@ -41,6 +43,7 @@ private:
     struct entry {
         file_identity id;
         QImage image;
+        int side = thumbnail_side;
     };
     mutable QMutex mutex_;
     QHash<QString, entry> entries_;
@@ -63,7 +66,9 @@ public:
     explicit thumbnail_loader(thumbnail_cache& cache, QObject* parent = nullptr);
     ~thumbnail_loader() override;   // stops and waits for its work
 
-    void request(const QStringList& paths);
+    // On a screen of pixel_ratio device pixels to a logical one, the
+    // thumbnails have as many more pixels, to be shown at the logical side.
+    void request(const QStringList& paths, double pixel_ratio = 1);
     void cancel();
     bool busy() const { return current_ != nullptr; }
 

@@ -259,6 +259,8 @@ private slots:
     void bad_files_fail_with_their_kind_and_path_data();
     void bad_files_fail_with_their_kind_and_path();
     void natural_size_is_held_at_three_bytes_a_pixel();
+    void a_fitted_picture_is_decoded_at_the_device_pixels_data();
+    void a_fitted_picture_is_decoded_at_the_device_pixels();
     void natural_size_of_a_progressive_file_is_libjpegs_own_data();
     void natural_size_of_a_progressive_file_is_libjpegs_own();
 
@@ -553,6 +555,42 @@ void pictures_test::bad_files_fail_with_their_kind_and_path()
         if (name == QLatin1String("scans.jpg"))
             QVERIFY2(d.error.detail.contains(QLatin1String("scans")), qPrintable(d.error.detail));
     }
+}
+
+void pictures_test::a_fitted_picture_is_decoded_at_the_device_pixels_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QSize>("natural");
+    QTest::addColumn<double>("area");     // twips at 15 a pixel, square; 0: natural size
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("decoded_size");
+    for (const char* format : {"JPEG", "BMP"}) {
+        const QString f = QLatin1String(format);
+        // Fitted into 200 x 200 pixels: 200 x 150 logical pixels.
+        QTest::addRow("%s, ratio 1", format) << f << QSize(800, 600) << 3000.0 << 1.0 << QSize(200, 150);
+        QTest::addRow("%s, ratio 2", format) << f << QSize(800, 600) << 3000.0 << 2.0 << QSize(400, 300);
+        QTest::addRow("%s, ratio 1.5", format) << f << QSize(800, 600) << 3000.0 << 1.5 << QSize(300, 225);
+        // Fewer pixels than the device has: the picture's own, never enlarged.
+        QTest::addRow("%s, ratio 2, a small picture", format) << f << QSize(300, 225) << 3000.0 << 2.0
+                                                             << QSize(300, 225);
+        QTest::addRow("%s, natural size", format) << f << QSize(300, 225) << 0.0 << 2.0 << QSize(300, 225);
+    }
+}
+
+void pictures_test::a_fitted_picture_is_decoded_at_the_device_pixels()
+{
+    QFETCH(QString, format);
+    QFETCH(QSize, natural);
+    QFETCH(double, area);
+    QFETCH(double, ratio);
+    QFETCH(QSize, decoded_size);
+    const QString file = path(QStringLiteral("dpr.") + format.toLower());
+    QVERIFY(textured(natural.width(), natural.height()).save(file, qPrintable(format)));
+    const decoded d = decode(file, target::fit(area, area, 15, ratio));
+    QVERIFY(d.ok());
+    QCOMPARE(d.result.natural, natural);
+    QCOMPARE(d.result.image.size(), decoded_size);
+    QCOMPARE(d.result.shown, decoded_size);
 }
 
 void pictures_test::natural_size_is_held_at_three_bytes_a_pixel()
