@@ -14,6 +14,7 @@
 #include "layout/editor_layout.h"
 #include "store/notebook/memo_display.h"
 #include "store/notebook/save_memo.h"
+#include "store/pictures/picture_copies.h"
 
 #include <QComboBox>
 #include <QEnterEvent>
@@ -309,8 +310,10 @@ void F_kinyu::refill_list()
 
 void F_kinyu::add_picture(const store::picture_entry& picture)
 {
-    if (store::add_picture(pictures_, picture))
+    if (store::add_picture(pictures_, picture)) {
         List1->addItem(picture.title);
+        added_.append(picture.path);
+    }
 }
 
 double F_kinyu::outer_width() const { return twips::outer_width(width()); }
@@ -509,6 +512,12 @@ std::unique_ptr<F_picture> F_kinyu::new_picker(std::vector<store::drive> drives)
 {
     auto picker = std::make_unique<F_picture>(this, caches_, int(pictures_.size()), std::move(drives));
     connect(picker.get(), &F_picture::registered, this, &F_kinyu::add_picture);
+    picker->offer_copy_setting(store::load_copy_setting(opening_.app_dir));
+    connect(picker.get(), &F_picture::copy_setting_changed, this, [this, p = picker.get()](bool on) {
+        const store::result r = store::save_copy_setting(opening_.app_dir, on);
+        if (!r.ok)
+            platform::message(p, r.error, store::program_title);
+    });
     return picker;
 }
 
@@ -555,6 +564,7 @@ void F_kinyu::Command1_Click()
     f.text = Text3->toPlainText();
     // The titles are written as the list shows them.
     f.pictures = pictures_;
+    f.added_pictures = added_;
     for (int i = 0; i < List1->count() && size_t(i) < f.pictures.size(); ++i)
         f.pictures[size_t(i)].title = List1->item(i)->text();
 

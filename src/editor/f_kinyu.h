@@ -117,6 +117,7 @@ private:
     help_line help_;
     pictures::picture_caches& caches_;
     store::image_list pictures_;
+    QStringList added_;   // paths added while editing: these are copied into the notebook when it asks
     QString shown_path_;
 
     QLabel* Label1 = nullptr;

@@ -11,11 +11,14 @@
 #include "pictures/decoder.h"
 #include "store/files/data_files.h"
 #include "layout/gensun_geometry.h"
+#include "store/pictures/picture_copies.h"
 #include "store/pictures/picture_names.h"
 #include "store/table/state.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -122,6 +125,12 @@ void F_picture::build_title_and_buttons()
     Command3 = button("Command3", QStringLiteral("削除"), 60);
     Command2 = button("Command2", QStringLiteral("登録"), 6795);
     Command1 = button("Command1", QStringLiteral("中止"), 8100);
+    Check1 = new QCheckBox(store::copy_setting_caption, this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setAccessibleName(store::copy_setting_caption);
+    Check1->setFont(font);
+    twips::place(Check1, 1395, 6795, 5280, 375);
+    connect(Check1, &QCheckBox::toggled, this, &F_picture::copy_setting_changed);
 
     setTabOrder(Drive1, Dir1);
     setTabOrder(Dir1, File1);
@@ -129,7 +138,14 @@ void F_picture::build_title_and_buttons()
     setTabOrder(Text1, Command2);
     setTabOrder(Command2, Command1);
     setTabOrder(Command1, Command3);
-    setTabOrder(Command3, List2);
+    setTabOrder(Command3, Check1);
+    setTabOrder(Check1, List2);
+}
+
+void F_picture::offer_copy_setting(bool on)
+{
+    const QSignalBlocker quiet(Check1);
+    Check1->setChecked(on);
 }
 
 void F_picture::connect_handlers()

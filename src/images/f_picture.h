@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class fitted_picture;
 class QKeyEvent;
@@ -47,10 +48,14 @@ public:
     QString chosen_name() const;
     bool preview_shown() const;
     const std::vector<store::drive>& drives() const { return drives_; }
+    // The notebook's setting to copy pictures into its folder, as the check box shows it.
+    void offer_copy_setting(bool on);
 
 signals:
     // 登録: a picture the editor appends to its list, the window staying open.
     void registered(const store::picture_entry& picture);
+    // The user ticked or unticked the copy setting's check box.
+    void copy_setting_changed(bool on);
 
 public slots:
     void reject() override;   // Esc presses 中止
@@ -81,6 +86,7 @@ private:
     QPushButton* Command3 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
+    QCheckBox* Check1 = nullptr;   // the copy setting
     thumbnail_strip* List2 = nullptr;   // the folder's pictures as thumbnails
     pictures::picture_caches& caches_;
     std::vector<store::drive> drives_;

@@ -6,6 +6,7 @@
 #include "pictures/thumbnails.h"
 #include "store/files/data_files.h"
 #include "store/pictures/missing_pictures.h"
+#include "store/pictures/picture_copies.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,7 +69,7 @@ const QString help_register = QStringLiteral("チェックしたメモを登録�
 const QString help_close = QStringLiteral("この画面を閉じます。");
 
 constexpr double own_width = 10320;
-constexpr double own_height = 7380;
+constexpr double own_height = 7800;
 
 template <class T> T* named(T* control, const char* name, const QString& accessible_name)
 {
@@ -182,6 +183,9 @@ void F_torikomi::build_buttons()
     twips::place(Command1, 5940, 6420, 2055, 435);
     Command2 = named(new QPushButton(close_caption, this), "Command2", close_caption);
     twips::place(Command2, 8145, 6420, 2055, 435);
+    Check2 = named(new QCheckBox(store::copy_setting_caption, this), "Check2", store::copy_setting_caption);
+    twips::place(Check2, 120, 6960, 6000, 360);
+    Check2->setChecked(store::load_copy_setting(opening_.app_dir));
     setTabOrder(Text1, Command3);
     setTabOrder(Command3, Command4);
     setTabOrder(Command4, Check1);
@@ -194,11 +198,13 @@ void F_torikomi::build_buttons()
     setTabOrder(List2, Command6);
     setTabOrder(Command6, Command1);
     setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Check2);
 }
 
 void F_torikomi::connect_handlers()
 {
     connect(Command1, &QPushButton::clicked, this, &F_torikomi::Command1_Click);
+    connect(Check2, &QCheckBox::clicked, this, &F_torikomi::Check2_Click);
     connect(Command2, &QPushButton::clicked, this, &F_torikomi::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &F_torikomi::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &F_torikomi::Command4_Click);
@@ -473,3 +479,10 @@ void F_torikomi::Command2_Click()
 }
 
 void F_torikomi::reject() { Command2_Click(); }
+
+void F_torikomi::Check2_Click()
+{
+    const store::result r = store::save_copy_setting(opening_.app_dir, Check2->isChecked());
+    if (!r.ok)
+        platform::message(this, r.error, store::program_title);
+}

@@ -56,6 +56,7 @@ public:
     void Command5_Click();   // 中止
     void Command6_Click();   // 下のメモと一つにする
     void List1_Click();
+    void Check2_Click();   // the copy setting, kept in the notebook at once
 
     const std::vector<store::import::proposal>& proposals() const { return proposals_; }
     bool busy() const;
@@ -120,4 +121,5 @@ private:
     QPushButton* Command6 = nullptr;   // merge
     QPushButton* Command1 = nullptr;   // 登録
     QPushButton* Command2 = nullptr;   // 閉じる
+    QCheckBox* Check2 = nullptr;       // the notebook's copy setting
 };

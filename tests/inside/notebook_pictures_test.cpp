@@ -2,6 +2,7 @@
 // without a path map entry, and copied there once.
 #include "common/files.h"
 #include "store/files/data_files.h"
+#include "store/import/photo_days.h"
 #include "store/notebook/notebook.h"
 #include "store/notebook/save_memo.h"
 #include "store/pictures/notebook_places.h"
@@ -216,6 +217,56 @@ private slots:
             store::copy_into_notebook(app, root + QStringLiteral("gone.jpg"), QStringLiteral("2026/12/01"));
         QVERIFY(!c.ok());
         QVERIFY(c.error.contains(root + QStringLiteral("gone.jpg")));
+    }
+    // The save copies only the pictures added, and only with the setting on;
+    // the image list names the copies.
+    void saving_copies_the_added_pictures_when_asked_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("setting on") << true;
+        QTest::newRow("setting off") << false;
+    }
+    void saving_copies_the_added_pictures_when_asked()
+    {
+        QFETCH(bool, on);
+        const QString app = root + QStringLiteral("book/");
+        QDir().mkpath(app);
+        QVERIFY(store::save_copy_setting(app, on).ok);
+        QCOMPARE(bytes(app + store::copy_setting_file), on ? QByteArray(" 1 \r\n") : QByteArray(" 0 \r\n"));
+        QCOMPARE(store::load_copy_setting(app), on);
+        const QString added = made(root + QStringLiteral("camera/new.jpg"), "new");
+        const QString kept = made(root + QStringLiteral("camera/kept.jpg"), "kept");
+        shared_state s;
+        QVERIFY(store::open_notebook(s, app, {}).usable);
+        s.edit_mode = edit_mode::sinki;
+        store::memo_fields f = memo_with({{kept, QStringLiteral("kept")}, {added, QStringLiteral("new")}});
+        f.added_pictures = {added};
+        const store::save_result r = store::save_memo(s, f, 0);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const QString copy = app + QStringLiteral("pictures/2026/12/new.jpg");
+        QCOMPARE(bytes(app + QStringLiteral("memo/g0000002.txt")),
+                 lines({kept, QStringLiteral("kept"), on ? copy : added, QStringLiteral("new")}));
+        QCOMPARE(QFile::exists(copy), on);
+        QCOMPARE(bytes(added), QByteArray("new"));
+    }
+
+    void an_import_copies_its_photos_when_asked()
+    {
+        const QString app = root + QStringLiteral("book/");
+        QDir().mkpath(app);
+        QVERIFY(store::save_copy_setting(app, true).ok);
+        const QString photo = made(root + QStringLiteral("DCIM/IMG_0001.JPG"), "photo");
+        shared_state s;
+        QVERIFY(store::open_notebook(s, app, {}).usable);
+        store::import::proposal p;
+        p.date = QStringLiteral("2025/05/04");
+        p.title = QStringLiteral("旅行");
+        p.bunrui1 = QStringLiteral("旅行");
+        p.bunrui2 = QStringLiteral("家族");
+        p.photos.push_back({photo, {}, false, 5, false, true});
+        QVERIFY(store::import::register_proposal(s, p).ok);
+        QCOMPARE(bytes(app + QStringLiteral("memo/g0000002.txt")),
+                 lines({app + QStringLiteral("pictures/2025/05/IMG_0001.JPG"), QStringLiteral("IMG_0001")}));
     }
 };
 

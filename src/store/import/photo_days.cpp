@@ -125,6 +125,8 @@ memo_fields fields_of(const proposal& p)
     for (const photo& x : p.photos)
         if (x.ticked)
             f.pictures.push_back({QDir::toNativeSeparators(x.path), picture_title(x.path)});
+    for (const picture_entry& e : f.pictures)
+        f.added_pictures.append(e.path);
     return f;
 }
 

@@ -4,6 +4,7 @@
 #include "store/files/memo_files.h"
 #include "store/files/system_reason.h"
 #include "store/pictures/notebook_places.h"
+#include "store/pictures/picture_copies.h"
 #include "store/table/memo_ops.h"
 
 #include <QFile>
@@ -266,6 +267,25 @@ result write_index_files(const shared_state& s, const save_plan& p, file_transac
     return save_index(s);
 }
 
+// 1b. With the copy setting on, the pictures added are copied into the
+// notebook and the list names the copies. A copy that fails refuses the save
+// before any memo file is written; copies made so far are found again by
+// their content on the next try.
+save_result copy_added_pictures(const shared_state& s, save_plan& p, const std::function<QDateTime()>& clock)
+{
+    if (p.fields.added_pictures.isEmpty() || !load_copy_setting(s.app_dir))
+        return passed();
+    for (picture_entry& picture : p.fields.pictures) {
+        if (!p.fields.added_pictures.contains(picture.path))
+            continue;
+        const copied_picture copy = copy_into_notebook(s.app_dir, picture.path, p.fields.date, clock().date());
+        if (!copy.ok())
+            return refuse(copy.error, program_title);
+        picture.path = copy.path;
+    }
+    return check_code_page(p);
+}
+
 } // namespace
 
 save_result save_memo(shared_state& s, const memo_fields& in, int edit_row, const std::function<QDateTime()>& clock)
@@ -274,6 +294,9 @@ save_result save_memo(shared_state& s, const memo_fields& in, int edit_row, cons
     const save_result checked = check_save(s, in, edit_row, plan);
     if (!checked.ok)
         return checked;
+    const save_result copied = copy_added_pictures(s, plan, clock);
+    if (!copied.ok)
+        return copied;
     file_transaction files;
     result written = write_memo_files(s, plan, files);
     if (written.ok) {
