@@ -20,7 +20,7 @@ struct memo_fields {
     image_list pictures;           // the editor's pictures, titled as its List1 shows them
     // Paths among pictures added while editing: copied into the notebook
     // folder first when the notebook's copy setting is on.
-    QStringList added_pictures;
+    QStringList added_pictures{};
 };
 
 struct save_result {
