@@ -1,0 +1,269 @@
+#include "store/merge/merge_plan.h"
+
+#include "store/files/memo_files.h"
+#include "store/merge/copy_checks.h"
+#include "store/trash/trash.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace store {
+namespace {
+
+qint64 number_of(const vvalue& v) { return qint64(v.numeric()); }
+
+bool same_record(const memo_rec& a, const memo_rec& b)
+{
+    return a.date == b.date && a.bunrui1 == b.bunrui1 && a.bunrui2 == b.bunrui2 && a.title == b.title &&
+           number_of(a.memo_no) == number_of(b.memo_no) && a.created == b.created && a.updated == b.updated;
+}
+
+// The same memo under another number: a merge renumbered it before.
+QString content_key(const memo_rec& m)
+{
+    return QStringList{m.date, m.bunrui1, m.bunrui2, m.title, m.created, m.updated}.join(QChar(0x1f));
+}
+
+QString identity(qint64 no, const QString& created) { return QString::number(no) + QLatin1Char('|') + created; }
+
+// The copies of one memo's two files.
+struct file_copies {
+    QString text;
+    QString list;
+};
+
+memo_version version_of(const memo_rec& rec, const QString& text_file, const QString& list_file)
+{
+    memo_version v;
+    v.rec = rec;
+    if (QFileInfo::exists(text_file)) {
+        v.text_file = text_file;
+        v.text = read_memo_text(text_file).text;
+    }
+    if (QFileInfo::exists(list_file)) {
+        v.list_file = list_file;
+        v.pictures = read_image_list(list_file).pictures;
+    }
+    return v;
+}
+
+qint64 seconds_apart(const QString& file, const QString& stamp)
+{
+    const QDateTime when = QDateTime::fromString(stamp, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    const QDateTime modified = QFileInfo(file).lastModified();
+    if (!when.isValid() || !modified.isValid())
+        return 0;
+    return std::llabs(when.secsTo(modified));
+}
+
+// Which of a memo file and its conflict copy belongs to which version. A
+// file is written when its memo is saved, and the sync engines keep its time,
+// so each goes with the version updated nearest to it. With one file for two
+// different memos, it goes with the nearer and the other has none.
+std::pair<QString, QString> pair_files(const QString& live, const QString& copy, const memo_rec& here,
+                                       const memo_rec& there, bool one_memo)
+{
+    const bool has_live = QFileInfo::exists(live);
+    if (copy.isEmpty()) {
+        if (one_memo || !has_live)
+            return {live, live};
+        return seconds_apart(live, there.updated) < seconds_apart(live, here.updated) ? std::pair{QString(), live}
+                                                                                      : std::pair{live, QString()};
+    }
+    if (!has_live)
+        return {QString(), copy};
+    const qint64 straight = seconds_apart(live, here.updated) + seconds_apart(copy, there.updated);
+    const qint64 crossed = seconds_apart(live, there.updated) + seconds_apart(copy, here.updated);
+    return crossed < straight ? std::pair{copy, live} : std::pair{live, copy};
+}
+
+struct comparison {
+    const shared_state& s;
+    std::map<qint64, file_copies> memo_copies;
+    QHash<QString, memo_rec> trashed;   // by identity
+    QString parted;                      // the newest time of the memos both hold alike
+
+    merge_item item(memo_change what, qint64 no, const memo_rec* here, const memo_rec* there) const
+    {
+        merge_item it;
+        it.what = what;
+        it.memo_no = no;
+        const vvalue v = vvalue::from_number(double(no));
+        const QString live_text = memo_file_on_disk(memo_text_path(s.app_dir, v));
+        const QString live_list = memo_file_on_disk(image_list_path(s.app_dir, v));
+        const auto c = memo_copies.find(no);
+        const file_copies copies = c == memo_copies.end() ? file_copies{} : c->second;
+        const memo_rec none;
+        const bool one_memo = what != memo_change::same_number;
+        const auto texts = pair_files(live_text, copies.text, here ? *here : none, there ? *there : none, one_memo);
+        const auto lists = pair_files(live_list, copies.list, here ? *here : none, there ? *there : none, one_memo);
+        if (here)
+            it.here = version_of(*here, texts.first, lists.first);
+        if (there)
+            it.there = version_of(*there, here ? texts.second : (copies.text.isEmpty() ? live_text : copies.text),
+                                  here ? lists.second : (copies.list.isEmpty() ? live_list : copies.list));
+        return it;
+    }
+};
+
+// Reads every copy; the damaged ones are refused and left out.
+struct copies_read {
+    std::vector<conflict_copy> sound;
+    std::vector<memo_rec> index_memos;
+    bool has_index = false;
+};
+
+copies_read read_copies(const std::vector<conflict_copy>& found, merge_plan& p)
+{
+    copies_read r;
+    for (const conflict_copy& c : found) {
+        if (c.kind == copy_kind::index && r.has_index)
+            continue;   // one index copy at a time; the next merge takes the next
+        copy_read read = read_conflict_copy(c);
+        if (!read.refused.isEmpty()) {
+            p.refused.append(read.refused);
+            continue;
+        }
+        r.sound.push_back(c);
+        if (c.kind == copy_kind::index) {
+            r.has_index = true;
+            r.index_memos = std::move(read.memos);
+            p.index_copy = c.path;
+        } else if (c.kind == copy_kind::bunrui1 || c.kind == copy_kind::bunrui2) {
+            const bool one = c.kind == copy_kind::bunrui1;
+            for (const QString& name : read.lines) {
+                QStringList& added = one ? p.new_bunrui1 : p.new_bunrui2;
+                if (!added.contains(name))
+                    added.append(name);
+            }
+        } else if (c.kind == copy_kind::settings) {
+            p.highest_number = std::max(p.highest_number, qint64(stored_whole_number(read.lines.at(0))));
+        }
+    }
+    return r;
+}
+
+void drop_listed(QStringList& names, const std::vector<QString>& list, int count)
+{
+    for (int i = 1; i <= count; ++i)
+        names.removeAll(list[size_t(i)]);
+}
+
+// Memos in the copy: added, changed there, changed on both sides, or two
+// memos under one number.
+void compare_copy_memos(const comparison& c, const std::vector<memo_rec>& there,
+                        const QHash<qint64, int>& here_at, merge_plan& p)
+{
+    const shared_state& s = c.s;
+    QSet<QString> here_contents;
+    for (int i = 1; i <= s.memo_total; ++i)
+        here_contents.insert(content_key(s.memo_table[size_t(i)]));
+    for (const memo_rec& t : there) {
+        const qint64 no = number_of(t.memo_no);
+        p.highest_number = std::max(p.highest_number, no);
+        const auto at = here_at.find(no);
+        if (at == here_at.end()) {
+            const auto trashed = c.trashed.find(identity(no, t.created));
+            if (trashed == c.trashed.end())
+                p.items.push_back(c.item(memo_change::added_there, no, nullptr, &t));
+            else if (trashed->updated != t.updated)
+                p.items.push_back(c.item(memo_change::restored_there, no, nullptr, &t));
+            continue;
+        }
+        const memo_rec h = s.memo_table[size_t(*at)];
+        const bool files_differ = c.memo_copies.count(no) != 0;
+        if (h.created != t.created) {
+            if (!here_contents.contains(content_key(t)))
+                p.items.push_back(c.item(memo_change::same_number, no, &h, &t));
+            continue;
+        }
+        if (same_record(h, t) && !files_differ)
+            continue;
+        const bool here_old = h.updated <= c.parted;
+        const bool there_old = t.updated <= c.parted;
+        if (!files_differ && here_old && t.updated > h.updated)
+            p.items.push_back(c.item(memo_change::changed_there, no, &h, &t));
+        else if (!files_differ && there_old && h.updated > t.updated)
+            continue;   // changed here only: the notebook has it
+        else
+            p.items.push_back(c.item(memo_change::changed_both, no, &h, &t));
+    }
+}
+
+// Memos the copy lacks: deleted there when the trash holds them as they are
+// here, else kept.
+void compare_here_memos(const comparison& c, const QHash<qint64, bool>& there_has, merge_plan& p)
+{
+    const shared_state& s = c.s;
+    for (int i = 1; i <= s.memo_total; ++i) {
+        const memo_rec h = s.memo_table[size_t(i)];
+        const qint64 no = number_of(h.memo_no);
+        if (there_has.contains(no))
+            continue;
+        const auto trashed = c.trashed.find(identity(no, h.created));
+        const vvalue v = vvalue::from_number(double(no));
+        const bool files_gone = !QFileInfo::exists(memo_file_on_disk(memo_text_path(s.app_dir, v))) &&
+                                !QFileInfo::exists(memo_file_on_disk(image_list_path(s.app_dir, v)));
+        const bool deleted = trashed != c.trashed.end() && same_record(*trashed, h) && files_gone;
+        p.items.push_back(c.item(deleted ? memo_change::deleted_there : memo_change::only_here, no, &h, nullptr));
+    }
+}
+
+} // namespace
+
+bool merge_plan::empty() const
+{
+    const bool nothing_to_do = std::all_of(items.begin(), items.end(), [](const merge_item& i) {
+        return i.what == memo_change::only_here;
+    });
+    return copies.empty() && nothing_to_do && new_bunrui1.isEmpty() && new_bunrui2.isEmpty();
+}
+
+merge_plan plan_merge(const shared_state& s, const std::vector<conflict_copy>& found)
+{
+    merge_plan p;
+    copies_read read = read_copies(found, p);
+    p.copies = read.sound;
+    comparison c{s, {}, {}, {}};
+    for (const conflict_copy& copy : read.sound) {
+        if (copy.kind == copy_kind::memo_text)
+            c.memo_copies[copy.memo_no].text = copy.path;
+        else if (copy.kind == copy_kind::image_list)
+            c.memo_copies[copy.memo_no].list = copy.path;
+    }
+    for (const trashed_memo& t : read_trash(s.app_dir).memos)
+        if (!t.damaged)
+            c.trashed.insert(identity(number_of(t.memo.memo_no), t.memo.created), t.memo);
+
+    QHash<qint64, int> here_at;
+    for (int i = s.memo_total; i >= 1; --i)
+        here_at.insert(number_of(s.memo_table.memo_no(size_t(i))), i);
+    // Without a copy of the index, copies of memo files compare with the notebook's own memos.
+    std::vector<memo_rec> there = read.index_memos;
+    if (!read.has_index)
+        for (const auto& [no, files] : c.memo_copies)
+            if (here_at.contains(no))
+                there.push_back(s.memo_table[size_t(here_at.value(no))]);
+
+    QHash<qint64, bool> there_has;
+    for (const memo_rec& t : there) {
+        const qint64 no = number_of(t.memo_no);
+        there_has.insert(no, true);
+        const auto at = here_at.find(no);
+        if (at != here_at.end() && same_record(s.memo_table[size_t(*at)], t) && !c.memo_copies.count(no))
+            c.parted = std::max({c.parted, t.created, t.updated});
+    }
+    compare_copy_memos(c, there, here_at, p);
+    if (read.has_index)
+        compare_here_memos(c, there_has, p);
+    drop_listed(p.new_bunrui1, s.bunrui1_list, s.bunrui1_count);
+    drop_listed(p.new_bunrui2, s.bunrui2_list, s.bunrui2_count);
+    return p;
+}
+
+} // namespace store
