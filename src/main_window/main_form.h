@@ -194,6 +194,8 @@ private:
     void apply_saved_geometry();
     store::window_values window_values() const;
     void show_error(const QString& message);
+    // Start-up: conflict copies of the data files offered for a merge.
+    void offer_merges(shared_state& s);
     void apply_layout();
     void place_image();
     void filter_change();

@@ -216,13 +216,15 @@ void compare_here_memos(const comparison& c, const QHash<qint64, bool>& there_ha
 
 } // namespace
 
-bool merge_plan::empty() const
+bool merge_plan::nothing_to_take() const
 {
-    const bool nothing_to_do = std::all_of(items.begin(), items.end(), [](const merge_item& i) {
+    const bool all_kept = std::all_of(items.begin(), items.end(), [](const merge_item& i) {
         return i.what == memo_change::only_here;
     });
-    return copies.empty() && nothing_to_do && new_bunrui1.isEmpty() && new_bunrui2.isEmpty();
+    return all_kept && new_bunrui1.isEmpty() && new_bunrui2.isEmpty();
 }
+
+bool merge_plan::empty() const { return copies.empty() && nothing_to_take(); }
 
 merge_plan plan_merge(const shared_state& s, const std::vector<conflict_copy>& found)
 {

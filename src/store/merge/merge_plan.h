@@ -54,6 +54,8 @@ struct merge_plan {
     qint64 highest_number = 0;            // the highest memo number the copies give
     QStringList refused;                  // damaged copies, left in place: why, for the user
     bool empty() const;
+    // Nothing the notebook lacks: the copies can go to the trash folder unasked.
+    bool nothing_to_take() const;
 };
 
 // Compares the notebook with the conflict copies found in its folder: the
