@@ -161,6 +161,12 @@ F_tougou::~F_tougou() = default;
 
 void F_tougou::place_controls()
 {
+    place_list();
+    place_buttons();
+}
+
+void F_tougou::place_list()
+{
     Label1 = new QLabel(list_caption.arg(QFileInfo(plan_.index_copy).fileName()), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     twips::place(Label1, 120, 120, 10440, 270);
@@ -179,7 +185,11 @@ void F_tougou::place_controls()
         Grid1->setColumnWidth(c, twips::to_px(column_twips[size_t(c)]));
     Label1->setBuddy(Grid1);
     twips::place(Grid1, 120, 420, 10440, 2700);
+    place_versions();
+}
 
+void F_tougou::place_versions()
+{
     auto pane = [&](QLabel*& label, QPlainTextEdit*& text, const char* label_name, const char* text_name,
                     const QString& title, double left) {
         label = new QLabel(title, this);
@@ -211,7 +221,10 @@ void F_tougou::place_controls()
     Option3 = option("Option3", keep_both_caption, store::merge_choice::keep_both, 2760, 1900);
     Option4 = option("Option4", leave_caption, store::merge_choice::leave, 4800, 1500);
     Option2 = option("Option2", keep_there_caption, store::merge_choice::keep_there, 6480, 2400);
+}
 
+void F_tougou::place_buttons()
+{
     auto button = [&](const char* name, const QString& text, double left) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));

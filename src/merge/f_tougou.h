@@ -38,6 +38,9 @@ public:
 
 private:
     void place_controls();
+    void place_list();
+    void place_versions();   // the two versions side by side and the choices
+    void place_buttons();
     void refill();
     int collision_of_row(int row) const;   // index into choices, or -1
 
