@@ -17,7 +17,8 @@ const QString renumbered_note = QStringLiteral("次のメモは、同じ番号�
 void Main_form::offer_merges(shared_state& s)
 {
     QStringList told;
-    // Each copy of the index in turn; a memo left for later ends the offers.
+    // Each copy of the index in turn; a memo left as it is ends the offers
+    // (its own files' copies wait for the next start).
     for (int round = 0; round < 100; ++round) {
         const store::merge_plan plan = store::plan_merge(s, store::find_conflict_copies(s.app_dir));
         for (const QString& why : plan.refused)

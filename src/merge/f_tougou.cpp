@@ -37,7 +37,7 @@ const QString help_cancel = QStringLiteral("何も取り込まずに閉じます
 const QString help_here = QStringLiteral("このメモ帳のメモを残し、もう一方のメモは取り込みません。");
 const QString help_there = QStringLiteral("もう一方のメモで、このメモ帳のメモを置き換えます。");
 const QString help_both = QStringLiteral("両方のメモを残します。もう一方のメモには新しい番号を付けます。");
-const QString help_leave = QStringLiteral("今は決めずに、次の起動でもう一度表示します。");
+const QString help_leave = QStringLiteral("このメモ帳のメモは変えずにおきます。もう一方の内容は gomi フォルダに残します。");
 
 QString change_text(store::memo_change c)
 {

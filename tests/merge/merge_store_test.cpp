@@ -208,7 +208,7 @@ private slots:
         QTest::newRow("changed on both, left") << QStringList{a, b_here} << QStringList{a, b_there} << QStringList{}
                                                << both_files << int(store::merge_choice::leave)
                                                << QStringList{"1|A", "2|Bこちら"}
-                                               << QStringList{copy_m2 + "=あちら\r\n"} << true;
+                                               << QStringList{copy_m2 + "=あちら\r\n"} << false;
         QTest::newRow("deleted there, unchanged here") << QStringList{a, b} << QStringList{a} << QStringList{b}
                                                        << QStringList{} << keep << QStringList{"1|A"}
                                                        << QStringList{} << false;
@@ -263,6 +263,44 @@ private slots:
         open();
         QCOMPARE(s->memo_total, memos.size());
         QVERIFY(s->last_memo_no.numeric() >= memos.size());
+    }
+
+    // A memo left as it is: the copy of the index goes to the trash folder,
+    // the copy of its text stays and is offered again, as changed on both sides.
+    void a_memo_left_as_it_is_is_offered_again_by_its_files_only()
+    {
+        const QString a = QStringLiteral("1|A|2026/12/01 08:00:00|2026/12/01 08:00:00");
+        put(app + QStringLiteral("pelio.dat"),
+            index_of({a, "2|Bこちら|2026/12/13 09:00:00|2026/12/13 10:30:00",
+                      "3|Cこちら|2026/12/13 09:10:00|2026/12/13 10:30:00"}));
+        put(app + sync_copy, index_of({a, "2|Bあちら|2026/12/13 09:00:00|2026/12/13 10:40:00",
+                                       "3|Cあちら|2026/12/13 09:10:00|2026/12/13 10:40:00",
+                                       "4|D|2026/12/13 10:45:00|2026/12/13 10:45:00"}));
+        const QString text_copy = QStringLiteral("memo/m0000003.sync-conflict-20261213-104000-ABCDEF7.txt");
+        put_files({"memo/m0000003.txt=こちら", text_copy + "=あちら"});
+        open();
+        store::merge_plan p = store::plan_merge(*s, store::find_conflict_copies(app));
+        QCOMPARE(p.items.size(), size_t(3));
+        const store::merge_outcome out =
+            store::apply_merge(*s, p, {store::merge_choice::keep_both, store::merge_choice::leave});
+        QVERIFY(out.r.ok);
+        QCOMPARE(out.left, QStringList{"3"});
+        QCOMPARE(out.renumbered, QStringList{"2 → 5"});
+        QCOMPARE(memos_in(app + QStringLiteral("pelio.dat")),
+                 (QStringList{"1|A", "2|Bこちら", "3|Cこちら", "4|D", "5|Bあちら"}));
+        QVERIFY(QFileInfo::exists(app + QStringLiteral("gomi/") + sync_copy));
+        QCOMPARE(text_of(text_copy), QStringLiteral("あちら\r\n"));
+
+        // The memos taken are alike on both sides now; memo 3 is still asked about.
+        open();
+        p = store::plan_merge(*s, store::find_conflict_copies(app));
+        QCOMPARE(p.items.size(), size_t(1));
+        QCOMPARE(p.items[0].memo_no, 3);
+        QCOMPARE(p.items[0].what, store::memo_change::changed_both);
+        QCOMPARE(p.items[0].there.text, QStringLiteral("あちら"));
+        QVERIFY(store::apply_merge(*s, p, {store::merge_choice::keep_there}).r.ok);
+        QCOMPARE(text_of(QStringLiteral("memo/m0000003.txt")), QStringLiteral("あちら\r\n"));
+        QVERIFY(!QFileInfo::exists(app + text_copy));
     }
 
     void a_replaced_memo_text_is_kept_in_the_trash_folder()

@@ -267,14 +267,16 @@ void change_table(shared_state& s, const table_change& t)
     sort_memo_table(s);
 }
 
-// The copies this merge settles go to the trash folder; those of memos left
-// as they are (and the index's, while any is left) stay for the next time.
+// The copies this merge settles go to the trash folder, the index's too: what
+// it held of a memo left as it is stays there. The copies of a left memo's
+// own files stay in place, and the next start offers them again. (Kept in
+// place, the index copy would be compared again with memos this merge took,
+// which would make the moment the two parted look later than it was.)
 void settle_copies(const QString& app_dir, const merge_plan& p, const table_change& t, merge_outcome& out)
 {
     for (const conflict_copy& c : p.copies) {
         const bool memo_file = c.kind == copy_kind::memo_text || c.kind == copy_kind::image_list;
-        const bool stays = memo_file ? std::find(t.settled.begin(), t.settled.end(), c.memo_no) == t.settled.end()
-                                     : c.kind == copy_kind::index && !out.left.isEmpty();
+        const bool stays = memo_file && std::find(t.settled.begin(), t.settled.end(), c.memo_no) == t.settled.end();
         if (stays)
             continue;
         const kept_in_trash k = move_copy_to_trash(app_dir, c.path);

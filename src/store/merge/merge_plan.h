@@ -42,7 +42,9 @@ struct merge_item {
     memo_version there;   // the copy's version (empty for deleted_there, only_here)
 };
 
-// What the user chose for a memo changed on both sides.
+// What the user chose for a memo changed on both sides. leave keeps this
+// version; the other stays in the copy in the trash folder, and copies of the
+// memo's own files stay where they are, to be offered again.
 enum class merge_choice { leave, keep_here, keep_there, keep_both };
 
 struct merge_plan {
@@ -67,7 +69,7 @@ struct merge_outcome {
     int taken = 0;                 // memos added, changed or brought back
     int dropped = 0;               // memos deleted there, dropped here
     QStringList renumbered;        // "12 → 41"
-    QStringList left;              // copies left in place for later
+    QStringList left;              // numbers of the memos left as they are
 };
 
 // Applies a plan: every change that does not collide, and for each memo
