@@ -10,6 +10,7 @@
 
 #include "app/platform.h"
 #include "bench_dates.h"
+#include "bench_merge.h"
 #include "bench_import.h"
 #include "bench_pictures.h"
 #include "app/twips.h"
@@ -662,6 +663,7 @@ int main(int argc, char* argv[])
         startup.name = QStringLiteral("Start-up, exec to %1 rows painted").arg(memos);
     }
     figures.push_back(startup);
+    figures.push_back(bench_merge::merge_figure(app_dir, startup, o.runs));
 
     // 1b. The memo table and the grid's rows in memory, against the index file's size.
     {

@@ -434,8 +434,8 @@ private slots:
             names << r.section(QLatin1Char('|'), 1, 1).trimmed();
         // Header, rule, seventeen figures, nine for each camera photo, the
         // calendar's three, the Down arrow, ripgrep for each keyword and AND,
-        // and six of the import.
-        QCOMPARE(names.size(), 19 + 2 * 9 + 4 + int(keywords_of(app).size()) + 1 + 6);
+        // six of the import, and the merge of a conflict copy.
+        QCOMPARE(names.size(), 19 + 2 * 9 + 4 + int(keywords_of(app).size()) + 1 + 6 + 1);
         for (const char* figure : {"Start-up, exec to 20 rows painted", "Memo table (", "Memo table and grid",
                                    "Grid refill", "Save of a new newest memo, 20 memos", "Picture",
                                    "Restore of 10 memos from the trash, 20 memos", "Daily backup",
@@ -443,7 +443,7 @@ private slots:
                                    "Peak memory, 20 memos, 24 MP progressive photo fitted",
                                    "Viewer 次 to a prefetched", "Import window opened → the notebook's pictures gathered",
                                    "Import scan of 1000 camera-like photos",
-                                   "Registering 30 memos of 5 photos", 
+                                   "Registering 30 memos of 5 photos", "Merge of a conflict copy with 70 changes",
                                    "Peak memory, 20 memos, 24 MP progressive photo in the viewer",
                                    "24 MP progressive (4:2:0, q95, orientation 6, thumbnail): first picture, fitted",
                                    "24 MP baseline (4:2:0, q95, orientation 6, thumbnail): final picture, fitted"})
