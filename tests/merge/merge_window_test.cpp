@@ -2,6 +2,7 @@
 #include "common/files.h"
 #include "main_window/main_form.h"
 #include "merge/f_tougou.h"
+#include "pictures/picture_caches.h"
 #include "store/files/file_guard.h"
 #include "store/merge/conflict_copies.h"
 #include "store/merge/merge_plan.h"
@@ -160,7 +161,8 @@ private slots:
             QTest::mouseClick(control<QRadioButton>(w, "Option3"), Qt::LeftButton);
             QTest::mouseClick(control<QPushButton>(w, "Command1"), Qt::LeftButton);
         });
-        Main_form main(app);
+        pictures::picture_caches caches;
+        Main_form main(app, caches);
         QVERIFY(main.Form_Load());
         QVERIFY(offered);
         auto* grid = control<QTableView>(&main, "Grid1");
