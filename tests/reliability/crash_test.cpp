@@ -9,6 +9,7 @@
 #include "notebook_content.h"
 #include "store/files/backups.h"
 #include "store/files/data_files.h"
+#include "store/pictures/notebook_places.h"
 #include "store/trash/trash.h"
 
 #include <QDir>
@@ -233,6 +234,9 @@ class crash_test : public QObject {
             return fail(QStringLiteral("category file 2 changed"));
         const QStringList targets = {store::index_file, store::bunrui1_file, store::bunrui2_file};
         for (const QString& name : QDir(app).entryList(QDir::Files)) {
+            // Where the notebook is, recorded when a memo with pictures is saved.
+            if (name == store::places_file || is_temporary(name, {store::places_file}))
+                continue;
             if (is_temporary(name, targets))
                 stray_temporary_files.insert(name);
             else if (!targets.contains(name))
