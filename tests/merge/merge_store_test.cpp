@@ -23,26 +23,26 @@ const QString sync_copy = QStringLiteral("pelio.sync-conflict-20261213-101010-AB
 const QString stamp_format = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 
 // "no|title|created|updated" or with "|分類１" after it: the seven index lines.
-QStringList record(const QString& spec)
+QStringList record(const QString& fields)
 {
-    const QStringList f = spec.split(QLatin1Char('|'));
+    const QStringList f = fields.split(QLatin1Char('|'));
     return {QStringLiteral("2026/12/01"), f.value(4, QStringLiteral("旅行")), QStringLiteral("その他"), f.at(1),
             QLatin1Char(' ') + f.at(0) + QLatin1Char(' '), f.at(2), f.at(3)};
 }
 
-QByteArray index_of(const QStringList& specs)
+QByteArray index_of(const QStringList& records)
 {
     QStringList out;
-    for (const QString& s : specs)
+    for (const QString& s : records)
         out += record(s);
     return lines(out);
 }
 
 // The trash's records: the index lines and the time of deletion.
-QByteArray trash_of(const QStringList& specs)
+QByteArray trash_of(const QStringList& records)
 {
     QStringList out;
-    for (const QString& s : specs)
+    for (const QString& s : records)
         out += record(s) + QStringList{QStringLiteral("2026/12/13 09:30:00")};
     return lines(out);
 }
