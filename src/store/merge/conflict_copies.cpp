@@ -1,5 +1,6 @@
 #include "store/merge/conflict_copies.h"
 
+#include "store/files/folder_names.h"
 #include "store/files/system_reason.h"
 #include "store/trash/trash.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -82,12 +84,17 @@ std::optional<conflict_copy> recognise_conflict_copy(const QString& app_dir, con
 
 std::vector<conflict_copy> find_conflict_copies(const QString& app_dir)
 {
+    // Only names with a sign of a copy are matched: the memo folder holds thousands.
+    auto may_be_copy = [](const char* name, std::size_t) {
+        return std::strchr(name, '-') != nullptr || std::strchr(name, '(') != nullptr;
+    };
     std::vector<conflict_copy> found;
     for (const QString& folder : {QString(), memo_folder}) {
-        const QDir dir(folder.isEmpty() ? app_dir : app_dir + folder);
-        // Only names with a sign of a copy are matched: the memo folder holds thousands.
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-            if (!name.contains(QLatin1Char('-')) && !name.contains(QLatin1Char('(')))
+        const QString path = folder.isEmpty() ? app_dir : app_dir + folder;
+        QStringList names = names_in(path, may_be_copy);
+        names.sort();
+        for (const QString& name : names) {
+            if (!QFileInfo(path + QLatin1Char('/') + name).isFile())
                 continue;
             if (std::optional<conflict_copy> c = recognise_conflict_copy(app_dir, folder, name))
                 found.push_back(*c);

@@ -2,13 +2,12 @@
 
 #include "store/files/data_files.h"
 #include "store/files/file_guard.h"
+#include "store/files/folder_names.h"
 #include "store/trash/trash.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
-#include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,23 +34,14 @@ bool may_be_temporary(const char* name, size_t length)
     return length > 7 && name[length - 7] == '.';
 }
 
-// Read with readdir, not QDir: the memo folder holds tens of thousands of
-// files, and start-up should not make a QFileInfo of each to find none.
 void remove_in(const QString& folder, const QString& pattern)
 {
-    const QByteArray dir_path = QFile::encodeName(folder);
-    DIR* dir = ::opendir(dir_path.constData());
-    if (!dir)
-        return;
     const QRegularExpression temp(pattern);
-    while (const dirent* e = ::readdir(dir)) {
-        if (!may_be_temporary(e->d_name, std::strlen(e->d_name)))
-            continue;
-        const QString name = QFile::decodeName(e->d_name);
+    for (const QString& name : names_in(folder, may_be_temporary)) {
         const QRegularExpressionMatch m = temp.match(name);
         if (!m.hasMatch())
             continue;
-        const QByteArray path = dir_path + '/' + e->d_name;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
         const QString target = folder + QLatin1Char('/') + m.captured(1);
         struct stat left {}, file {};
         if (::lstat(path.constData(), &left) != 0 || !S_ISREG(left.st_mode))
@@ -61,7 +51,6 @@ void remove_in(const QString& folder, const QString& pattern)
             continue;
         ::unlink(path.constData());
     }
-    ::closedir(dir);
 }
 
 } // namespace
