@@ -231,6 +231,9 @@ bool merge_plan::empty() const { return copies.empty() && nothing_to_take(); }
 merge_plan plan_merge(const shared_state& s, const std::vector<conflict_copy>& found)
 {
     merge_plan p;
+    // The common case at every start: nothing to read, the trash and the table left alone.
+    if (found.empty())
+        return p;
     copies_read read = read_copies(found, p);
     p.copies = read.sound;
     comparison c{s, {}, {}, {}};
