@@ -27,6 +27,7 @@ struct picture_loader::job {
     // The windows' thread only:
     quint64 ticket = 0;
     bool prefetch = false;
+    bool preview_shown = false;  // a kept preview went out already: the decode's own adds nothing
     picture last_preview;
 };
 
@@ -182,6 +183,7 @@ quint64 picture_loader::request(const QString& path, const target& where)
     current_ticket_ = ticket;
     delivering_ = 0;
 
+    bool preview_shown = false;
     const file_identity id = identify(path);
     if (id.valid()) {
         if (const std::optional<QSize> natural = cache_->natural_size(path, id)) {
@@ -190,8 +192,10 @@ quint64 picture_loader::request(const QString& path, const target& where)
                 deliver_later(ticket, *hit);
                 return ticket;
             }
-            if (const std::optional<picture> quick = cache_->find_preview(path, id, shown))
+            if (const std::optional<picture> quick = cache_->find_preview(path, id, shown)) {
                 deliver_later(ticket, *quick);
+                preview_shown = true;
+            }
         }
     }
 
@@ -214,6 +218,7 @@ quint64 picture_loader::request(const QString& path, const target& where)
         prefetch_job_.reset();
     }
     current_job_ = start(path, where, ticket, false);
+    current_job_->preview_shown = preview_shown;
     return ticket;
 }
 
@@ -279,7 +284,7 @@ void picture_loader::deliver_later(quint64 ticket, const picture& p)
 void picture_loader::on_preview(const std::shared_ptr<job>& j, const picture& p)
 {
     j->last_preview = p;
-    if (j == current_job_ && j->ticket == current_ticket_ && !j->cancelled.load())
+    if (j == current_job_ && j->ticket == current_ticket_ && !j->cancelled.load() && !j->preview_shown)
         emit preview_ready(j->ticket, p);
 }
 

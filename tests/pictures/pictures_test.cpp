@@ -845,6 +845,8 @@ void pictures_test::prefetch_fills_the_cache_within_its_budget()
     QVERIFY(ready.wait(10000));
     QCOMPARE(ready.last().at(1).value<picture>().image.size(), QSize(1800, 1200));
     QCOMPARE(loader.decodes_started(), 3);
+    // The decode's own preview is no better than the kept one: not shown again.
+    QCOMPARE(preview.count(), 1);
 }
 
 void pictures_test::a_request_takes_over_a_running_prefetch()
