@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,10 +55,45 @@ void remove_in(const QString& folder, const QString& pattern)
     }
 }
 
+bool year_name(const char* name, size_t length)
+{
+    return length == 4 && std::strspn(name, "0123456789") == 4;
+}
+
+bool month_name(const char* name, size_t length)
+{
+    return length == 2 && std::strspn(name, "0123456789") == 2;
+}
+
+// A picture's copy cut short: "写真.jpg.Ab12Cd.part".
+bool may_be_copy_temporary(const char* name, size_t length)
+{
+    return length > 12 && std::strcmp(name + length - 5, ".part") == 0 && name[length - 12] == '.';
+}
+
+// The copies into pictures/yyyy/mm/ that a crash cut short.
+void remove_copy_leftovers(const QString& app_dir)
+{
+    static const QRegularExpression temp(QStringLiteral("^.+\\.[A-Za-z0-9]{6}\\.part$"));
+    const QString pictures = path_of(app_dir, QStringLiteral("pictures"));
+    for (const QString& year : names_in(pictures, year_name)) {
+        for (const QString& month : names_in(pictures + QLatin1Char('/') + year, month_name)) {
+            const QString folder = pictures + QLatin1Char('/') + year + QLatin1Char('/') + month + QLatin1Char('/');
+            for (const QString& name : names_in(folder, may_be_copy_temporary)) {
+                const QByteArray path = QFile::encodeName(folder + name);
+                struct stat left {};
+                if (temp.match(name).hasMatch() && ::lstat(path.constData(), &left) == 0 && S_ISREG(left.st_mode))
+                    ::unlink(path.constData());
+            }
+        }
+    }
+}
+
 } // namespace
 
 void remove_write_leftovers(const QString& app_dir)
 {
+    remove_copy_leftovers(app_dir);
     remove_in(app_dir, notebook_temp);
     remove_in(path_of(app_dir, memo_folder), memo_temp);
     remove_in(trash_path(app_dir), trash_temp);

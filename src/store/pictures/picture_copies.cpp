@@ -189,7 +189,7 @@ copied_picture copy_into_notebook(const QString& app_dir, const QString& source,
         return {{}, cannot_copy(source, QStringLiteral("フォルダ「%1」を作れません。").arg(native(folder)))};
     const QString same = same_content(folder, source, info.size());
     if (!same.isEmpty())
-        return {same, {}};
+        return {same, {}, true};
     QString temp;
     if (const int err = write_temporary(source, folder, info.fileName(), temp))
         return {{}, cannot_copy(source, system_reason(err))};

@@ -22,6 +22,7 @@ QString month_folder(const QString& app_dir, const QString& memo_date, const QDa
 struct copied_picture {
     QString path;    // the copy (or a file of the same content already there); empty on failure
     QString error;   // for the user, naming the picture and the reason
+    bool reused = false;   // a file of the same content was there already
     bool ok() const { return !path.isEmpty(); }
 };
 // A picture already inside the notebook folder is kept where it is. Otherwise
