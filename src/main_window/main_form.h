@@ -25,6 +25,7 @@ class F_kakidasi;
 class F_gomi;
 class F_karenda;
 class F_kinyu;
+class F_matome;
 class F_sagasu;
 class F_sakujo;
 class F_torikomi;
@@ -88,6 +89,9 @@ public:
     std::unique_ptr<F_gomi> new_trash();
     // 写真からメモを作る.
     std::unique_ptr<F_torikomi> new_import();
+    // 画像をメモ帳にまとめる for the memos the grid lists; nullptr, after a
+    // message, when it lists none.
+    std::unique_ptr<F_matome> new_consolidation();
     // The calendar, on today's month, with the notebook's counts by date.
     std::unique_ptr<F_karenda> new_calendar();
     // The clock of この日の思い出 (tests set a fixed one before Form_Load).

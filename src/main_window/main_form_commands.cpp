@@ -16,6 +16,7 @@
 #include "images/f_gensun.h"
 #include "import/f_torikomi.h"
 #include "import/picture_drop.h"
+#include "inside/f_matome.h"
 #include "missing_pictures/f_sagasu.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
@@ -91,6 +92,10 @@ void Main_form::build_file_commands()
     add_file_command("Menu_torikomi", F_torikomi::menu_caption, [this] { new_import()->exec(); });
     Menu_karenda = add_file_command("Menu_karenda", QStringLiteral("カレンダー(&K)"), [this] { Menu_karenda_Click(); });
     Menu_omoide = add_file_command("Menu_omoide", QStringLiteral("この日の思い出(&O)"), [this] { Menu_omoide_Click(); });
+    add_file_command("Menu_matome", F_matome::menu_caption, [this] {
+        if (auto w = new_consolidation())
+            w->exec();
+    });
 }
 
 void Main_form::open_editor(const QString& wait_text, edit_mode mode)
@@ -212,6 +217,21 @@ std::unique_ptr<F_torikomi> Main_form::new_import()
     auto w = std::make_unique<F_torikomi>(this, std::move(opening), caches_.thumbnails, help_sink());
     connect(w.get(), &F_torikomi::memos_registered, this, &Main_form::memos_changed);
     connect(w.get(), &QDialog::finished, this, &Main_form::show_write_notices);
+    return w;
+}
+
+std::unique_ptr<F_matome> Main_form::new_consolidation()
+{
+    const std::vector<memo_rec> memos = listed_memos();
+    if (memos.empty()) {
+        platform::message(this, F_matome::no_memos, store::program_title);
+        return nullptr;
+    }
+    auto w = std::make_unique<F_matome>(this, tables().app_dir, memos, store::picture_map(), help_sink());
+    connect(w.get(), &QDialog::finished, this, [this, window = w.get()] {
+        if (window->lists_changed())
+            memos_changed();
+    });
     return w;
 }
 

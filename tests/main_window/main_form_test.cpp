@@ -1061,9 +1061,11 @@ void main_form_test::menu_bar_order_and_captions()
     QAction* torikomi = form->findChild<QAction*>(QStringLiteral("Menu_torikomi"));
     QAction* karenda = form->findChild<QAction*>(QStringLiteral("Menu_karenda"));
     QAction* omoide = form->findChild<QAction*>(QStringLiteral("Menu_omoide"));
-    QVERIFY(album && print && sagasu && gomi && torikomi && karenda && omoide);
+    QAction* matome = form->findChild<QAction*>(QStringLiteral("Menu_matome"));
+    QVERIFY(album && print && sagasu && gomi && torikomi && karenda && omoide && matome);
     QCOMPARE(ui(form).Menu_file->actions(),
-             (QList<QAction*>{album, print, sagasu, gomi, torikomi, karenda, omoide, ui(form).Menu_file_quit}));
+             (QList<QAction*>{album, print, sagasu, gomi, torikomi, karenda, omoide, matome, ui(form).Menu_file_quit}));
+    QCOMPARE(matome->text(), QStringLiteral("画像をメモ帳にまとめる(&T)"));
     QCOMPARE(torikomi->text(), QStringLiteral("写真からメモを作る(&I)"));
     QCOMPARE(karenda->text(), QStringLiteral("カレンダー(&K)"));
     QCOMPARE(omoide->text(), QStringLiteral("この日の思い出(&O)"));
