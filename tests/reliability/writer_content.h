@@ -92,4 +92,59 @@ inline void make_conflict_notebook(const QString& app)
     testfiles::put(app + store::index_file, testfiles::lines(index));
 }
 
+// A notebook whose memos name pictures outside it, for gathering them in.
+constexpr int gathered_memos = 6;
+constexpr int gathered_pictures = 3;   // a memo
+
+// Picture k of memo no: its own content, large enough that a copy takes a while.
+inline QByteArray gathered_picture(int no, int k)
+{
+    QByteArray b(256 * 1024, '\0');
+    quint32 x = quint32(no * 7919 + k * 104729);
+    for (char& c : b) {
+        x = x * 1664525u + 1013904223u;
+        c = char(x >> 24);
+    }
+    return b;
+}
+
+inline QString gathered_name(int no, int k) { return QStringLiteral("写真%1-%2.jpg").arg(no).arg(k); }
+
+// Memo no's image list with its pictures outside (inside false) or copied in.
+inline store::image_list gathered_list(const QString& app, const QString& outside, int no, bool inside)
+{
+    store::image_list list;
+    for (int k = 1; k <= gathered_pictures; ++k)
+        list.push_back({(inside ? app + QStringLiteral("pictures/2021/06/") : outside) + gathered_name(no, k),
+                        QStringLiteral("紫陽花%1").arg(k)});
+    return list;
+}
+
+inline QByteArray gathered_list_bytes(const QString& app, const QString& outside, int no, bool inside)
+{
+    QStringList lines;
+    for (const store::picture_entry& p : gathered_list(app, outside, no, inside))
+        lines << p.path << p.title;
+    return testfiles::lines(lines);
+}
+
+inline void make_gathering_notebook(const QString& app, const QString& outside)
+{
+    QDir().mkpath(app + store::memo_folder);
+    QDir().mkpath(outside);
+    QStringList index;
+    for (int no = 1; no <= gathered_memos; ++no) {
+        index << QStringLiteral("2021/06/%1").arg(no, 2, 10, QLatin1Char('0')) << QStringLiteral("園芸")
+              << QStringLiteral("その他") << QStringLiteral("紫陽花 %1").arg(no) << QStringLiteral(" %1 ").arg(no)
+              << QStringLiteral("2021/06/01 09:00:00") << QStringLiteral("2021/06/01 09:00:00");
+        for (int k = 1; k <= gathered_pictures; ++k)
+            testfiles::put(outside + gathered_name(no, k), gathered_picture(no, k));
+        testfiles::put(store::image_list_path(app, vvalue::from_number(no)),
+                       gathered_list_bytes(app, outside, no, false));
+    }
+    testfiles::put(app + store::index_file, testfiles::lines(index));
+    testfiles::put(app + store::bunrui1_file, testfiles::lines(store::default_bunrui1()));
+    testfiles::put(app + store::bunrui2_file, testfiles::lines(store::default_bunrui2()));
+}
+
 } // namespace writer_content

@@ -1,13 +1,15 @@
 // Kills a worker process at random moments while it swaps albums in, saves
-// the path map, or saves the index over another program's version, and checks
-// after each kill what the next start finds: the album folder is the old
-// album or the new one, pathmap.dat the old map or the new one, the index one
-// whole version and every other program's version kept; then that the next
-// start or export leaves no temporary behind.
+// the path map, saves the index over another program's version, or gathers
+// pictures into the notebook, and checks after each kill what the next start
+// finds: the album folder is the old album or the new one, pathmap.dat the
+// old map or the new one, the index one whole version and every other
+// program's version kept, each image list the old or the new one; then that
+// the next start or export leaves no temporary behind.
 // PELIO_KILLS sets the kills per writer (a few dozen by default).
 #include "export/album.h"
 #include "writer_content.h"
 #include "common/tables.h"
+#include "store/files/backups.h"
 #include "store/notebook/notebook.h"
 
 #include <QDirIterator>
@@ -281,6 +283,58 @@ private slots:
         const std::set<QString> after = theirs_on_disk(nullptr);
         for (const QString& v : before)
             QVERIFY2(after.count(v), qPrintable(QStringLiteral("the next start lost \"%1\"").arg(v)));
+    }
+
+    // Pictures gathered into the notebook and put back, killed at any moment:
+    // every image list is the old one or the new one, every picture it names
+    // is there with its original's bytes, the originals stay as they were,
+    // and the next start leaves no temporary file.
+    void killed_gatherings_leave_whole_image_lists()
+    {
+        using namespace writer_content;
+        const QString app = root() + QStringLiteral("gather-notebook/");
+        const QString outside = root() + QStringLiteral("gather-photos/");
+        make_gathering_notebook(app, outside);
+        static const QRegularExpression temporary(QStringLiteral("\\.[A-Za-z0-9]{6}(\\.part)?$"));
+        int inside = 0, gathers = 0, gathered_lists = 0, parts_left = 0;
+        for (int round = 1; round <= kills_per_writer(); ++round) {
+            const killed_run r = kill_worker({QStringLiteral("gather"), app, outside}, 800000);
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            gathers += int(r.finished.count(QStringLiteral("gather")));
+            inside += r.cut == QStringLiteral("gather") ? 1 : 0;
+            for (int no = 1; no <= gathered_memos; ++no) {
+                const QString path = store::image_list_path(app, vvalue::from_number(no));
+                const QByteArray list = testfiles::bytes(path);
+                const bool gathered = list == gathered_list_bytes(app, outside, no, true);
+                QVERIFY2(gathered || list == gathered_list_bytes(app, outside, no, false),
+                         qPrintable(QStringLiteral("round %1: memo %2's image list is neither the old nor the new one").arg(round).arg(no)));
+                gathered_lists += gathered ? 1 : 0;
+                for (int k = 1; k <= gathered_pictures; ++k) {
+                    const QString named = gathered_list(app, outside, no, gathered).at(size_t(k - 1)).path;
+                    QVERIFY2(testfiles::bytes(named) == gathered_picture(no, k),
+                             qPrintable(QStringLiteral("round %1: %2 is not whole").arg(round).arg(named)));
+                    QVERIFY(testfiles::bytes(outside + gathered_name(no, k)) == gathered_picture(no, k));
+                }
+            }
+            QDirIterator before(app + QStringLiteral("pictures"), {QStringLiteral("*.part")}, QDir::Files, QDirIterator::Subdirectories);
+            for (; before.hasNext(); before.next())
+                ++parts_left;
+
+            // The next start.
+            const auto tables = testtables::fresh();
+            const store::notebook_report report = store::open_notebook(*tables, app, {});
+            QVERIFY2(report.usable, qPrintable(report.errors.join(QLatin1Char('\n'))));
+            QDirIterator it(app, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString name = QDir(app).relativeFilePath(it.next());
+                // A backup cut short is removed by the next backup, not by the start.
+                if (!name.startsWith(store::backup_folder + QLatin1Char('/')))
+                    QVERIFY2(!temporary.match(name).hasMatch(), qPrintable(QStringLiteral("round %1: %2 is left").arg(round).arg(name)));
+            }
+        }
+        qInfo("gathering: %d kills, %d inside a gathering, %d gatherings finished, %d gathered image lists met, "
+              "%d cut copies removed by the next start",
+              kills_per_writer(), inside, gathers, gathered_lists, parts_left);
     }
 };
 

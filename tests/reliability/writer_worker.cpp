@@ -4,13 +4,16 @@
 //   writer_worker album NOTEBOOK ALBUM_FOLDER CURRENT   (CURRENT: the album there now, A or B)
 //   writer_worker path_map NOTEBOOK VERSION             (VERSION: the map there now)
 //   writer_worker conflict NOTEBOOK ROUND
+//   writer_worker gather NOTEBOOK OUTSIDE             (OUTSIDE: where the memos' pictures are)
 #include "export/album.h"
 #include "writer_content.h"
 #include "store/files/backups.h"
 #include "store/files/data_files.h"
+#include "store/pictures/consolidate.h"
 #include "store/pictures/path_map.h"
 #include "store/table/state.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -108,6 +111,35 @@ int conflicts(const QString& app, int round)
     }
 }
 
+// The memos' pictures gathered into the notebook, then put back: the image
+// lists name the pictures outside again and the copies go, round after round.
+int gatherings(const QString& app, const QString& outside)
+{
+    shared_state s;
+    load(s, app);
+    std::vector<memo_rec> memos;
+    for (int i = 1; i <= s.memo_total; ++i)
+        memos.push_back(s.memo_table[size_t(i)]);
+    say(QStringLiteral("ready"));
+    for (;;) {
+        say(QStringLiteral("begin back"));
+        for (int no = 1; no <= writer_content::gathered_memos; ++no) {
+            const store::result r = store::write_image_list(store::image_list_path(app, vvalue::from_number(no)),
+                                                            writer_content::gathered_list(app, outside, no, false));
+            if (!r.ok)
+                fail(r.error);
+        }
+        QDir(app + QStringLiteral("pictures")).removeRecursively();
+        say(QStringLiteral("end"));
+        say(QStringLiteral("begin gather"));
+        const store::consolidation c = store::consolidate_pictures(app, memos, {});
+        if (!c.error.isEmpty() || !c.failures.isEmpty() || !c.missing.isEmpty() ||
+            c.copied != writer_content::gathered_memos * writer_content::gathered_pictures)
+            fail(QStringLiteral("gathering: %1 copied %2").arg(c.error + c.failures.join(QLatin1Char(' '))).arg(c.copied));
+        say(QStringLiteral("end"));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -120,6 +152,8 @@ int main(int argc, char* argv[])
         return path_maps(a.at(2), a.at(3).toInt());
     if (a.size() == 4 && a.at(1) == QLatin1String("conflict"))
         return conflicts(a.at(2), a.at(3).toInt());
-    std::fprintf(stderr, "usage: writer_worker album|path_map|conflict ...\n");
+    if (a.size() == 4 && a.at(1) == QLatin1String("gather"))
+        return gatherings(a.at(2), a.at(3));
+    std::fprintf(stderr, "usage: writer_worker album|path_map|conflict|gather ...\n");
     return 1;
 }
