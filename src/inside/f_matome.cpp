@@ -16,7 +16,7 @@ namespace {
 
 const QString caption = QStringLiteral("画像をメモ帳にまとめます。");
 const QString explanation =
-    QStringLiteral("一覧のメモ%1件の画像を、メモ帳のフォルダにコピーします。元の画像はそのまま残ります。");
+    QStringLiteral("一覧のメモ%1件の画像を、元の画像は残したまま、メモ帳のフォルダにコピーします。");
 const QString progress_name = QStringLiteral("進み具合");
 const QString summary_label = QStringLiteral("結果");
 const QString start_caption = QStringLiteral("開始");
@@ -129,6 +129,7 @@ void F_matome::connect_handlers()
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command3);
     setTabOrder(Command3, Text1);
+    Command1->setFocus();
     auto* hovers = new help_texts(this, help_, help_texts::on_enter);
     hovers->add(Command1, help_start);
     hovers->add(Command2, help_stop);

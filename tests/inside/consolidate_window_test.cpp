@@ -14,7 +14,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 using testfiles::bytes;
@@ -108,7 +110,7 @@ private slots:
         w->show();
         QCOMPARE(w->font().family(), gothic_font(9.75).family());
         QCOMPARE(testui::find<QLabel>(w.get(), "Label1")->text(),
-                 QStringLiteral("一覧のメモ2件の画像を、メモ帳のフォルダにコピーします。元の画像はそのまま残ります。"));
+                 QStringLiteral("一覧のメモ2件の画像を、元の画像は残したまま、メモ帳のフォルダにコピーします。"));
         auto* start = testui::find<QPushButton>(w.get(), "Command1");
         auto* stop = testui::find<QPushButton>(w.get(), "Command2");
         auto* close = testui::find<QPushButton>(w.get(), "Command3");
@@ -120,7 +122,7 @@ private slots:
                      qPrintable(c->objectName()));
 
         // By keyboard: 開始 has the focus first.
-        start->setFocus();
+        QCOMPARE(w->focusWidget(), start);
         QTest::keyClick(start, Qt::Key_Space);
         QTRY_VERIFY(!w->working());
         QCOMPARE(testui::find<QPlainTextEdit>(w.get(), "Text1")->toPlainText(),
@@ -137,23 +139,35 @@ private slots:
         QVERIFY(!w->isVisible());
     }
 
-    void stop_leaves_every_list_whole()
+    // 中止 pressed before the run reaches its first memo: the pool's threads
+    // are held until then, so the moment does not depend on the machine.
+    void stop_leaves_every_list_as_it_was()
     {
-        constexpr int memos = 150;
+        constexpr int memos = 3;
         make_notebook(memos);
         auto form = open_notebook();
         auto w = form->new_consolidation();
         w->show();
+        QThreadPool* pool = QThreadPool::globalInstance();
+        QSemaphore held;
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool->start([&held] { held.acquire(); });
         QTest::mouseClick(testui::find<QPushButton>(w.get(), "Command1"), Qt::LeftButton);
-        QTest::mouseClick(testui::find<QPushButton>(w.get(), "Command2"), Qt::LeftButton);
+        QVERIFY(w->working());
+        auto* stop = testui::find<QPushButton>(w.get(), "Command2");
+        QVERIFY(stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QVERIFY(!stop->isEnabled());
+        held.release(threads);
         QTRY_VERIFY(!w->working());
-        const QString summary = testui::find<QPlainTextEdit>(w.get(), "Text1")->toPlainText();
-        QVERIFY2(summary.startsWith(QStringLiteral("中止しました。")), qPrintable(summary));
-        int changed = 0;
+        QCOMPARE(testui::find<QPlainTextEdit>(w.get(), "Text1")->toPlainText(),
+                 QStringLiteral("中止しました。調べたメモ0件のうち0件の画像リストを書き換えました。\n"
+                                "コピーした画像：0枚\n同じ内容の画像がすでにあったもの：0枚\n"
+                                "もとからメモ帳のフォルダにある画像：0枚"));
         for (int no = 1; no <= memos; ++no)
-            changed += gathered(no) ? 1 : 0;
-        QVERIFY(changed < memos);
-        QVERIFY2(summary.contains(QStringLiteral("うち%1件の画像リストを書き換えました。").arg(changed)), qPrintable(summary));
+            QVERIFY(!gathered(no));
+        QVERIFY(!w->lists_changed());
     }
 
     // Esc while it runs stops it too, and the window closes after the summary.
