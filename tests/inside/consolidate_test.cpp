@@ -2,6 +2,7 @@
 // image lists rewritten with their titles and order, originals untouched, a
 // stop leaving every list whole.
 #include "common/files.h"
+#include "common/unwritable.h"
 #include "store/files/backups.h"
 #include "store/files/data_files.h"
 #include "store/notebook/notebook.h"
@@ -280,6 +281,40 @@ private slots:
             QCOMPARE(list_bytes(no), new_lists.at(no - 1) ? expected_list(fresh) : old_lists.at(no - 1));
         }
         QCOMPARE(files_under(out), originals);
+    }
+
+    // A list spelt as a FAT disk left it is rewritten where it is, not beside it.
+    void a_list_spelt_otherwise_is_rewritten_in_place()
+    {
+        QDir().mkpath(app + QStringLiteral("MEMO"));
+        put(out + QStringLiteral("a.jpg"), "a.jpg");
+        const QString spelt = app + QStringLiteral("MEMO/G0000001.TXT");
+        put(spelt, lines({out + QStringLiteral("a.jpg"), QStringLiteral("題")}));
+        const store::consolidation c =
+            store::consolidate_pictures(app, memos_of({QStringLiteral("2026/12/13")}), {});
+        QCOMPARE(c.memos_changed, 1);
+        QCOMPARE(bytes(spelt), expected_list(QStringLiteral("@in/pictures/2026/12/a.jpg|題")));
+        QVERIFY(!QFileInfo::exists(store::image_list_path(app, vvalue::from_number(1))));
+    }
+
+    // A list that cannot be written ends the run there, with the list as it was.
+    void a_list_that_cannot_be_written_ends_the_run()
+    {
+        const QStringList memos{QStringLiteral("2026/12/01|@out/a.jpg|a"), QStringLiteral("2026/12/02|@out/b.jpg|b")};
+        make_notebook(memos);
+        const QByteArray first = list_bytes(1);
+        const QByteArray second = list_bytes(2);
+        const QString memo_folder = app + store::memo_folder;
+        if (!testfiles::set_unwritable(memo_folder, true))
+            QSKIP("the memo folder cannot be made unwritable here");
+        const store::consolidation c = store::consolidate_pictures(app, memos_of(memos), {});
+        testfiles::set_unwritable(memo_folder, false);
+        QVERIFY2(c.error.contains(store::native(store::image_list_path(app, vvalue::from_number(1)))), qPrintable(c.error));
+        QCOMPARE(c.memos, 1);
+        QCOMPARE(c.memos_changed, 0);
+        QCOMPARE(list_bytes(1), first);
+        QCOMPARE(list_bytes(2), second);
+        QCOMPARE(bytes(out + QStringLiteral("a.jpg")), QByteArray("a.jpg"));
     }
 
     // The copies travel with the notebook: moved to another folder, it finds
