@@ -6,6 +6,7 @@
 #include "store/files/system_reason.h"
 #include "store/pictures/notebook_places.h"
 #include "store/pictures/path_map.h"
+#include "store/pictures/tree_walk.h"
 #include "store/table/state.h"
 
 #include <QFile>
@@ -18,10 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <optional>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,17 +86,6 @@ void for_each_path(const QByteArray& bytes, F&& f)
     }
     if (start < n)
         take(n);
-}
-
-QString folder_key(const QString& folder)
-{
-    const path_parts p = split_path(folder);
-    QString key = p.root.toCaseFolded();
-    for (const QString& part : p.parts) {
-        key += QChar(0x1F);
-        key += name_key(part);
-    }
-    return key;
 }
 
 // What one thread of a scan gathers.
@@ -361,169 +348,39 @@ QString partial_folder_problem(const std::vector<missing_folder>& missing, const
 
 namespace {
 
-constexpr size_t most_places = 256;   // a name in more folders than this says nothing
-
-// A walk of a folder tree for files named like the missing pictures: the
-// folders read (an index into them stands for a folder), and for each name
-// looked for, the folders it was found in.
-struct tree_walk {
-    QHash<QString, std::vector<int>> found_in;
-    std::vector<QString> folders;
-    std::vector<int> pending;
-    std::set<std::pair<dev_t, ino_t>> seen;
-};
-
-// Reads one folder: its sub-folders wait their turn (links followed, each
-// folder once, none starting with "."), its files are matched by name.
-void read_tree_folder(tree_walk& walk, int index, DIR* dir)
+// For each stored folder, the folders here holding its pictures by name.
+folder_counts counts_by_name(const std::vector<missing_folder>& missing, const tree_walk& walk)
 {
-    const QString& folder = walk.folders[size_t(index)];
-    const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
-    while (const dirent* e = ::readdir(dir)) {
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        bool is_dir = e->d_type == DT_DIR;
-        bool is_reg = e->d_type == DT_REG;
-        struct stat est;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN || is_dir) {
-            if (::fstatat(::dirfd(dir), n, &est, 0) != 0)
-                continue;
-            is_dir = S_ISDIR(est.st_mode);
-            is_reg = S_ISREG(est.st_mode);
-        }
-        const QString name = QFile::decodeName(n);
-        if (is_dir) {
-            if (n[0] == '.' || !walk.seen.insert({est.st_dev, est.st_ino}).second)
-                continue;
-            walk.folders.push_back(prefix + name);
-            walk.pending.push_back(int(walk.folders.size()) - 1);
-        } else if (is_reg) {
-            auto it = walk.found_in.find(name_key(name));
-            if (it != walk.found_in.end() && it->size() < most_places && (it->empty() || it->back() != index))
-                it->push_back(index);
-        }
-    }
-}
-
-// False when stopped.
-bool walk_tree(tree_walk& walk, const QString& root, work_control& control, tree_search& out)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(root).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return true;
-    walk.seen.insert({st.st_dev, st.st_ino});
-    walk.folders.push_back(root);
-    walk.pending.push_back(0);
-    while (!walk.pending.empty()) {
-        if (control.stop.load())
-            return false;
-        const int index = walk.pending.back();
-        walk.pending.pop_back();
-        DIR* dir = ::opendir(QFile::encodeName(walk.folders[size_t(index)]).constData());
-        if (!dir)
-            continue;
-        out.folders += 1;
-        control.done.fetch_add(1);
-        read_tree_folder(walk, index, dir);
-        ::closedir(dir);
-    }
-    return true;
-}
-
-// The entry that maps a stored folder onto a folder here holding its
-// pictures: the two paths agree from the end, up to the entry's two folders.
-// Nothing when they agree beyond what the stored path's start may lose (the
-// drive, the share).
-std::optional<path_map_entry> entry_between(const path_parts& stored, const QString& found)
-{
-    const qsizetype keep = stored.root == QLatin1String("\\") ? 2
-                           : (stored.root.isEmpty() || stored.root == QLatin1String("/")) ? 1
-                                                                                        : 0;
-    const QStringList here = split_path(found).parts;
-    qsizetype same = 0;
-    while (same < stored.parts.size() - keep && same < here.size() &&
-           name_key(stored.parts.at(stored.parts.size() - 1 - same)) == name_key(here.at(here.size() - 1 - same)))
-        ++same;
-    if (stored.parts.size() - same < keep)
-        return std::nullopt;
-    path_parts from = stored;
-    from.parts = stored.parts.mid(0, stored.parts.size() - same);
-    return path_map_entry{
-        with_trailing_separator(join_path(from)),
-        with_trailing_separator(QLatin1Char('/') + here.mid(0, here.size() - same).join(QLatin1Char('/')))};
-}
-
-struct tally {
-    path_map_entry entry;
-    int pictures = 0;
-    int from_parts = 0;
-};
-
-// For each stored folder, the folders here holding its pictures, counted by
-// the entry each suggests.
-std::vector<tally> tally_entries(const std::vector<missing_folder>& missing, const tree_walk& walk)
-{
-    QHash<QString, int> by_entry;
-    std::vector<tally> tallies;
+    folder_counts counts;
     for (const missing_folder& f : missing) {
         QHash<int, int> count;
-        for (const QString& n : f.names)
-            for (int where : walk.found_in.value(name_key(n)))
-                count[where] += 1;
-        const path_parts stored = split_path(f.folder);
-        for (auto it = count.cbegin(); it != count.cend(); ++it) {
-            const std::optional<path_map_entry> e = entry_between(stored, walk.folders[size_t(it.key())]);
-            if (!e)
-                continue;
-            const QString id = folder_key(e->from) + QChar(0x1E) + e->to;
-            int t = by_entry.value(id, -1);
-            if (t < 0) {
-                t = int(tallies.size());
-                by_entry.insert(id, t);
-                tallies.push_back({*e, 0, int(split_path(e->from).parts.size())});
-            }
-            tallies[size_t(t)].pictures += it.value();
+        for (const QString& n : f.names) {
+            int last = -1;   // two spellings of a name in one folder count once
+            for (const found_file& where : walk.found.value(name_key(n)))
+                if (where.folder != last)
+                    count[last = where.folder] += 1;
         }
+        counts.emplace_back(&f, std::move(count));
     }
-    return tallies;
+    return counts;
 }
 
 } // namespace
 
-tree_search propose_mappings(const std::vector<missing_folder>& missing, const QString& root_folder,
+tree_search propose_mappings(const std::vector<missing_folder>& missing, const QString& root,
                              work_control& control, int most)
 {
     tree_search out;
     tree_walk walk;
-    for (const missing_folder& f : missing)
-        for (const QString& n : f.names)
-            walk.found_in.insert(name_key(n), {});
-    walk.found_in.remove(QString());
-    if (walk.found_in.isEmpty())
+    if (!want_names(walk, missing))
         return out;
-    QString root = root_folder;
-    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-        root.chop(1);
-    if (!walk_tree(walk, root, control, out)) {
+    const bool whole = walk_trees(walk, {root}, control);
+    out.folders = walk.folders_read;
+    if (!whole) {
         out.stopped = true;
         return out;
     }
-
-    std::vector<tally> tallies = tally_entries(missing, walk);
-    // Most pictures first; of those, the shortest stored folder.
-    std::sort(tallies.begin(), tallies.end(), [](const tally& a, const tally& b) {
-        if (a.pictures != b.pictures)
-            return a.pictures > b.pictures;
-        if (a.from_parts != b.from_parts)
-            return a.from_parts < b.from_parts;
-        return a.entry.from < b.entry.from || (a.entry.from == b.entry.from && a.entry.to < b.entry.to);
-    });
-    for (const tally& t : tallies) {
-        if (int(out.proposals.size()) >= most)
-            break;
-        out.proposals.push_back({t.entry, t.pictures});
-    }
+    out.proposals = ranked_proposals(counts_by_name(missing, walk), walk, most);
     return out;
 }
 
