@@ -4,8 +4,10 @@
 #include "app/twips.h"
 #include "app/window_kit.h"
 #include "missing_pictures/f_folder.h"
+#include "missing_pictures/sagasu_controls.h"
 #include "store/files/data_files.h"
 #include "store/pictures/path_map.h"
+#include "store/pictures/relink.h"
 
 #include <QDir>
 #include <QEvent>
@@ -18,6 +20,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtConcurrent/QtConcurrentRun>
+
+using sagasu_controls::count_item;
+using sagasu_controls::new_button;
+using sagasu_controls::new_edit;
+using sagasu_controls::new_label;
+using sagasu_controls::new_list;
 
 const QString F_sagasu::menu_caption = QStringLiteral("見つからない画像を探す(&M)");
 
@@ -39,6 +47,7 @@ const QString tree_label = QStringLiteral("探す場所");
 const QString choose_tree_caption = QStringLiteral("探す場所を選ぶ");
 const QString search_caption = QStringLiteral("ﾌｧｲﾙ名で探す");
 const QString proposals_label = QStringLiteral("対応の候補（同じ名前のファイルが見つかった場所）");
+const QString size_search_caption = QStringLiteral("名前と大きさで探す…");
 const QString close_caption = QStringLiteral("閉じる");
 
 const QString help_window = QStringLiteral("見つからない画像の場所を探しています。");
@@ -52,6 +61,10 @@ const QString help_keep = QStringLiteral("元のフォルダの画像を、今�
 const QString help_tree = QStringLiteral("ﾌｧｲﾙ名で探すときに、探し始めるフォルダです。");
 const QString help_choose_tree = QStringLiteral("ﾌｧｲﾙ名で探し始めるフォルダを選択します。");
 const QString help_search = QStringLiteral("見つからない画像と同じ名前のﾌｧｲﾙを、探す場所の中から探します。");
+const QString help_size_search =
+    QStringLiteral("見つからない画像と同じ名前のﾌｧｲﾙを、選んだフォルダ(いくつでも)の中から探します。"
+                   "同じ名前のﾌｧｲﾙが何か所にもあるときは、同じフォルダの画像がいちばん多く見つかった場所のﾌｧｲﾙと"
+                   "大きさと中身が同じものだけを数えます。");
 const QString help_proposals = QStringLiteral("クリックした候補を、元のフォルダと今の場所にします。");
 const QString help_close = QStringLiteral("画像の場所探しを終了します。");
 
@@ -66,6 +79,10 @@ const QString nothing_held = QStringLiteral("このフォルダには見つか�
 const QString searching = QStringLiteral("フォルダを%1個調べました。");
 const QString searched = QStringLiteral("フォルダを%1個調べ、対応の候補が%2件見つかりました。");
 const QString searched_none = QStringLiteral("フォルダを%1個調べましたが、同じ名前のファイルは見つかりませんでした。");
+const QString searched_by_size =
+    QStringLiteral("フォルダを%1個調べ、名前と大きさの合う対応の候補が%2件見つかりました。");
+const QString searched_by_size_none =
+    QStringLiteral("フォルダを%1個調べましたが、名前と大きさの合うファイルは見つかりませんでした。");
 const QString search_stopped = QStringLiteral("探すのを中止しました。");
 const QString no_tree = QStringLiteral("フォルダ「%1」が見つかりません。");
 const QString keep_question = QStringLiteral("画像リストに「%1」と記録されている画像を、「%2」から表示します。\n"
@@ -76,23 +93,11 @@ const QString map_trouble = QStringLiteral("画像の場所の対応に問題が
 const QString unreadable_lists = QStringLiteral("次の画像リストを読み込めませんでした。\n");
 const QString choose_to_title = QStringLiteral("画像が今あるフォルダを選んで下さい。");
 const QString choose_tree_title = QStringLiteral("探す場所のフォルダを選んで下さい。");
+const QString choose_trees_title = QStringLiteral("名前と大きさで探すフォルダを選んで下さい。");
 
 constexpr double own_width = 10440;
 constexpr double own_height = 9525;
 constexpr int most_errors_shown = 5;
-
-// A count column sorts by its number.
-class count_item : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (c == columnCount() - 1)
-            return data(c, Qt::UserRole).toInt() < other.data(c, Qt::UserRole).toInt();
-        return QTreeWidgetItem::operator<(other);
-    }
-};
 
 QString parent_folder(const QString& folder)
 {
@@ -135,61 +140,6 @@ F_sagasu::~F_sagasu()
     for (QFuture<void>& f : running_)
         f.waitForFinished();
 }
-
-namespace {
-
-QLabel* new_label(QWidget* parent, const char* name, const QString& text, double left, double top, double width)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    twips::place(l, left, top, width, 300);
-    return l;
-}
-
-QPushButton* new_button(QWidget* parent, const char* name, const QString& text, double left, double top,
-                        double width)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    twips::place(b, left, top, width, 420);
-    return b;
-}
-
-// A text box named for screen readers by its label.
-QLineEdit* new_edit(QWidget* parent, const char* name, QLabel* buddy, double top)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setAccessibleName(buddy->text());
-    buddy->setBuddy(e);
-    twips::place(e, 1560, top, 6720, 360);
-    return e;
-}
-
-// A list of rows with a header, sorted by a click on a column's header.
-QTreeWidget* new_list(QWidget* parent, const char* name, QLabel* label, const QStringList& headers, double top,
-                      double height)
-{
-    auto* t = new QTreeWidget(parent);
-    t->setObjectName(QLatin1String(name));
-    t->setAccessibleName(label->text());
-    label->setBuddy(t);
-    t->setRootIsDecorated(false);
-    t->setUniformRowHeights(true);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setHeaderLabels(headers);
-    t->header()->setStretchLastSection(false);
-    t->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < headers.size(); ++c)
-        t->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    t->sortByColumn(0, Qt::AscendingOrder);
-    t->setSortingEnabled(true);
-    twips::place(t, 120, top, 10080, height);
-    return t;
-}
-
-} // namespace
 
 // The scan's progress and the stored folders it found missing.
 void F_sagasu::build_scan_controls()
@@ -234,6 +184,7 @@ void F_sagasu::build_search_controls()
     List2 = new_list(this, "List2", Label7, {from_label, to_label, count_header}, 6660, 1800);
     List2->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     Command7 = new_button(this, "Command7", close_caption, 8640, 8580, 1560);
+    Command8 = new_button(this, "Command8", size_search_caption, 120, 8580, 3000);
 }
 
 void F_sagasu::connect_handlers()
@@ -248,6 +199,7 @@ void F_sagasu::connect_handlers()
     connect(Command5, &QPushButton::clicked, this, &F_sagasu::Command5_Click);
     connect(Command6, &QPushButton::clicked, this, &F_sagasu::Command6_Click);
     connect(Command7, &QPushButton::clicked, this, &F_sagasu::reject);
+    connect(Command8, &QPushButton::clicked, this, &F_sagasu::Command8_Click);
     connect(List1, &QTreeWidget::currentItemChanged, this, &F_sagasu::List1_CurrentChanged);
     connect(List2, &QTreeWidget::currentItemChanged, this, &F_sagasu::List2_CurrentChanged);
     for (QLineEdit* box : {Text1, Text2}) {
@@ -257,7 +209,7 @@ void F_sagasu::connect_handlers()
         connect(box, &QLineEdit::editingFinished, this, &F_sagasu::start_count);
     }
     const QList<QWidget*> order = {List1, Text1, Command2, Text2, Command3, Command4, Text3,
-                                   Command5, Command6, List2, Command1, Command7};
+                                   Command5, Command6, Command8, List2, Command1, Command7};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -270,6 +222,7 @@ void F_sagasu::connect_help_texts()
         {Command2, help_up},       {Text2, help_to},           {Command3, help_choose_to},
         {Command4, help_keep},     {Text3, help_tree},         {Command5, help_choose_tree},
         {Command6, help_search},   {List2, help_proposals},    {Command7, help_close},
+        {Command8, help_size_search},
         {List1->viewport(), help_folders}, {List2->viewport(), help_proposals}};
     for (const auto& [w, text] : texts)
         hovers->add(w, text);
@@ -281,6 +234,7 @@ void F_sagasu::set_working(bool busy)
 {
     Command1->setEnabled(busy);
     Command6->setEnabled(!busy);
+    Command8->setEnabled(!busy);
     List1->setEnabled(!busy);
     List2->setEnabled(!busy);
     Command4->setEnabled(!busy && keepable_);
@@ -505,6 +459,30 @@ void F_sagasu::Command6_Click()
         platform::message(this, no_tree.arg(root), store::program_title);
         return;
     }
+    by_size_ = false;
+    const std::vector<store::missing_folder> missing = scan_.missing;
+    start_search([missing, root](store::work_control& control) {
+        return store::propose_mappings(missing, root, control);
+    });
+}
+
+void F_sagasu::Command8_Click()
+{
+    if (working())
+        return;
+    F_folder chooser(this, choose_trees_title, Text3->text(), true);
+    if (chooser.exec() != QDialog::Accepted || chooser.chosen_all().isEmpty())
+        return;
+    by_size_ = true;
+    const std::vector<store::missing_folder> missing = scan_.missing;
+    const QStringList roots = chooser.chosen_all();
+    start_search([missing, roots](store::work_control& control) {
+        return store::relink_by_name_and_size(missing, roots, control);
+    });
+}
+
+void F_sagasu::start_search(const std::function<store::tree_search(store::work_control&)>& search)
+{
     control_ = std::make_shared<store::work_control>();
     controls_.push_back(control_);
     progress_total_ = 0;
@@ -513,9 +491,7 @@ void F_sagasu::Command6_Click()
     show_progress();
     List2->clear();
     const auto control = control_;
-    const std::vector<store::missing_folder> missing = scan_.missing;
-    const QFuture<store::tree_search> f = QtConcurrent::run(
-        [control, missing, root] { return store::propose_mappings(missing, root, *control); });
+    const QFuture<store::tree_search> f = QtConcurrent::run([control, search] { return search(*control); });
     running_.append(QFuture<void>(f));
     searching_ = true;
     search_watch_.setFuture(f);
@@ -529,9 +505,9 @@ void F_sagasu::search_done()
     if (t.stopped)
         Label1->setText(search_stopped);
     else if (t.proposals.empty())
-        Label1->setText(searched_none.arg(t.folders));
+        Label1->setText((by_size_ ? searched_by_size_none : searched_none).arg(t.folders));
     else
-        Label1->setText(searched.arg(t.folders).arg(t.proposals.size()));
+        Label1->setText((by_size_ ? searched_by_size : searched).arg(t.folders).arg(t.proposals.size()));
     List2->setSortingEnabled(false);
     List2->clear();
     for (const store::mapping_proposal& p : t.proposals) {

@@ -8,6 +8,7 @@
 #include <QFutureWatcher>
 #include <QList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,7 +24,8 @@ class QTreeWidget;
 // missing, and lets the user map such a folder to the folder where its
 // pictures are now, after showing how many that finds. It can also search a
 // folder tree for the missing files by name and propose the mappings that
-// explain the most of them. Only the path map file is written, on the user's
+// explain the most of them, or search several trees by name and size. Only
+// the path map file is written, on the user's
 // word; no picture and no image list is moved, copied or changed.
 class F_sagasu : public QDialog {
     Q_OBJECT
@@ -65,6 +67,8 @@ private:
     void Command4_Click();   // 対応を保存
     void Command5_Click();   // 探す場所を選ぶ
     void Command6_Click();   // ﾌｧｲﾙ名で探す
+    void Command8_Click();   // 名前と大きさで探す…
+    void start_search(const std::function<store::tree_search(store::work_control&)>& search);
     void List2_CurrentChanged();
     void withdraw_count();
     void start_count();
@@ -94,6 +98,7 @@ private:
     QPushButton* Command6 = nullptr;
     QTreeWidget* List2 = nullptr;
     QPushButton* Command7 = nullptr;
+    QPushButton* Command8 = nullptr;
     QTimer* progress_timer_ = nullptr;
 
     QString app_dir_;
@@ -116,6 +121,7 @@ private:
     bool scanning_ = false;
     bool counting_ = false;
     bool searching_ = false;
+    bool by_size_ = false;   // the search running or shown is by name and size
     // The entry the count shown is for, and whether that count lets it be kept.
     std::optional<store::path_map_entry> counted_;
     bool keepable_ = false;

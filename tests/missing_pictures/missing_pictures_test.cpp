@@ -75,6 +75,23 @@ class missing_pictures_test : public QObject {
         });
     }
 
+    // Answers the chooser of several folders: each folder typed and added
+    // with 追加, then 選択.
+    static void choose_folders_next(const QStringList& folders)
+    {
+        QTimer::singleShot(0, [folders] {
+            auto* chooser = qobject_cast<F_folder*>(QApplication::activeModalWidget());
+            if (!chooser)
+                qFatal("no folder chooser open");
+            QLineEdit* path = chooser->findChild<QLineEdit*>(QStringLiteral("Text1"));
+            for (const QString& folder : folders) {
+                path->setText(folder);
+                QTest::mouseClick(chooser->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+            }
+            QTest::mouseClick(chooser->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        });
+    }
+
     std::unique_ptr<F_sagasu> open_window(const store::path_map& map = {})
     {
         auto w = std::make_unique<F_sagasu>(nullptr, app, windows_notebook::numbers, map);
@@ -310,6 +327,39 @@ private slots:
                      QStringLiteral("この対応で見つかる画像：3枚（このフォルダの見つからない画像4枚のうち）"));
         QTest::mouseClick(child<QPushButton>(w.get(), "Command4"), Qt::LeftButton);
         QCOMPARE(bytes(app + store::path_map_file), lines({QStringLiteral("C:\\"), here + QStringLiteral("c/")}));
+    }
+
+    // Files of the same names but another size in a backup folder are not
+    // proposed; a proposal taken is kept in the path map as a typed one is.
+    void search_by_name_and_size_over_chosen_folders_keeps_the_proposal_taken()
+    {
+        QDir().mkpath(here + QStringLiteral("c/backup/2004"));
+        testfiles::put(here + QStringLiteral("c/backup/2004/IMG_0001.JPG"), "another picture");
+        testfiles::put(here + QStringLiteral("c/backup/2004/IMG_0002.JPG"), "another one");
+        auto w = open_window();
+        QTRY_VERIFY(!w->working());
+        auto* Command8 = child<QPushButton>(w.get(), "Command8");
+        QCOMPARE(Command8->text(), QStringLiteral("名前と大きさで探す…"));
+        choose_folders_next({here + QStringLiteral("c"), here + QStringLiteral("d")});
+        QTest::mouseClick(Command8, Qt::LeftButton);
+        QTRY_VERIFY(!w->working());
+        QCOMPARE(child<QLabel>(w.get(), "Label1")->text(),
+                 QStringLiteral("フォルダを10個調べ、名前と大きさの合う対応の候補が2件見つかりました。"));
+        auto* List2 = child<QTreeWidget>(w.get(), "List2");
+        QCOMPARE(List2->topLevelItemCount(), 2);
+        QCOMPARE(List2->topLevelItem(0)->text(0), QStringLiteral("C:\\"));
+        QCOMPARE(List2->topLevelItem(0)->data(0, Qt::UserRole).toString(), here + QStringLiteral("c/"));
+        QCOMPARE(List2->topLevelItem(0)->text(2), QStringLiteral("3"));
+        QCOMPARE(List2->topLevelItem(1)->text(0), QStringLiteral("D:\\"));
+
+        List2->setFocus();
+        QTest::keyClick(List2, Qt::Key_Home);
+        QTRY_COMPARE(child<QLabel>(w.get(), "Label5")->text(),
+                     QStringLiteral("この対応で見つかる画像：3枚（このフォルダの見つからない画像4枚のうち）"));
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command4"), Qt::LeftButton);
+        QCOMPARE(bytes(app + store::path_map_file),
+                 lines({QStringLiteral("C:\\"), here + QStringLiteral("c/")}));
+        QVERIFY(w->what_changed().map_changed);
     }
 
     void what_cannot_be_kept_is_said_before_anything_is_written_data()
