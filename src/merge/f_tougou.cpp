@@ -49,6 +49,7 @@ QString change_text(store::memo_change c)
     case store::memo_change::only_here: return QStringLiteral("こちらだけにあります（残します）");
     case store::memo_change::same_number: return QStringLiteral("同じ番号の別のメモ（新しい番号で残します）");
     case store::memo_change::changed_both: return QStringLiteral("両方で変更");
+    case store::memo_change::trashed_there: return QStringLiteral("あちらで削除（ごみ箱に加えます）");
     }
     return {};
 }

@@ -58,6 +58,16 @@ QStringList memos_in(const QString& path)
     return out;
 }
 
+// "no|title" of each record of a trash index, in its order.
+QStringList trashed_in(const QString& path)
+{
+    QStringList out;
+    for (const store::trashed_memo& m : store::read_trash_file(path).memos)
+        out.append(m.memo.memo_no.text.trimmed() + QLatin1Char('|') + m.memo.title);
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class merge_store_test : public QObject {
@@ -136,6 +146,12 @@ private slots:
         QTest::newRow("device id too short") << "" << "pelio.sync-conflict-20261213-101010-ABC.dat" << "";
         QTest::newRow("the index itself") << "" << "pelio.dat" << "";
         QTest::newRow("a write's temporary file") << "" << "pelio.dat.Ab12Cd" << "";
+        QTest::newRow("trash index") << "gomi" << "gomi.sync-conflict-20261213-101010-ABCDEF7.dat" << "gomi/gomi.dat";
+        QTest::newRow("own trash index") << "gomi" << "gomi-20261213-101010.dat" << "gomi/gomi.dat";
+        QTest::newRow("trash index copy settled") << "gomi" << "tougouzumi-gomi-20261213-101010.dat" << "";
+        QTest::newRow("index copy in the trash folder") << "gomi" << sync_copy << "";
+        QTest::newRow("memo text kept aside in the trash folder") << "gomi" << "m0000002-20261213-101010.txt" << "";
+        QTest::newRow("trash index outside its folder") << "" << "gomi-20261213-101010.dat" << "";
     }
     void recognises_the_copies_of_each_engine()
     {
@@ -267,6 +283,78 @@ private slots:
 
     // A memo left as it is: the copy of the index goes to the trash folder,
     // the copy of its text stays and is offered again, as changed on both sides.
+    // A copy of gomi/gomi.dat: the deletions it holds are told and added, nothing is taken out.
+    void merges_a_copy_of_the_trash_data()
+    {
+        QTest::addColumn<QStringList>("here");         // the notebook's index
+        QTest::addColumn<QStringList>("there");        // the index's copy, none when empty
+        QTest::addColumn<QStringList>("trash");        // gomi/gomi.dat
+        QTest::addColumn<QStringList>("trash_copy");   // its conflict copy
+        QTest::addColumn<QStringList>("memos");        // the index afterwards
+        QTest::addColumn<QStringList>("trashed");      // gomi/gomi.dat afterwards
+
+        const QString a = QStringLiteral("1|A|2026/12/01 08:00:00|2026/12/01 08:00:00");
+        const QString b = QStringLiteral("2|B|2026/12/13 09:00:00|2026/12/13 09:00:00");
+        const QString c = QStringLiteral("3|C|2026/12/13 09:10:00|2026/12/13 09:10:00");
+        QTest::newRow("records only in the copy are added")
+            << QStringList{a} << QStringList{} << QStringList{b} << QStringList{b, c} << QStringList{"1|A"}
+            << QStringList{"2|B", "3|C"};
+        QTest::newRow("records only here stay") << QStringList{a} << QStringList{} << QStringList{b, c}
+                                                << QStringList{c} << QStringList{"1|A"} << QStringList{"2|B", "3|C"};
+        QTest::newRow("deleted there, told by the copy of the trash")
+            << QStringList{a, b} << QStringList{a} << QStringList{} << QStringList{b} << QStringList{"1|A"}
+            << QStringList{"2|B"};
+        QTest::newRow("a record the notebook names stays out")
+            << QStringList{a, c} << QStringList{} << QStringList{} << QStringList{c} << QStringList{"1|A", "3|C"}
+            << QStringList{};
+        QTest::newRow("a record the index copy names stays out")
+            << QStringList{a} << QStringList{a, c} << QStringList{} << QStringList{c} << QStringList{"1|A", "3|C"}
+            << QStringList{};
+        QTest::newRow("a number the trash gives another memo stays in the copy")
+            << QStringList{a} << QStringList{} << QStringList{b}
+            << QStringList{"2|B別|2026/12/13 09:20:00|2026/12/13 09:20:00"} << QStringList{"1|A"}
+            << QStringList{"2|B"};
+    }
+    void merges_a_copy_of_the_trash()
+    {
+        QFETCH(QStringList, here);
+        QFETCH(QStringList, there);
+        QFETCH(QStringList, trash);
+        QFETCH(QStringList, trash_copy);
+        QFETCH(QStringList, memos);
+        QFETCH(QStringList, trashed);
+        const QString copy = QStringLiteral("gomi/gomi.sync-conflict-20261213-101010-ABCDEF7.dat");
+        put(app + QStringLiteral("pelio.dat"), index_of(here));
+        if (!there.isEmpty())
+            put(app + sync_copy, index_of(there));
+        QDir().mkpath(app + QStringLiteral("gomi"));
+        put(app + QStringLiteral("gomi/gomi.dat"), trash_of(trash));
+        put(app + copy, trash_of(trash_copy));
+        // Each memo either trash holds has its text in the trash folder, as the sync left it.
+        for (const QString& r : trash + trash_copy)
+            put(app + QStringLiteral("gomi/m%1.txt").arg(r.section(QLatin1Char('|'), 0, 0).toInt(), 7, 10, QLatin1Char('0')),
+                lines({r.section(QLatin1Char('|'), 1, 1)}));
+        open();
+        const store::merge_plan p = store::plan_merge(*s, store::find_conflict_copies(app));
+        QVERIFY2(p.refused.isEmpty(), qPrintable(p.refused.join(QLatin1Char('\n'))));
+        const store::merge_outcome out = store::apply_merge(*s, p, {});
+        QVERIFY2(out.r.ok, qPrintable(out.r.error));
+
+        QCOMPARE(memos_in(app + QStringLiteral("pelio.dat")), memos);
+        QCOMPARE(trashed_in(app + QStringLiteral("gomi/gomi.dat")), trashed);
+        // The copy is settled under a name no copy has, and not found again.
+        QVERIFY(!QFileInfo::exists(app + copy));
+        QCOMPARE(bytes(app + QStringLiteral("gomi/tougouzumi-") + QFileInfo(copy).fileName()), trash_of(trash_copy));
+        QVERIFY(store::find_conflict_copies(app).empty());
+        // The trash lists each added memo with its text.
+        open();
+        const store::trash_list t = store::read_trash(app);
+        for (const store::trashed_memo& m : t.memos)
+            QVERIFY(!m.damaged);
+        for (const QString& r : trashed)
+            QVERIFY(QFileInfo::exists(app + QStringLiteral("gomi/m%1.txt").arg(r.section(QLatin1Char('|'), 0, 0).toInt(), 7, 10, QLatin1Char('0'))));
+    }
+
     void a_memo_left_as_it_is_is_offered_again_by_its_files_only()
     {
         const QString a = QStringLiteral("1|A|2026/12/01 08:00:00|2026/12/01 08:00:00");
@@ -357,6 +445,11 @@ private slots:
                                         << lines({QStringLiteral("/a.jpg")});
         QTest::newRow("category list with a control character")
             << "bunrui1-20261213-101010.dat" << QByteArray("\x01\r\n");
+        const QByteArray trashed = trash_of({"2|B|2026/12/13 09:00:00|2026/12/13 09:00:00"});
+        QTest::newRow("trash record cut") << "gomi/gomi.sync-conflict-20261213-101010-ABCDEF7.dat"
+                                          << trashed.left(trashed.lastIndexOf("2026/12/13"));
+        QTest::newRow("trash records unreadable") << "gomi/gomi-20261213-101010.dat"
+                                                  << QByteArray(trashed).replace(" 2 ", "/x/");
     }
     void a_damaged_copy_is_refused_and_left_in_place()
     {
@@ -364,6 +457,7 @@ private slots:
         QFETCH(QByteArray, content);
         const QByteArray index = index_of({"1|A|2026/12/01 08:00:00|2026/12/01 08:00:00"});
         put(app + QStringLiteral("pelio.dat"), index);
+        QDir().mkpath(QFileInfo(app + name).path());
         put(app + name, content);
         open();
         const store::merge_plan p = store::plan_merge(*s, store::find_conflict_copies(app));

@@ -55,6 +55,13 @@ std::optional<conflict_copy> original_of(const QString& app_dir, const QString& 
         c.original = path_of(app_dir, original);
         return c;
     }
+    if (folder == trash_folder) {
+        if (original != trash_index_file)
+            return std::nullopt;
+        c.kind = copy_kind::trash_index;
+        c.original = trash_path(app_dir, original);
+        return c;
+    }
     const QRegularExpressionMatch m = memo_file.match(original);
     if (folder != memo_folder || !m.hasMatch())
         return std::nullopt;
@@ -89,7 +96,7 @@ std::vector<conflict_copy> find_conflict_copies(const QString& app_dir)
         return std::strchr(name, '-') != nullptr || std::strchr(name, '(') != nullptr;
     };
     std::vector<conflict_copy> found;
-    for (const QString& folder : {QString(), memo_folder}) {
+    for (const QString& folder : {QString(), memo_folder, trash_folder}) {
         const QString path = folder.isEmpty() ? app_dir : app_dir + folder;
         QStringList names = names_in(path, may_be_copy);
         names.sort();
@@ -114,9 +121,10 @@ kept_in_trash move_copy_to_trash(const QString& app_dir, const QString& path)
         return k;
     }
     const QFileInfo info(path);
+    const bool in_trash = QFileInfo(info.path()) == QFileInfo(folder);
     const QByteArray from = QFile::encodeName(path);
     for (int attempt = 1; attempt <= 99; ++attempt) {
-        QString name = info.fileName();
+        QString name = in_trash ? settled_prefix + info.fileName() : info.fileName();
         if (attempt > 1) {
             const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
             name.insert(dot > 0 ? dot : name.size(), QStringLiteral("-%1").arg(attempt));

@@ -81,6 +81,28 @@ QString check_lines(const conflict_copy& c, const QStringList& lines)
     return {};
 }
 
+// A record the trash itself would list as damaged stays in the copy, which
+// is kept; a copy cut short or with no sound record at all is refused.
+copy_read read_trash_copy(const conflict_copy& c, copy_read out)
+{
+    const lines_read l = read_line_file(c.path);
+    if (!l.error.isEmpty()) {
+        out.refused = l.error;
+        return out;
+    }
+    if (l.lines.size() % trash_record_lines != 0) {
+        out.refused = refusal(c, QStringLiteral("ごみ箱の記録が途中で切れています。"));
+        return out;
+    }
+    trash_list t = read_trash_file(c.path);
+    for (trashed_memo& m : t.memos)
+        if (!m.damaged)
+            out.trashed.push_back(std::move(m));
+    if (out.trashed.empty() && !t.memos.empty())
+        out.refused = refusal(c, QStringLiteral("ごみ箱の記録が読めません。"));
+    return out;
+}
+
 } // namespace
 
 bool is_time_stamp(const QString& text)
@@ -109,6 +131,8 @@ copy_read read_conflict_copy(const conflict_copy& c)
         out.lines = cp932::decode(bytes).split(QStringLiteral("\r\n"));
         return out;
     }
+    if (c.kind == copy_kind::trash_index)
+        return read_trash_copy(c, std::move(out));
     const lines_read l = read_line_file(c.path);
     if (!l.error.isEmpty()) {
         out.refused = l.error;

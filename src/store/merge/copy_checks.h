@@ -1,6 +1,7 @@
 #pragma once
 #include "store/merge/conflict_copies.h"
 #include "store/table/memo_records.h"
+#include "store/trash/trash.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ struct copy_read {
     QString refused;                 // why the copy cannot be taken; "" when it can
     std::vector<memo_rec> memos;     // an index copy's memos, in its order
     QStringList lines;               // the other copies' lines (a memo text: its text alone)
+    std::vector<trashed_memo> trashed;   // a trash index copy's sound records
 };
 copy_read read_conflict_copy(const conflict_copy& c);
 

@@ -126,6 +126,7 @@ struct table_change {
     };
     std::vector<files> memo_files;
     std::vector<qint64> settled;    // memos whose memo-file copies are settled
+    std::vector<trashed_memo> trashed;   // records added to the trash
 };
 
 struct tables_before {
@@ -184,6 +185,9 @@ table_change plan_changes(shared_state& s, const merge_plan& p, const std::vecto
         case memo_change::same_number:
             choice = merge_choice::keep_both;
             break;
+        case memo_change::trashed_there:
+            t.trashed.push_back({it.there.rec, it.deleted});
+            break;
         case memo_change::only_here:
         case memo_change::changed_both:
             break;
@@ -204,7 +208,7 @@ table_change plan_changes(shared_state& s, const merge_plan& p, const std::vecto
         }
         if (choice == merge_choice::leave && it.what == memo_change::changed_both)
             out.left.append(QString::number(it.memo_no));
-        else
+        else if (it.what != memo_change::trashed_there)   // a trash number may be a live memo's too
             t.settled.push_back(it.memo_no);
     }
     out.taken = int(t.added.size() + t.replaced.size());
@@ -332,6 +336,12 @@ merge_outcome apply_merge(shared_state& s, const merge_plan& p, const std::vecto
         out.r = r;
         return out;
     }
+    // Only adds: the memos above are whole without it, and the copies stay
+    // to be offered again when it fails.
+    if (!t.trashed.empty())
+        out.r = add_trash_records(s.app_dir, t.trashed);
+    if (!out.r.ok)
+        return out;
     settle_copies(s.app_dir, p, t, out);
     return out;
 }

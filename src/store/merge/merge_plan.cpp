@@ -86,6 +86,7 @@ struct comparison {
     const shared_state& s;
     std::map<qint64, file_copies> memo_copies;
     QHash<QString, memo_rec> trashed;   // by identity
+    QHash<QString, memo_rec> trashed_anywhere;   // and those of the trash's copies
     QString parted;                      // the newest time of the memos both hold alike
 
     merge_item item(memo_change what, qint64 no, const memo_rec* here, const memo_rec* there) const
@@ -115,6 +116,7 @@ struct comparison {
 struct copies_read {
     std::vector<conflict_copy> sound;
     std::vector<memo_rec> index_memos;
+    std::vector<trashed_memo> trashed;   // the records of the trash's copies
     bool has_index = false;
 };
 
@@ -143,6 +145,11 @@ copies_read read_copies(const std::vector<conflict_copy>& found, merge_plan& p)
             }
         } else if (c.kind == copy_kind::settings) {
             p.highest_number = std::max(p.highest_number, qint64(stored_whole_number(read.lines.at(0))));
+        } else if (c.kind == copy_kind::trash_index) {
+            for (trashed_memo& t : read.trashed) {
+                p.highest_number = std::max(p.highest_number, number_of(t.memo.memo_no));
+                r.trashed.push_back(std::move(t));
+            }
         }
     }
     return r;
@@ -207,12 +214,51 @@ void compare_here_memos(const comparison& c, const QHash<qint64, bool>& there_ha
         const qint64 no = number_of(h.memo_no);
         if (there_has.contains(no))
             continue;
-        const auto trashed = c.trashed.find(identity(no, h.created));
+        const auto trashed = c.trashed_anywhere.find(identity(no, h.created));
         const vvalue v = vvalue::from_number(double(no));
         const bool files_gone = !QFileInfo::exists(memo_file_on_disk(memo_text_path(s.app_dir, v))) &&
                                 !QFileInfo::exists(memo_file_on_disk(image_list_path(s.app_dir, v)));
-        const bool deleted = trashed != c.trashed.end() && same_record(*trashed, h) && files_gone;
+        const bool deleted = trashed != c.trashed_anywhere.end() && same_record(*trashed, h) && files_gone;
         p.items.push_back(c.item(deleted ? memo_change::deleted_there : memo_change::only_here, no, &h, nullptr));
+    }
+}
+
+// Records only a copy of the trash holds. One the notebook keeps, or the
+// copy of its index does, is not in the trash there any more; one whose
+// number the trash gives another memo would share that memo's files, and
+// stays in the copy, which is kept.
+void compare_trash_copies(const comparison& c, const std::vector<trashed_memo>& ours,
+                          const std::vector<trashed_memo>& theirs, const std::vector<memo_rec>& there,
+                          merge_plan& p)
+{
+    QSet<qint64> numbers;
+    QSet<QString> known;
+    for (const trashed_memo& t : ours) {
+        numbers.insert(number_of(t.memo.memo_no));
+        known.insert(identity(number_of(t.memo.memo_no), t.memo.created));
+    }
+    QSet<qint64> dropped;
+    for (const merge_item& it : p.items)
+        if (it.what == memo_change::deleted_there)
+            dropped.insert(it.memo_no);
+    for (int i = 1; i <= c.s.memo_total; ++i)
+        if (!dropped.contains(number_of(c.s.memo_table.memo_no(size_t(i)))))
+            known.insert(identity(number_of(c.s.memo_table.memo_no(size_t(i))), c.s.memo_table[size_t(i)].created));
+    for (const memo_rec& m : there)
+        known.insert(identity(number_of(m.memo_no), m.created));
+    for (const trashed_memo& t : theirs) {
+        const qint64 no = number_of(t.memo.memo_no);
+        if (known.contains(identity(no, t.memo.created)) || numbers.contains(no))
+            continue;
+        known.insert(identity(no, t.memo.created));
+        numbers.insert(no);
+        merge_item it;
+        it.what = memo_change::trashed_there;
+        it.memo_no = no;
+        const vvalue v = vvalue::from_number(double(no));
+        it.there = version_of(t.memo, trashed_text_path(c.s.app_dir, v), trashed_image_list_path(c.s.app_dir, v));
+        it.deleted = t.deleted;
+        p.items.push_back(std::move(it));
     }
 }
 
@@ -236,16 +282,21 @@ merge_plan plan_merge(const shared_state& s, const std::vector<conflict_copy>& f
         return p;
     copies_read read = read_copies(found, p);
     p.copies = read.sound;
-    comparison c{s, {}, {}, {}};
+    comparison c{s, {}, {}, {}, {}};
     for (const conflict_copy& copy : read.sound) {
         if (copy.kind == copy_kind::memo_text)
             c.memo_copies[copy.memo_no].text = copy.path;
         else if (copy.kind == copy_kind::image_list)
             c.memo_copies[copy.memo_no].list = copy.path;
     }
-    for (const trashed_memo& t : read_trash(s.app_dir).memos)
+    const std::vector<trashed_memo> ours = read_trash(s.app_dir).memos;
+    for (const trashed_memo& t : ours)
         if (!t.damaged)
             c.trashed.insert(identity(number_of(t.memo.memo_no), t.memo.created), t.memo);
+    c.trashed_anywhere = c.trashed;
+    for (const trashed_memo& t : read.trashed)
+        if (!c.trashed_anywhere.contains(identity(number_of(t.memo.memo_no), t.memo.created)))
+            c.trashed_anywhere.insert(identity(number_of(t.memo.memo_no), t.memo.created), t.memo);
 
     QHash<qint64, int> here_at;
     for (int i = s.memo_total; i >= 1; --i)
@@ -268,6 +319,7 @@ merge_plan plan_merge(const shared_state& s, const std::vector<conflict_copy>& f
     compare_copy_memos(c, there, here_at, p);
     if (read.has_index)
         compare_here_memos(c, there_has, p);
+    compare_trash_copies(c, ours, read.trashed, read.index_memos, p);
     drop_listed(p.new_bunrui1, s.bunrui1_list, s.bunrui1_count);
     drop_listed(p.new_bunrui2, s.bunrui2_list, s.bunrui2_count);
     return p;

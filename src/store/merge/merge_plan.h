@@ -33,6 +33,7 @@ enum class memo_change {
     only_here,       // missing there, not explained by the trash: kept
     same_number,     // two memos under one number: the copy's gets a new one
     changed_both,    // changed on both sides: the user chooses
+    trashed_there,   // in a copy of the trash only: its record added to the trash
 };
 
 struct merge_item {
@@ -40,6 +41,7 @@ struct merge_item {
     qint64 memo_no = 0;
     memo_version here;    // the notebook's version (empty for added_there)
     memo_version there;   // the copy's version (empty for deleted_there, only_here)
+    QString deleted;      // trashed_there: when it was deleted there
 };
 
 // What the user chose for a memo changed on both sides. leave keeps this
@@ -61,7 +63,9 @@ struct merge_plan {
 };
 
 // Compares the notebook with the conflict copies found in its folder: the
-// first copy of the index and every copy of the other data files.
+// first copy of the index and every copy of the other data files. A copy of
+// the trash's index tells deletions made there, and its records the trash
+// lacks are added to it; nothing is taken out of the trash.
 merge_plan plan_merge(const shared_state& s, const std::vector<conflict_copy>& found);
 
 struct merge_outcome {

@@ -27,6 +27,7 @@ namespace store {
 inline const QString trash_folder = QStringLiteral("gomi");
 inline const QString trash_index_file = QStringLiteral("gomi.dat");
 inline const QString trash_journal_file = QStringLiteral("tochu.dat");
+constexpr int trash_record_lines = 8;
 
 struct trashed_memo {
     memo_rec memo;     // as in the index; memo_no names its files in the trash
@@ -45,6 +46,11 @@ struct trash_list {
     QString error;                     // gomi.dat exists but cannot be read
 };
 trash_list read_trash(const QString& app_dir);
+// A file in gomi.dat's form elsewhere (a sync engine's copy of it).
+trash_list read_trash_file(const QString& path);
+// Adds records to gomi.dat after those it holds, files untouched: a merge
+// takes the deletions another copy of the trash knew of.
+result add_trash_records(const QString& app_dir, const std::vector<trashed_memo>& records);
 // Pictures named by a trashed memo's image list.
 int trashed_picture_count(const QString& app_dir, const vvalue& memo_no);
 

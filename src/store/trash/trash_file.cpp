@@ -2,6 +2,7 @@
 
 #include "store/files/cp932.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -79,10 +80,12 @@ QString trashed_image_list_path(const QString& app_dir, const vvalue& memo_no)
     return trash_path(app_dir, QLatin1Char('g') + file_number(memo_no) + QStringLiteral(".txt"));
 }
 
-trash_list read_trash(const QString& app_dir)
+trash_list read_trash(const QString& app_dir) { return read_trash_file(trash_path(app_dir, trash_index_file)); }
+
+trash_list read_trash_file(const QString& path)
 {
     trash_list t;
-    const lines_read l = read_line_file(trash_path(app_dir, trash_index_file));
+    const lines_read l = read_line_file(path);
     if (!l.error.isEmpty()) {
         t.error = l.error;
         return t;
@@ -107,6 +110,17 @@ trash_list read_trash(const QString& app_dir)
         t.memos.push_back(std::move(m));
     }
     return t;
+}
+
+result add_trash_records(const QString& app_dir, const std::vector<trashed_memo>& records)
+{
+    trash_list trash = read_trash(app_dir);
+    if (!trash.error.isEmpty())
+        return result::failure(trash.error);
+    if (!QDir().mkpath(trash_path(app_dir)))
+        return result::failure(QStringLiteral("フォルダ「%1」を作れませんでした。").arg(native(trash_path(app_dir))));
+    trash.memos.insert(trash.memos.end(), records.begin(), records.end());
+    return write_trash(app_dir, trash.memos);
 }
 
 int trashed_picture_count(const QString& app_dir, const vvalue& memo_no)

@@ -15,8 +15,6 @@
 // trash folder. Only the trash's own sources include this.
 namespace store::trash_parts {
 
-constexpr int trash_record_lines = 8;
-
 // Calls the tests' step hook, if one is set.
 void step(const char* name);
 
