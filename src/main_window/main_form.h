@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QUrl>
 #include <QMainWindow>
 #include <QString>
@@ -34,6 +35,8 @@ namespace pictures {
 struct picture_caches;
 }
 class QAction;
+class QFileSystemWatcher;
+class QTimer;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -198,8 +201,11 @@ private:
     void apply_saved_geometry();
     store::window_values window_values() const;
     void show_error(const QString& message);
-    // Start-up: conflict copies of the data files offered for a merge.
-    void offer_merges(shared_state& s);
+    // Conflict copies of the data files offered for a merge, at start-up and
+    // when the folder changes; true when the notebook took something.
+    bool offer_merges(shared_state& s);
+    void watch_notebook_folder();
+    void look_for_new_copies();
     void apply_layout();
     void place_image();
     void filter_change();
@@ -241,6 +247,10 @@ private:
     store::date_filter date_filter_;
     QStringList marked_words_;
     std::function<QDateTime()> clock_;
+    QFileSystemWatcher* folder_watcher_ = nullptr;
+    QTimer* merge_look_ = nullptr;
+    QSet<QString> merges_left_;          // copies whose merge was cancelled in this run
+    QStringList merge_refusals_told_;
 
     // Controls, named as in the design.
     QLabel* Label1 = nullptr;

@@ -45,6 +45,7 @@ bool Main_form::Form_Load()
     if (opened.restore_window)
         apply_saved_geometry();
     offer_merges(s);
+    watch_notebook_folder();
     refill_combo(Combo1, store::category_names(s, 1));
     refill_combo(Combo2, store::category_names(s, 2));
 

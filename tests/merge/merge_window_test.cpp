@@ -73,11 +73,37 @@ class merge_window_test : public QObject {
             lines({QStringLiteral("/写真/京都.jpg"), QStringLiteral("金閣")}));
     }
 
+    // "no|title" of each memo of the index, sorted.
+    QStringList memos_in_index()
+    {
+        const QStringList l = cp932::decode(bytes(app + QStringLiteral("pelio.dat"))).split(QStringLiteral("\r\n"));
+        QStringList out;
+        for (qsizetype r = 0; r + 6 < l.size(); r += 7)
+            out.append(l.at(r + 4).trimmed() + QLatin1Char('|') + l.at(r + 3));
+        out.sort();
+        return out;
+    }
+
     store::merge_plan plan()
     {
         shared_state s;
         store::open_notebook(s, app, {});
         return store::plan_merge(s, store::find_conflict_copies(app));
+    }
+
+    // The copies leave the folder before the start and come back while the window runs.
+    QStringList copies_set_aside(const QString& aside)
+    {
+        const QStringList copies = {sync_copy, QStringLiteral("memo/m0000002.sync-conflict-20261213-104000-ABCDEF7.txt")};
+        for (const QString& c : copies)
+            if (!QFile::rename(app + c, aside + QFileInfo(c).fileName()))
+                qFatal("cannot set %s aside", qPrintable(c));
+        return copies;
+    }
+    void put_back(const QStringList& copies, const QString& aside)
+    {
+        for (const QString& c : copies)
+            QVERIFY(QFile::rename(aside + QFileInfo(c).fileName(), app + c));
     }
 
 private slots:
@@ -176,6 +202,75 @@ private slots:
         QCOMPARE(cp932::decode(bytes(app + QStringLiteral("memo/m0000004.txt"))), QStringLiteral("あちらの本文\r\n"));
         QCOMPARE(platform::shown_messages().size(), 1);
         QVERIFY(platform::shown_messages().at(0).text.contains(QStringLiteral("2 → 4")));
+        platform::release_single_instance();
+    }
+
+    // A sync engine leaves the copies while the program runs: the folder's
+    // change brings the same window, and its choice reaches the files and the grid.
+    void a_copy_left_while_running_is_offered()
+    {
+        QTemporaryDir aside_dir;
+        const QString aside = aside_dir.path() + QLatin1Char('/');
+        const QStringList copies = copies_set_aside(aside);
+        pictures::picture_caches caches;
+        Main_form main(app, caches);
+        QVERIFY(main.Form_Load());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* grid = control<QTableView>(&main, "Grid1");
+        QCOMPARE(grid->model()->rowCount(), 2);
+
+        int offers = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* w = qobject_cast<F_tougou*>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            ++offers;
+            QTest::mouseClick(control<QRadioButton>(w, "Option2"), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(w, "Command1"), Qt::LeftButton);
+        });
+        poll.start(50);
+        put_back(copies, aside);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 3, 10000);
+        QCOMPARE(offers, 1);
+        QCOMPARE(memos_in_index(), (QStringList{"1|A", "2|京都あちら", "3|奈良"}));
+        QCOMPARE(cp932::decode(bytes(app + QStringLiteral("memo/m0000002.txt"))), QStringLiteral("あちらの本文\r\n"));
+        QVERIFY(QFileInfo::exists(app + QStringLiteral("gomi/") + sync_copy));
+        QVERIFY(!QFileInfo::exists(app + sync_copy));
+        QVERIFY(main.windowTitle().contains(QStringLiteral("(3件)")));
+        main.shut_down();
+        platform::release_single_instance();
+    }
+
+    // 中止 leaves the copies where they are; another change of the folder in
+    // the same run does not bring them back.
+    void a_copy_left_by_the_user_is_not_offered_again_in_the_run()
+    {
+        QTemporaryDir aside_dir;
+        const QString aside = aside_dir.path() + QLatin1Char('/');
+        const QStringList copies = copies_set_aside(aside);
+        pictures::picture_caches caches;
+        Main_form main(app, caches);
+        QVERIFY(main.Form_Load());
+        main.show();
+        int offers = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto* w = qobject_cast<F_tougou*>(QApplication::activeModalWidget())) {
+                ++offers;
+                QTest::mouseClick(control<QPushButton>(w, "Command2"), Qt::LeftButton);
+            }
+        });
+        poll.start(50);
+        put_back(copies, aside);
+        QTRY_COMPARE_WITH_TIMEOUT(offers, 1, 10000);
+        put(app + QStringLiteral("memo/other.txt"), "x");
+        QTest::qWait(3000);
+        QCOMPARE(offers, 1);
+        QVERIFY(QFileInfo::exists(app + sync_copy));
+        QCOMPARE(memos_in_index(), (QStringList{"1|A", "2|京都こちら"}));
+        main.shut_down();
         platform::release_single_instance();
     }
 };
