@@ -391,6 +391,32 @@ private slots:
         QVERIFY(!QFileInfo::exists(app + text_copy));
     }
 
+    // A merge cut after the index was written, before the copies moved: the
+    // next one finds the memo kept under a new number and settles the copies
+    // of its files without asking again.
+    void a_merge_cut_before_the_copies_moved_settles_them_next_time()
+    {
+        const QString copy_m2 = QStringLiteral("memo/m0000002.sync-conflict-20261213-104000-ABCDEF7.txt");
+        put(app + QStringLiteral("pelio.dat"), index_of({"1|A|2026/12/01 08:00:00|2026/12/01 08:00:00",
+                                                         "2|Bこちら|2026/12/13 09:00:00|2026/12/13 10:30:00"}));
+        put(app + sync_copy, index_of({"1|A|2026/12/01 08:00:00|2026/12/01 08:00:00",
+                                       "2|Bあちら|2026/12/13 09:00:00|2026/12/13 10:40:00"}));
+        put_files({"memo/m0000002.txt=こちら", copy_m2 + "=あちら"});
+        open();
+        store::merge_plan p = store::plan_merge(*s, store::find_conflict_copies(app));
+        QVERIFY(store::apply_merge(*s, p, {store::merge_choice::keep_both}).r.ok);
+        for (const QString& c : {sync_copy, copy_m2})
+            QVERIFY(QFile::rename(app + QStringLiteral("gomi/") + QFileInfo(c).fileName(), app + c));
+
+        open();
+        p = store::plan_merge(*s, store::find_conflict_copies(app));
+        QVERIFY(p.nothing_to_take());
+        QVERIFY(store::apply_merge(*s, p, {}).r.ok);
+        QCOMPARE(memos_in(app + QStringLiteral("pelio.dat")), (QStringList{"1|A", "2|Bこちら", "3|Bあちら"}));
+        QVERIFY(store::find_conflict_copies(app).empty());
+        QCOMPARE(text_of(QStringLiteral("gomi/") + QFileInfo(copy_m2).fileName()), QStringLiteral("あちら\r\n"));
+    }
+
     void a_replaced_memo_text_is_kept_in_the_trash_folder()
     {
         put(app + QStringLiteral("pelio.dat"),

@@ -211,6 +211,7 @@ table_change plan_changes(shared_state& s, const merge_plan& p, const std::vecto
         else if (it.what != memo_change::trashed_there)   // a trash number may be a live memo's too
             t.settled.push_back(it.memo_no);
     }
+    t.settled.insert(t.settled.end(), p.kept_before.begin(), p.kept_before.end());
     out.taken = int(t.added.size() + t.replaced.size());
     out.dropped = int(t.dropped.size());
     return t;

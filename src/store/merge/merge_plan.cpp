@@ -185,8 +185,10 @@ void compare_copy_memos(const comparison& c, const std::vector<memo_rec>& there,
         const memo_rec h = s.memo_table[size_t(*at)];
         const bool files_differ = c.memo_copies.count(no) != 0;
         // Kept before under a new number, by a merge of this copy that left another memo for later.
-        if (!same_record(h, t) && here_contents.contains(content_key(t)))
+        if (!same_record(h, t) && here_contents.contains(content_key(t))) {
+            p.kept_before.push_back(no);
             continue;
+        }
         if (h.created != t.created) {
             p.items.push_back(c.item(memo_change::same_number, no, &h, &t));
             continue;

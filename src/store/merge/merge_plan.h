@@ -55,6 +55,7 @@ struct merge_plan {
     std::vector<merge_item> items;
     QStringList new_bunrui1;              // names in the copies missing from the lists
     QStringList new_bunrui2;
+    std::vector<qint64> kept_before;      // memos a merge cut short took under a new number: their files' copies are settled
     qint64 highest_number = 0;            // the highest memo number the copies give
     QStringList refused;                  // damaged copies, left in place: why, for the user
     bool empty() const;
