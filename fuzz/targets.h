@@ -2,6 +2,7 @@
 // Every fuzz target's check by its name (the folder its corpus lives in), for
 // the test that replays the kept cases.
 #include "checks.h"
+#include "notebook_checks.h"
 #include "picture_checks.h"
 #include "store_checks.h"
 
@@ -27,6 +28,9 @@ inline const QMap<QString, check_function>& all_checks()
         {QStringLiteral("trash_journal"), check_trash_journal},
         {QStringLiteral("trash_records"), check_trash_records},
         {QStringLiteral("path_map"), check_path_map},
+        {QStringLiteral("conflict_names"), check_conflict_names},
+        {QStringLiteral("places"), check_places},
+        {QStringLiteral("copy_setting"), check_copy_setting},
     };
     return checks;
 }

@@ -27,8 +27,11 @@ places_read load_places(const QString& app_dir)
     places_read r;
     const lines_read l = read_line_file(path_of(app_dir, places_file));
     r.error = l.error;
+    // A byte outside the code page never comes from record_place, and written
+    // back before a separator it could merge with it into another character.
     for (const QString& line : l.lines)
-        if (line.startsWith(QLatin1Char('/')) && !r.folders.contains(with_trailing_separator(line)))
+        if (line.startsWith(QLatin1Char('/')) && !cp932::has_raw_bytes(line) &&
+            !r.folders.contains(with_trailing_separator(line)))
             r.folders.append(with_trailing_separator(line));
     return r;
 }

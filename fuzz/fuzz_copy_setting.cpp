@@ -1,0 +1,7 @@
+#include "notebook_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::check_copy_setting(data, size);
+    return 0;
+}
