@@ -5,10 +5,12 @@
 #include "export/album.h"
 #include "common/files.h"
 #include "store/files/data_files.h"
+#include "store/import/photo_days.h"
 #include "store/pictures/image_list.h"
 #include "store/pictures/path_map.h"
 #include "store/table/state.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 
@@ -145,6 +147,95 @@ inline void make_gathering_notebook(const QString& app, const QString& outside)
     testfiles::put(app + store::index_file, testfiles::lines(index));
     testfiles::put(app + store::bunrui1_file, testfiles::lines(store::default_bunrui1()));
     testfiles::put(app + store::bunrui2_file, testfiles::lines(store::default_bunrui2()));
+}
+
+// The memo 写真からメモを作る makes of forty photos of one day; its tag
+// ("3.2") names its title and its photos' folder.
+inline store::import::proposal import_proposal(const QString& tag)
+{
+    store::import::proposal p;
+    p.date = QStringLiteral("2021/06/01");
+    p.title = QStringLiteral("写真 ") + tag;
+    p.bunrui1 = QStringLiteral("旅行");
+    p.bunrui2 = QStringLiteral("その他");
+    for (int k = 1; k <= 40; ++k) {
+        store::import::photo ph;
+        ph.path = QStringLiteral("/home/利用者/写真/%1/IMG_%2.jpg").arg(tag).arg(k, 4, 10, QLatin1Char('0'));
+        p.photos.push_back(ph);
+    }
+    return p;
+}
+
+// The memos of two machines' notebooks, one in the folder and the other in a
+// conflict copy beside it: by creation time, the titles each may have.
+// Memo 2 was changed on both sides, memo 4 on the other only, 5 was added
+// there, 7 deleted there and 8 here (the trash's index has a copy too).
+struct merge_memo {
+    QString created;
+    QStringList titles;   // every one must be kept, but for a memo changed there only
+    QString text;
+};
+inline const QString merge_index_copy = QStringLiteral("pelio.sync-conflict-20261213-101010-ABCDEF7.dat");
+inline const QString merge_trash_copy = QStringLiteral("gomi.sync-conflict-20261213-101010-ABCDEF7.dat");
+
+inline std::vector<merge_memo> merge_memos()
+{
+    return {{QStringLiteral("2026/12/01 08:00:00"), {QStringLiteral("A")}, QStringLiteral("Aの本文")},
+            {QStringLiteral("2026/12/13 09:00:00"), {QStringLiteral("Bこちら"), QStringLiteral("Bあちら")}, QStringLiteral("Bこちらの本文")},
+            {QStringLiteral("2026/12/13 09:30:00"), {QStringLiteral("C")}, QStringLiteral("Cの本文")},
+            {QStringLiteral("2026/12/13 08:30:00"), {QStringLiteral("F"), QStringLiteral("F2")}, QStringLiteral("Fの本文")},
+            {QStringLiteral("2026/12/13 10:50:00"), {QStringLiteral("E")}, QStringLiteral("Eの本文")},
+            {QStringLiteral("2026/12/13 07:00:00"), {QStringLiteral("G")}, QStringLiteral("Gの本文")},
+            {QStringLiteral("2026/12/13 07:10:00"), {QStringLiteral("H")}, QStringLiteral("Hの本文")}};
+}
+
+inline QStringList merge_record(int no, const QString& title, const QString& created, const QString& updated)
+{
+    return {QStringLiteral("2026/12/01"), QStringLiteral("旅行"), QStringLiteral("その他"), title,
+            QStringLiteral(" %1 ").arg(no), created, updated};
+}
+
+inline void put_at(const QString& path, const QByteArray& bytes, const QString& modified = QString())
+{
+    testfiles::put(path, bytes);
+    if (modified.isEmpty())
+        return;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) ||
+        !f.setFileTime(QDateTime::fromString(modified, QStringLiteral("yyyy/MM/dd HH:mm:ss")), QFileDevice::FileModificationTime))
+        qFatal("cannot date %s", qPrintable(path));
+}
+
+inline void make_merge_notebooks(const QString& app)
+{
+    using testfiles::lines;
+    const std::vector<merge_memo> m = merge_memos();
+    QDir().mkpath(app + store::memo_folder);
+    QDir().mkpath(app + QStringLiteral("gomi"));
+    const QStringList a = merge_record(1, QStringLiteral("A"), m[0].created, m[0].created);
+    const QStringList c = merge_record(3, QStringLiteral("C"), m[2].created, m[2].created);
+    const QString deleted = QStringLiteral("2026/12/13 09:45:00");
+    put_at(app + store::index_file,
+           lines(a + merge_record(2, QStringLiteral("Bこちら"), m[1].created, QStringLiteral("2026/12/13 10:30:00")) + c +
+                 merge_record(4, QStringLiteral("F"), m[3].created, QStringLiteral("2026/12/13 09:10:00"))));
+    put_at(app + merge_index_copy,
+           lines(a + merge_record(2, QStringLiteral("Bあちら"), m[1].created, QStringLiteral("2026/12/13 10:40:00")) + c +
+                 merge_record(4, QStringLiteral("F2"), m[3].created, QStringLiteral("2026/12/13 11:00:00")) +
+                 merge_record(5, QStringLiteral("E"), m[4].created, m[4].created)));
+    const QStringList h = merge_record(8, QStringLiteral("H"), m[6].created, m[6].created) + QStringList{deleted};
+    put_at(app + QStringLiteral("gomi/gomi.dat"), lines(h));
+    put_at(app + QStringLiteral("gomi/") + merge_trash_copy,
+           lines(merge_record(7, QStringLiteral("G"), m[5].created, m[5].created) + QStringList{deleted} + h));
+    const int numbers[] = {1, 2, 3, 4, 5, 7, 8};
+    for (size_t k = 0; k < m.size(); ++k) {
+        const QString file = QStringLiteral("m%1.txt").arg(numbers[k], 7, 10, QLatin1Char('0'));
+        put_at(app + (numbers[k] >= 7 ? QStringLiteral("gomi/") : QStringLiteral("memo/")) + file, lines({m[k].text}),
+               k == 1 ? QStringLiteral("2026/12/13 10:30:00") : QString());
+    }
+    put_at(app + QStringLiteral("memo/m0000002.sync-conflict-20261213-104000-ABCDEF7.txt"),
+           lines({QStringLiteral("Bあちらの本文")}), QStringLiteral("2026/12/13 10:40:00"));
+    testfiles::put(app + store::bunrui1_file, lines({QStringLiteral("旅行")}));
+    testfiles::put(app + store::bunrui2_file, lines({QStringLiteral("その他")}));
 }
 
 } // namespace writer_content

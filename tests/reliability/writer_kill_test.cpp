@@ -1,16 +1,22 @@
 // Kills a worker process at random moments while it swaps albums in, saves
-// the path map, saves the index over another program's version, or gathers
-// pictures into the notebook, and checks after each kill what the next start
-// finds: the album folder is the old album or the new one, pathmap.dat the
-// old map or the new one, the index one whole version and every other
-// program's version kept, each image list the old or the new one; then that
-// the next start or export leaves no temporary behind.
+// the path map, saves the index over another program's version, gathers
+// pictures into the notebook, merges conflict copies or registers memos of
+// photos, and checks after each kill what the next start finds: the album
+// folder is the old album or the new one, pathmap.dat the old map or the new
+// one, the index one whole version and every other program's version kept,
+// each image list the old or the new one, no memo of a merge lost, each
+// imported memo whole or absent; then that the next start or export leaves
+// no temporary behind.
 // PELIO_KILLS sets the kills per writer (a few dozen by default).
 #include "export/album.h"
 #include "writer_content.h"
 #include "common/tables.h"
 #include "store/files/backups.h"
+#include "store/import/photo_days.h"
+#include "store/merge/conflict_copies.h"
+#include "store/merge/merge_plan.h"
 #include "store/notebook/notebook.h"
+#include "store/trash/trash.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -104,6 +110,54 @@ QStringList entries_matching(const QString& folder, const QString& pattern)
         if (re.match(name).hasMatch())
             out << name;
     return out;
+}
+
+// A folder copied with its files' modification times, which the merge reads.
+void copy_folder(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QDir(from).relativeFilePath(path);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(path, target);
+        QFile f(target);
+        if (!f.open(QIODevice::ReadWrite) ||
+            !f.setFileTime(QFileInfo(path).lastModified(), QFileDevice::FileModificationTime))
+            qFatal("cannot copy %s", qPrintable(path));
+    }
+}
+
+// Creation time -> the titles an index file gives it.
+std::multimap<QString, QString> memos_of_index_file(const QString& path)
+{
+    std::multimap<QString, QString> out;
+    const QStringList l = store::read_line_file(path).lines;
+    for (qsizetype r = 0; r + 6 < l.size(); r += 7)
+        out.insert({l.at(r + 5), l.at(r + 3)});
+    return out;
+}
+
+std::multimap<QString, QString> memos_of_trash_file(const QString& path)
+{
+    std::multimap<QString, QString> out;
+    for (const store::trashed_memo& t : store::read_trash_file(path).memos)
+        out.insert({t.memo.created, t.memo.title});
+    return out;
+}
+
+bool same_pictures(const store::image_list& a, const store::image_list& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const store::picture_entry& x, const store::picture_entry& y) {
+        return x.path == y.path && x.title == y.title;
+    });
+}
+
+bool holds(const std::multimap<QString, QString>& memos, const QString& created, const QString& title)
+{
+    const auto [first, last] = memos.equal_range(created);
+    return std::any_of(first, last, [&](const auto& m) { return m.second == title; });
 }
 
 } // namespace
@@ -335,6 +389,189 @@ private slots:
         qInfo("gathering: %d kills, %d inside a gathering, %d gatherings finished, %d gathered image lists met, "
               "%d cut copies removed by the next start",
               kills_per_writer(), inside, gathers, gathered_lists, parts_left);
+    }
+
+    // A merge of a notebook with the copies of its index, a memo text and its
+    // trash's index, made again from the same pair before each kill: after
+    // the next start every data file is whole, every memo of both sides is in
+    // the notebook, its trash or a copy, each copy is in its place or settled
+    // in the trash folder; and merging again then ends with every memo in
+    // the notebook or the trash, never in both.
+    void killed_merges_lose_no_memo()
+    {
+        const QString pair = root() + QStringLiteral("merge-pair/");
+        const QString app = root() + QStringLiteral("merge-notebook/");
+        writer_content::make_merge_notebooks(pair);
+        const std::vector<writer_content::merge_memo> memos = writer_content::merge_memos();
+        QStringList texts{QStringLiteral("Bあちらの本文")};
+        for (const auto& m : memos)
+            texts << m.text;
+        int inside = 0, finished = 0;
+        for (int round = 1; round <= kills_per_writer(); ++round) {
+            copy_folder(pair, app);
+            const killed_run r = kill_worker({QStringLiteral("merge"), app}, 40000);
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            inside += r.cut && r.finished.isEmpty() ? 1 : 0;
+            finished += r.finished.isEmpty() ? 0 : 1;
+            const auto tables = testtables::fresh();
+            const store::notebook_report report = store::open_notebook(*tables, app, {});
+            QVERIFY2(report.usable && report.errors.isEmpty(), qPrintable(report.errors.join(QLatin1Char('\n'))));
+            const QString where = QStringLiteral("round %1: ").arg(round);
+            QVERIFY2(merge_files_whole(app, texts), qPrintable(where + problem));
+            QVERIFY2(merge_memos_kept(app, memos, false), qPrintable(where + problem));
+
+            const store::merge_plan p = store::plan_merge(*tables, store::find_conflict_copies(app));
+            QVERIFY2(p.refused.isEmpty(), qPrintable(where + p.refused.join(QLatin1Char(' '))));
+            const store::merge_outcome out = store::apply_merge(
+                *tables, p, std::vector<store::merge_choice>(p.items.size(), store::merge_choice::keep_both));
+            QVERIFY2(out.r.ok, qPrintable(where + out.r.error));
+            QStringList left;
+            for (const store::conflict_copy& c : store::find_conflict_copies(app))
+                left << c.path;
+            QVERIFY2(left.isEmpty(), qPrintable(where + QStringLiteral("copies left: ") + left.join(QLatin1Char(' ')) +
+                                                 QStringLiteral(" after ") + out.left.join(QLatin1Char(' '))));
+            QVERIFY2(merge_files_whole(app, texts), qPrintable(where + problem));
+            QVERIFY2(merge_memos_kept(app, memos, true), qPrintable(where + problem));
+        }
+        qInfo("merge: %d kills, %d inside the first merge, %d after it", kills_per_writer(), inside, finished);
+    }
+
+    // Memos of photos registered one after another: after the next start
+    // every data file is whole, each memo is whole with all its photos, and
+    // files left under a number the index does not name are whole and give
+    // way to the next memo registered under it.
+    void killed_imports_leave_whole_memos()
+    {
+        const QString app = root() + QStringLiteral("import-notebook/");
+        QVERIFY(QDir().mkpath(app + store::memo_folder));
+        testfiles::put(app + store::bunrui1_file, testfiles::lines({QStringLiteral("旅行")}));
+        testfiles::put(app + store::bunrui2_file, testfiles::lines({QStringLiteral("その他")}));
+        testfiles::put(app + store::index_file, {});
+        static const QRegularExpression title(QStringLiteral("^写真 (\\d+\\.\\d+)$"));
+        static const QRegularExpression list_file(QStringLiteral("^g(\\d{7})\\.txt$"));
+        int inside = 0, registered = 0, left_unnamed = 0;
+        for (int round = 1; round <= kills_per_writer(); ++round) {
+            const killed_run r = kill_worker({QStringLiteral("import"), app, QString::number(round)}, 60000);
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            inside += r.cut ? 1 : 0;
+            registered += int(r.finished.size());
+            const auto tables = testtables::fresh();
+            const store::notebook_report report = store::open_notebook(*tables, app, {});
+            QVERIFY2(report.usable && report.errors.isEmpty(), qPrintable(report.errors.join(QLatin1Char('\n'))));
+            const QString where = QStringLiteral("round %1: ").arg(round);
+            // Every memo registered before the kill, whole; the one cut whole or absent.
+            std::set<QString> in_index;
+            std::set<int> numbers;
+            for (int i = 1; i <= tables->memo_total; ++i) {
+                const memo_rec m = (*tables).memo_table[size_t(i)];
+                const auto t = title.match(m.title);
+                QVERIFY2(t.hasMatch(), qPrintable(where + m.title));
+                const auto list = store::read_image_list(store::image_list_path(app, m.memo_no));
+                QVERIFY2(same_pictures(list.pictures, store::import::fields_of(writer_content::import_proposal(t.captured(1))).pictures),
+                         qPrintable(where + m.title + QStringLiteral(": its photos are not whole")));
+                in_index.insert(t.captured(1));
+                numbers.insert(int(m.memo_no.numeric()));
+            }
+            for (const QString& tag : r.finished)
+                QVERIFY2(in_index.count(tag), qPrintable(where + tag + QStringLiteral(" is lost")));
+            for (const QString& name : QDir(app + store::memo_folder).entryList(QDir::Files)) {
+                const auto m = list_file.match(name);
+                QVERIFY2(m.hasMatch(), qPrintable(where + QStringLiteral("memo/") + name));
+                if (numbers.count(m.captured(1).toInt()))
+                    continue;
+                // A memo cut before the index named it: its image list is whole.
+                ++left_unnamed;
+                const auto list = store::read_image_list(app + store::memo_folder + QLatin1Char('/') + name).pictures;
+                const QString tag = list.empty() ? QString() : list.front().path.section(QLatin1Char('/'), 4, 4);
+                QVERIFY2(!list.empty() && same_pictures(list, store::import::fields_of(writer_content::import_proposal(tag)).pictures),
+                         qPrintable(where + name + QStringLiteral(" is not whole")));
+            }
+        }
+        qInfo("import: %d kills, %d inside a registration, %d memos registered, %d image lists left unnamed",
+              kills_per_writer(), inside, registered, left_unnamed);
+
+        // The next memo registered takes the number of files left unnamed, and they become its own.
+        const auto tables = testtables::fresh();
+        QVERIFY(store::open_notebook(*tables, app, {}).usable);
+        QVERIFY(store::import::register_proposal(*tables, writer_content::import_proposal(QStringLiteral("0.1"))).ok);
+        memo_rec last;
+        for (int i = 1; i <= tables->memo_total; ++i)
+            if ((*tables).memo_table[size_t(i)].title == QStringLiteral("写真 0.1"))
+                last = (*tables).memo_table[size_t(i)];
+        QVERIFY(same_pictures(store::read_image_list(store::image_list_path(app, last.memo_no)).pictures,
+                              store::import::fields_of(writer_content::import_proposal(QStringLiteral("0.1"))).pictures));
+    }
+
+private:
+    QString problem;
+
+    bool failed(const QString& why)
+    {
+        problem = why;
+        return false;
+    }
+
+    // Every data file whole, every memo file one of the texts, none of them lost.
+    bool merge_files_whole(const QString& app, const QStringList& texts)
+    {
+        shared_state s;
+        s.app_dir = app;
+        const store::index_read index = store::load_index(app + store::index_file, s);
+        if (!index.error.isEmpty() || store::read_line_file(app + store::index_file).lines.size() != s.memo_total * 7)
+            return failed(QStringLiteral("the index is not whole"));
+        const store::trash_list trash = store::read_trash(app);
+        if (!trash.error.isEmpty() ||
+            std::any_of(trash.memos.begin(), trash.memos.end(), [](const store::trashed_memo& t) { return t.damaged; }))
+            return failed(QStringLiteral("the trash's index is not whole"));
+        QString all;
+        for (const QString& folder : {QStringLiteral("memo/"), QStringLiteral("gomi/")})
+            for (const QString& name : QDir(app + folder).entryList(QDir::Files)) {
+                const QString text = cp932::decode(testfiles::bytes(app + folder + name));
+                if (name.startsWith(QLatin1Char('m')) && (!text.endsWith(QLatin1String("\r\n")) || !texts.contains(text.chopped(2))))
+                    return failed(folder + name + QStringLiteral(" is not whole"));
+                all += text;
+            }
+        for (const QString& t : texts)
+            if (!all.contains(t))
+                return failed(t + QStringLiteral(" is lost"));
+        return true;
+    }
+
+    // Each memo of both sides in the notebook, its trash or a copy; each copy
+    // in place or settled in gomi/. Finished: every memo in the notebook or
+    // the trash, none in both.
+    bool merge_memos_kept(const QString& app, const std::vector<writer_content::merge_memo>& memos, bool finished)
+    {
+        const auto index = memos_of_index_file(app + store::index_file);
+        const auto trash = memos_of_trash_file(store::trash_path(app, store::trash_index_file));
+        const QString copies[] = {writer_content::merge_index_copy, writer_content::merge_trash_copy};
+        const QString places[] = {app, app + QStringLiteral("gomi/")};
+        std::multimap<QString, QString> in_copies;
+        for (int k = 0; k < 2; ++k) {
+            const QString settled = app + QStringLiteral("gomi/") + (k == 1 ? store::settled_prefix : QString()) + copies[k];
+            const bool in_place = QFileInfo::exists(places[k] + copies[k]);
+            if (in_place == QFileInfo::exists(settled) || (finished && in_place))
+                return failed(copies[k] + QStringLiteral(" is lost or in two places"));
+            const QString copy = in_place ? places[k] + copies[k] : settled;
+            in_copies.merge(k == 0 ? memos_of_index_file(copy) : memos_of_trash_file(copy));
+        }
+        for (const auto& m : memos) {
+            // Changed there only: the copy's version replaces ours.
+            const bool one_of = m.titles.size() == 2 && m.titles.at(0) == QLatin1String("F");
+            int kept = 0;
+            for (const QString& t : m.titles) {
+                const bool found = holds(index, m.created, t) || holds(trash, m.created, t) ||
+                                   (!finished && holds(in_copies, m.created, t));
+                kept += found ? 1 : 0;
+                if (!found && !one_of)
+                    return failed(t + QStringLiteral(" is in neither the notebook nor a copy"));
+            }
+            if (kept == 0)
+                return failed(m.titles.join(QLatin1Char('/')) + QStringLiteral(" is lost"));
+            if (finished && index.count(m.created) && trash.count(m.created))
+                return failed(m.titles.join(QLatin1Char('/')) + QStringLiteral(" is in the notebook and the trash"));
+        }
+        return true;
     }
 };
 

@@ -5,11 +5,17 @@
 //   writer_worker path_map NOTEBOOK VERSION             (VERSION: the map there now)
 //   writer_worker conflict NOTEBOOK ROUND
 //   writer_worker gather NOTEBOOK OUTSIDE             (OUTSIDE: where the memos' pictures are)
+//   writer_worker merge NOTEBOOK                        (a notebook with conflict copies beside it)
+//   writer_worker import NOTEBOOK ROUND
 #include "export/album.h"
 #include "writer_content.h"
 #include "store/files/backups.h"
 #include "store/files/data_files.h"
 #include "store/pictures/consolidate.h"
+#include "store/import/photo_days.h"
+#include "store/merge/conflict_copies.h"
+#include "store/merge/merge_plan.h"
+#include "store/notebook/notebook.h"
 #include "store/pictures/path_map.h"
 #include "store/table/state.h"
 
@@ -140,6 +146,46 @@ int gatherings(const QString& app, const QString& outside)
     }
 }
 
+// Merges the conflict copies beside the notebook, keeping both versions of a
+// memo changed on both sides; once they are settled each run finds nothing.
+int merges(const QString& app)
+{
+    shared_state s;
+    const store::notebook_report opened = store::open_notebook(s, app, {});
+    if (!opened.usable)
+        fail(opened.errors.join(QLatin1Char(' ')));
+    say(QStringLiteral("ready"));
+    for (int k = 1;; ++k) {
+        say(QStringLiteral("begin %1").arg(k));
+        const store::merge_plan p = store::plan_merge(s, store::find_conflict_copies(app));
+        if (!p.refused.isEmpty())
+            fail(p.refused.join(QLatin1Char(' ')));
+        const store::merge_outcome out =
+            store::apply_merge(s, p, std::vector<store::merge_choice>(p.items.size(), store::merge_choice::keep_both));
+        if (!out.r.ok)
+            fail(out.r.error);
+        say(QStringLiteral("end"));
+    }
+}
+
+// Registers one memo of photos after another, as 写真からメモを作る does.
+int imports(const QString& app, int round)
+{
+    shared_state s;
+    const store::notebook_report opened = store::open_notebook(s, app, {});
+    if (!opened.usable)
+        fail(opened.errors.join(QLatin1Char(' ')));
+    say(QStringLiteral("ready"));
+    for (int k = 1;; ++k) {
+        const QString tag = QStringLiteral("%1.%2").arg(round).arg(k);
+        say(QStringLiteral("begin ") + tag);
+        const store::save_result r = store::import::register_proposal(s, writer_content::import_proposal(tag));
+        if (!r.ok)
+            fail(r.message);
+        say(QStringLiteral("end"));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -154,6 +200,10 @@ int main(int argc, char* argv[])
         return conflicts(a.at(2), a.at(3).toInt());
     if (a.size() == 4 && a.at(1) == QLatin1String("gather"))
         return gatherings(a.at(2), a.at(3));
-    std::fprintf(stderr, "usage: writer_worker album|path_map|conflict|gather ...\n");
+    if (a.size() == 3 && a.at(1) == QLatin1String("merge"))
+        return merges(a.at(2));
+    if (a.size() == 4 && a.at(1) == QLatin1String("import"))
+        return imports(a.at(2), a.at(3).toInt());
+    std::fprintf(stderr, "usage: writer_worker album|path_map|conflict|gather|merge|import ...\n");
     return 1;
 }
