@@ -2,7 +2,7 @@
 // prints one table: the median of each figure and its ratio to a baseline
 // measured in the same run, so that the ratios hold from machine to machine.
 //
-//   pelio_bench FOLDER [--runs N] [--memory-runs N] [--import-only]
+//   pelio_bench FOLDER [--runs N] [--memory-runs N] [--import-only | --merge-only]
 //
 // Nothing in FOLDER is changed: the save is measured on a scratch copy of the
 // index and category files. The search keywords come from FOLDER.keywords.txt,
@@ -573,6 +573,7 @@ struct options {
     int runs = 5;
     int memory_runs = 3;
     bool import_only = false;   // only the figures of 写真からメモを作る
+    bool merge_only = false;    // only the start-up and the merge of a conflict copy
     QString program;   // the program whose start-up is timed
 };
 
@@ -607,6 +608,8 @@ int main(int argc, char* argv[])
             o.memory_runs = args.at(++i).toInt(&ok);
         else if (args.at(i) == QLatin1String("--import-only"))
             o.import_only = true;
+        else if (args.at(i) == QLatin1String("--merge-only"))
+            o.merge_only = true;
         else if (args.at(i) == QLatin1String("--program") && i + 1 < args.size())
             o.program = args.at(++i);
         else if (o.folder.isEmpty() && !args.at(i).startsWith(QLatin1String("--")))
@@ -614,12 +617,12 @@ int main(int argc, char* argv[])
         else
             ok = false;
         if (!ok || o.runs < 1 || o.memory_runs < 1) {
-            std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N] [--program PATH] [--import-only]\n");
+            std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N] [--program PATH] [--import-only | --merge-only]\n");
             return 2;
         }
     }
     if (o.folder.isEmpty()) {
-        std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N] [--program PATH] [--import-only]\n");
+        std::fprintf(stderr, "usage: pelio_bench FOLDER [--runs N] [--memory-runs N] [--program PATH] [--import-only | --merge-only]\n");
         return 2;
     }
     const QString app_dir = QDir(o.folder).absolutePath() + QLatin1Char('/');
@@ -664,6 +667,10 @@ int main(int argc, char* argv[])
     }
     figures.push_back(startup);
     figures.push_back(bench_merge::merge_figure(app_dir, startup, o.runs));
+    if (o.merge_only) {
+        print_table(figures);
+        return 0;
+    }
 
     // 1b. The memo table and the grid's rows in memory, against the index file's size.
     {
