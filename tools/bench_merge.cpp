@@ -28,30 +28,40 @@ void write_all(const QString& path, const QByteArray& bytes)
         f.write(bytes);
 }
 
-// The other machine's index: 50 memos corrected there (all of a smaller
-// notebook), 50 registered there; `changes` tells how many in all.
-QByteArray other_machine(const QByteArray& index, int& changes)
+// The two machines' indexes: the other one registered the notebook's last
+// 50 memos, which this one lacks (a full notebook has room for them only
+// so), and corrected 50 of the others; `changes` tells how many in all.
+struct two_indexes {
+    QByteArray here;
+    QByteArray there;
+};
+
+QByteArray encoded(const QStringList& lines)
+{
+    return cp932::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).bytes;
+}
+
+two_indexes other_machine(const QByteArray& index, int& changes)
 {
     QStringList lines = cp932::decode(index).split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    // Saves stop at memo_save_limit memos, a merge's too: the copy holds no more.
+    lines = lines.mid(0, std::min<qsizetype>(lines.size() / 7, memo_save_limit) * 7);
     const qsizetype memos = lines.size() / 7;
-    qint64 highest = 0;
-    for (qsizetype r = 0; r < memos; ++r)
-        highest = std::max(highest, qint64(numeric_value(lines.at(r * 7 + 4))));
-    const qsizetype corrected = std::min<qsizetype>(50, memos);
-    changes = int(corrected) + 50;
+    const qsizetype added = std::min<qsizetype>(50, memos / 2);
+    const qsizetype kept = memos - added;
+    const qsizetype corrected = std::min<qsizetype>(50, kept);
+    changes = int(corrected + added);
+    two_indexes out;
+    out.here = encoded(lines.mid(0, kept * 7));
     for (qsizetype k = 0; k < corrected; ++k) {
-        const qsizetype r = (k * memos / corrected) * 7;
+        const qsizetype r = (k * kept / corrected) * 7;
         lines[r + 3] += QStringLiteral("（あちらで訂正）");
         lines[r + 6] = QStringLiteral("2099/01/01 00:00:00");
     }
-    for (int k = 1; k <= 50; ++k)
-        lines += {QStringLiteral("2099/01/01"), QStringLiteral("旅行"), QStringLiteral("その他"),
-                  QStringLiteral("あちらの新規%1").arg(k), QStringLiteral(" %1 ").arg(highest + k),
-                  QStringLiteral("2099/01/01 00:00:%1").arg(k % 60, 2, 10, QLatin1Char('0')),
-                  QStringLiteral("2099/01/01 00:00:%1").arg(k % 60, 2, 10, QLatin1Char('0'))};
-    return cp932::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).bytes;
+    out.there = encoded(lines);
+    return out;
 }
 
 } // namespace
@@ -73,14 +83,13 @@ figure merge_figure(const QString& app_dir, const figure& startup, int runs)
     for (const QString& name : {store::bunrui1_file, store::bunrui2_file, store::settings_file})
         QFile::copy(app_dir + name, dir + name);
     QFile::link(app_dir + store::memo_folder, dir + store::memo_folder);
-    const QByteArray index = read_all(app_dir + store::index_file);
     int changes = 0;
-    const QByteArray copy = other_machine(index, changes);
+    const two_indexes indexes = other_machine(read_all(app_dir + store::index_file), changes);
     f.name = QStringLiteral("Merge of a conflict copy with %1 changes (find, compare, write)").arg(changes);
     const QString copy_name = QStringLiteral("pelio.sync-conflict-20991231-235959-ABCDEF7.dat");
     for (int run = 0; run < runs; ++run) {
-        write_all(dir + store::index_file, index);
-        write_all(dir + copy_name, copy);
+        write_all(dir + store::index_file, indexes.here);
+        write_all(dir + copy_name, indexes.there);
         QDir(dir + QStringLiteral("gomi")).removeRecursively();
         store::file_guard::forget_all();
         shared_state s;
