@@ -443,7 +443,7 @@ private slots:
                                    "Peak memory, 20 memos, 24 MP progressive photo fitted",
                                    "Viewer 次 to a prefetched", "Import window opened → the notebook's pictures gathered",
                                    "Import scan of 1000 camera-like photos",
-                                   "Registering 30 memos of 5 photos", "Merge of a conflict copy with 70 changes",
+                                   "Registering 30 memos of 5 photos", "Merge of a conflict copy with 20 changes",
                                    "Peak memory, 20 memos, 24 MP progressive photo in the viewer",
                                    "24 MP progressive (4:2:0, q95, orientation 6, thumbnail): first picture, fitted",
                                    "24 MP baseline (4:2:0, q95, orientation 6, thumbnail): final picture, fitted"})
