@@ -4,7 +4,7 @@
 // libFuzzer targets and by the test that replays their kept cases.
 #include "fuzz_file.h"
 #include "store/files/cp932.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/pictures/image_list.h"
 
 namespace fuzz {

@@ -4,7 +4,7 @@
 
 #include "import/f_torikomi.h"
 #include "pictures/thumbnails.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/import/photo_days.h"
 #include "store/notebook/category_ops.h"
 #include "store/notebook/notebook.h"

@@ -22,7 +22,7 @@
 #include "pictures/picture_caches.h"
 #include "pictures/picture_loader.h"
 #include "store/files/cp932.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/files/file_guard.h"
 #include "layout/geometry.h"
 #include "store/table/index_table.h"

@@ -12,7 +12,7 @@
 
 #include "export/album.h"
 #include "export/reduced_picture.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/notebook/memo_display.h"
 #include "store/table/state.h"
 

@@ -16,7 +16,7 @@
 #include "random_source.h"
 #include "camera_photos.h"
 #include "generate_text.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/pictures/image_list.h"
 #include "store/pictures/path_map.h"
 #include "store/table/memo_ops.h"

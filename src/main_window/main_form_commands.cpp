@@ -20,7 +20,7 @@
 #include "missing_pictures/f_sagasu.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/files/notebook_folder.h"
 #include "store/import/photo_days.h"
 #include "store/notebook/category_ops.h"

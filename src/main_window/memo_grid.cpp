@@ -56,15 +56,6 @@ void memo_grid_model::add_row(const versions& v, row r)
     endInsertRows();
 }
 
-void memo_grid_model::remove_row(int r)
-{
-    if (r < 1 || r > int(rows_.size()))
-        return;
-    beginRemoveRows(QModelIndex(), r - 1, r - 1);
-    rows_.erase(rows_.begin() + (r - 1));
-    endRemoveRows();
-}
-
 void memo_grid_model::clear()
 {
     beginResetModel();

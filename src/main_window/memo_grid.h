@@ -30,7 +30,6 @@ public:
     using versions = std::shared_ptr<store::memo_versions>;
     using row = store::memo_versions::id;
     void add_row(const versions& v, row r);
-    void remove_row(int r);
     void clear();
     // Replaces every row at once: one reset instead of one insert a row.
     void set_rows(const versions& v, std::vector<row>&& rows);

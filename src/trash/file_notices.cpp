@@ -1,7 +1,7 @@
 #include "trash/file_notices.h"
 
 #include "app/platform.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/files/file_guard.h"
 
 bool show_file_notices(QWidget* parent, const index_reloader& reload)

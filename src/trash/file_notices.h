@@ -1,5 +1,6 @@
 #pragma once
 #include "store/files/file_guard.h"
+#include "store/table/table_files.h"
 
 #include <functional>
 

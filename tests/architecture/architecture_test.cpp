@@ -2,13 +2,18 @@
 // window's header only to construct it or to derive from it, so no dialog
 // reaches back into the window that opened it; no window but the main one
 // reaches the notebook as a whole; no function in src/ grows to 60 lines, no
-// file past 600; and no thread is started but through QtConcurrent.
+// file past 600; no files nor folders include each other; no thread is
+// started but through QtConcurrent; and no function is there for the tests
+// alone but the seams they drive the program through.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <functional>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -243,6 +248,184 @@ QList<int> process_wide_accessors_in(const QString& text)
 
 } // namespace
 
+// A source's quoted includes that name a file among `files`, written from
+// src/ or from the including file's folder.
+QStringList includes_in(const QString& file, const QString& text, const QSet<QString>& files)
+{
+    static const QRegularExpression include(QStringLiteral("^[ \\t]*#[ \\t]*include[ \\t]+\"([^\"]+)\""),
+                                            QRegularExpression::MultilineOption);
+    const QString folder = file.contains(QLatin1Char('/')) ? file.left(file.lastIndexOf(QLatin1Char('/')) + 1)
+                                                           : QString();
+    QStringList out;
+    for (auto it = include.globalMatch(text); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        for (const QString& candidate : {QDir::cleanPath(folder + name), QDir::cleanPath(name)})
+            if (files.contains(candidate)) {
+                out << candidate;
+                break;
+            }
+    }
+    return out;
+}
+
+QString unit_of(const QString& file) { return file.left(file.lastIndexOf(QLatin1Char('.'))); }
+QString folder_of(const QString& file) { return file.left(file.lastIndexOf(QLatin1Char('/'))); }
+
+using graph = std::map<QString, std::set<QString>>;
+using source_texts = QMap<QString, QString>;   // path under src/ -> text
+
+// Edges between units (a header and its source are one) and between folders.
+std::pair<graph, graph> include_graphs(const source_texts& sources)
+{
+    const QSet<QString> files(sources.keyBegin(), sources.keyEnd());
+    graph units, folders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+        for (const QString& included : includes_in(it.key(), it.value(), files)) {
+            if (unit_of(included) != unit_of(it.key()))
+                units[unit_of(it.key())].insert(unit_of(included));
+            if (folder_of(included) != folder_of(it.key()))
+                folders[folder_of(it.key())].insert(folder_of(included));
+        }
+    return {units, folders};
+}
+
+// The strongly connected parts of more than one node, each sorted and joined.
+QStringList cycles_in(const graph& g)
+{
+    std::map<QString, int> index, low;
+    std::vector<QString> stack;
+    std::set<QString> on_stack;
+    QStringList found;
+    int next = 0;
+    std::function<void(const QString&)> visit = [&](const QString& v) {
+        index[v] = low[v] = next++;
+        stack.push_back(v);
+        on_stack.insert(v);
+        const auto edges = g.find(v);
+        if (edges != g.end())
+            for (const QString& w : edges->second) {
+                if (!index.count(w)) {
+                    visit(w);
+                    low[v] = std::min(low[v], low[w]);
+                } else if (on_stack.count(w)) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+            }
+        if (low[v] != index[v])
+            return;
+        QStringList part;
+        QString w;
+        do {
+            w = stack.back();
+            stack.pop_back();
+            on_stack.erase(w);
+            part << w;
+        } while (w != v);
+        if (part.size() > 1) {
+            part.sort();
+            found << part.join(QStringLiteral(", "));
+        }
+    };
+    for (const auto& [v, edges] : g)
+        if (!index.count(v))
+            visit(v);
+    found.sort();
+    return found;
+}
+
+// Functions a header declares without defining them: not overrides, not Qt's
+// signals (moc defines those), not macros. One declaration a line.
+QStringList declared_functions(const QString& header)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("^\\s*(?!return\\b|else\\b|throw\\b|delete\\b|case\\b)[\\w:<>,*&~]+[\\w:<>,*& ~]*?[\\s*&]\\b(\\w+)\\s*\\([^;{}]*\\)\\s*(const)?\\s*(noexcept)?\\s*;\\s*$"));
+    static const QRegularExpression access(QStringLiteral("^\\s*(public|protected|private|signals|Q_SIGNALS)\\b[^:]*:"));
+    static const QRegularExpression macro(QStringLiteral("^(Q_[A-Z_]+|[A-Z_0-9]+)$"));
+    QStringList out;
+    bool in_signals = false;
+    for (const QString& line : code_only(header).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch a = access.match(line);
+        if (a.hasMatch())
+            in_signals = a.captured(1) == QLatin1String("signals") || a.captured(1) == QLatin1String("Q_SIGNALS");
+        const QRegularExpressionMatch m = declaration.match(line);
+        if (in_signals || !m.hasMatch() || line.contains(QLatin1String("override")))
+            continue;
+        const QString name = m.captured(1);
+        if (!name.contains(macro) && name != QLatin1String("operator") && !out.contains(name))
+            out << name;
+    }
+    return out;
+}
+
+// Where code names `name` other than to declare it or to define it: on a
+// definition's first line (at the line's start, not ending in ';') only what
+// stands inside its parentheses counts.
+int uses_in(const QString& code, const QString& name)
+{
+    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(name));
+    const QRegularExpression declaration(
+        QStringLiteral("^\\s*(?!return\\b|else\\b|throw\\b|delete\\b|case\\b)[\\w:<>,*&~]+[\\w:<>,*& ~]*?[\\s*&]\\b%1\\s*\\([^;{}]*\\)\\s*(const)?\\s*(noexcept)?\\s*;\\s*$")
+            .arg(name));
+    int uses = 0;
+    for (QString line : code.split(QLatin1Char('\n'))) {
+        if (!line.contains(word) || line.contains(declaration))
+            continue;
+        if (!line.isEmpty() && !line.at(0).isSpace() && !line.trimmed().endsWith(QLatin1Char(';')) &&
+            line.contains(QLatin1Char('(')))
+            line = line.mid(line.indexOf(QLatin1Char('(')) + 1);
+        uses += int(line.count(word));
+    }
+    return uses;
+}
+
+// Declared in a header of src/ and named nowhere in src/ but there and where
+// it is defined: code that only the tests or the tools call.
+QStringList unused_in_program(const source_texts& sources)
+{
+    source_texts code;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+        code.insert(it.key(), code_only(it.value()));
+    QStringList found;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1String(".h")))
+            continue;
+        for (const QString& name : declared_functions(it.value())) {
+            int uses = 0;
+            for (auto c = code.cbegin(); c != code.cend() && uses == 0; ++c)
+                uses += uses_in(c.value(), name);
+            if (uses == 0)
+                found << it.key() + QLatin1Char(' ') + name;
+        }
+    }
+    return found;
+}
+
+// The seams through which tests drive the program, and what they read back of
+// it, are the tests' only doors in; each is named here with why.
+const QStringList test_doors = {
+    // message boxes, the desktop's open and the beep, answered and recorded
+    "app/platform.h answer_messages_with", "app/platform.h answer_open_with", "app/platform.h beeps",
+    "app/platform.h opened_documents", "app/platform.h shown_messages",
+    // the clock of backup days, the decoder, a stop between a trash operation's steps
+    "store/files/backups.h set_file_clock", "pictures/picture_loader.h set_default_decode",
+    "store/trash/trash.h set_trash_step_hook",
+    // a fresh run within one test process
+    "store/files/file_guard.h forget_all", "store/pictures/picker.h reset_picker_run",
+    // background work waited for, and what it kept
+    "store/table/index_table.h wait_for_index_prefetch", "store/table/index_table.h kept_index_bytes",
+    "import/thumbnail_strip.h loading", "import/f_torikomi.h pictures_gathered",
+    // the search's parts, checked one by one against a plain reference
+    "store/search/search.h start_search", "store/search/search.h test_memo", "store/search/search.h run_to_end",
+    "store/search/search_fold.h fold_cp932", "store/search/search_keyword.h found_in_cp932",
+    "store/search/search_keyword.h found_in",
+    "store/search/byte_filter.h may_hold",
+    // sizes and counts the windows' tests compare with the layout
+    "layout/geometry.h main_picture_area_width", "main_window/main_form.h shown_picture_size",
+    "store/pictures/missing_pictures.h missing_pictures",
+    // the album's own files and the printed memo as a PDF, read back by other programs
+    "export/album_folder.h is_album_entry", "export/memo_document.h print_to_pdf",
+};
+
 class architecture_test : public QObject {
     Q_OBJECT
 private slots:
@@ -402,6 +585,88 @@ private slots:
             for (int line : process_wide_accessors_in(read_text(source_root() + f)))
                 found << QStringLiteral("%1:%2 has a shared() accessor").arg(f).arg(line);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    void the_cycle_check_finds_each_cycle_data()
+    {
+        QTest::addColumn<source_texts>("sources");
+        QTest::addColumn<QStringList>("unit_cycles");
+        QTest::addColumn<QStringList>("folder_cycles");
+        const auto inc = [](const char* name) { return QStringLiteral("#include \"%1\"\n").arg(QLatin1String(name)); };
+        QTest::newRow("a header and its source are one unit")
+            << source_texts{{"s/a.h", inc("s/b.h")}, {"s/b.h", ""}, {"s/b.cpp", inc("a.h")}}
+            << QStringList{"s/a, s/b"} << QStringList();
+        QTest::newRow("a chain is no cycle")
+            << source_texts{{"s/a.cpp", inc("s/b.h")}, {"s/b.h", ""}, {"s/b.cpp", inc("c.h")}, {"s/c.h", ""}}
+            << QStringList() << QStringList();
+        QTest::newRow("two folders that lean on each other")
+            << source_texts{{"x/a.cpp", inc("y/b.h")}, {"y/b.h", ""}, {"y/c.cpp", inc("x/d.h")}, {"x/d.h", ""}}
+            << QStringList() << QStringList{"x, y"};
+        QTest::newRow("system and unknown includes are no edges")
+            << source_texts{{"s/a.h", "#include <s/b.h>\n#include \"other/b.h\"\n"}, {"s/b.h", inc("a.h")}}
+            << QStringList() << QStringList();
+    }
+
+    void the_cycle_check_finds_each_cycle()
+    {
+        QFETCH(source_texts, sources);
+        const auto [units, folders] = include_graphs(sources);
+        QTEST(cycles_in(units), "unit_cycles");
+        QTEST(cycles_in(folders), "folder_cycles");
+    }
+
+    void no_include_cycle_between_files_or_folders_in_src()
+    {
+        source_texts sources;
+        for (const QString& f : source_files())
+            sources.insert(f, read_text(source_root() + f));
+        const auto [units, folders] = include_graphs(sources);
+        const QStringList unit_cycles = cycles_in(units);
+        const QStringList folder_cycles = cycles_in(folders);
+        QVERIFY2(unit_cycles.isEmpty(), qPrintable(QStringLiteral("files that include each other: ") +
+                                                   unit_cycles.join(QStringLiteral("; "))));
+        QVERIFY2(folder_cycles.isEmpty(), qPrintable(QStringLiteral("folders that include each other: ") +
+                                                     folder_cycles.join(QStringLiteral("; "))));
+    }
+
+    void the_test_only_check_finds_each_unused_function_data()
+    {
+        QTest::addColumn<source_texts>("sources");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("declared, defined, never called")
+            << source_texts{{"a/x.h", "int helper(int n);\nvoid used();\n"},
+                            {"a/x.cpp", "int helper(int n)\n{\n    return n;\n}\nvoid used() {}\n"},
+                            {"b/y.cpp", "void f()\n{\n    used();\n}\n"}}
+            << QStringList{"a/x.h helper"};
+        QTest::newRow("called by a definition's own body, or in its parentheses")
+            << source_texts{{"a/x.h", "int one();\nint two(int n = one());\n"},
+                            {"a/x.cpp", "int one() { return 1; }\nint two(int n) { return n + one(); }\n"},
+                            {"b/y.cpp", "int z = two();\n"}}
+            << QStringList();
+        QTest::newRow("overrides, signals, macros and comments are not looked at")
+            << source_texts{{"a/w.h", "class w {\n    void paintEvent(QPaintEvent* e) override;\nsignals:\n"
+                                      "    void done(int n);\npublic:\n    void f();\n};\nQ_DECLARE_METATYPE(w);\n"},
+                            {"a/w.cpp", "// f();\nvoid w::f() {}\n"}}
+            << QStringList{"a/w.h f"};
+    }
+
+    void the_test_only_check_finds_each_unused_function()
+    {
+        QFETCH(source_texts, sources);
+        QTEST(unused_in_program(sources), "found");
+    }
+
+    void no_code_in_src_is_there_only_for_the_tests()
+    {
+        source_texts sources;
+        for (const QString& f : source_files())
+            sources.insert(f, read_text(source_root() + f));
+        QStringList found;
+        for (const QString& f : unused_in_program(sources))
+            if (!test_doors.contains(f))
+                found << f;
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("declared in src/ and called only from outside it:\n") +
+                                             found.join(QLatin1Char('\n'))));
     }
 
     void no_source_file_in_src_grows_past_600_lines()

@@ -6,7 +6,7 @@
 #include "pictures/picture_caches.h"
 #include "main_window/memo_grid.h"
 #include "store/calendar/memo_dates.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/files/file_guard.h"
 #include "store/files/memo_files.h"
 #include "store/table/state.h"

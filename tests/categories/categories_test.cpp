@@ -8,7 +8,7 @@
 #include "main_window/memo_grid.h"
 #include "store/notebook/category_ops.h"
 #include "store/files/cp932.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/files/file_guard.h"
 #include "store/table/state.h"
 

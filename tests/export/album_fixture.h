@@ -2,7 +2,7 @@
 // A small generated notebook for the album and print tests: real JPEG and BMP
 // pictures (one with an EXIF orientation), a missing and an unreadable
 // picture, and user texts that try to break out of the HTML or the folder.
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/table/state.h"
 
 #include <QBuffer>

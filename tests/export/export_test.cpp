@@ -1,4 +1,5 @@
 #include "album_fixture.h"
+#include "store/table/table_files.h"
 
 #include "app/platform.h"
 #include "common/failing_writes.h"

@@ -4,7 +4,7 @@
 #include "common/files.h"
 #include "common/unwritable.h"
 #include "store/files/backups.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/notebook/notebook.h"
 #include "store/pictures/consolidate.h"
 #include "store/pictures/image_list.h"

@@ -6,7 +6,7 @@
 #include "common/files.h"
 #include "inside/f_matome.h"
 #include "pictures/picture_caches.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/pictures/picture_paths.h"
 
 #include <QAccessible>

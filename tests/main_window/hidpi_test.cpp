@@ -9,7 +9,7 @@
 #include "main_window/main_form.h"
 #include "pictures/picture_caches.h"
 #include "pictures/thumbnails.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/table/state.h"
 
 #include <QImage>

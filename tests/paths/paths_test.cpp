@@ -4,7 +4,7 @@
 #include "common/files.h"
 #include "common/tables.h"
 #include "paths/windows_notebook.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/notebook/delete_memo.h"
 #include "store/pictures/image_list.h"
 #include "store/notebook/memo_display.h"

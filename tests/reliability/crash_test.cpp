@@ -8,7 +8,7 @@
 #include "common/files.h"
 #include "notebook_content.h"
 #include "store/files/backups.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/pictures/notebook_places.h"
 #include "store/trash/trash.h"
 

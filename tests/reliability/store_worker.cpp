@@ -4,7 +4,7 @@
 #include "notebook_content.h"
 #include "store/files/backups.h"
 #include "store/notebook/category_ops.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/notebook/delete_memo.h"
 #include "store/notebook/save_memo.h"
 #include "store/table/memo_ops.h"

@@ -4,7 +4,7 @@
 // matches one.
 #include "export/album.h"
 #include "common/files.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/import/photo_days.h"
 #include "store/pictures/image_list.h"
 #include "store/pictures/path_map.h"

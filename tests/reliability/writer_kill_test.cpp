@@ -9,6 +9,7 @@
 // no temporary behind.
 // PELIO_KILLS sets the kills per writer (a few dozen by default).
 #include "export/album.h"
+#include "store/table/table_files.h"
 #include "writer_content.h"
 #include "common/tables.h"
 #include "store/files/backups.h"

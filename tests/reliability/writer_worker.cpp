@@ -10,7 +10,7 @@
 #include "export/album.h"
 #include "writer_content.h"
 #include "store/files/backups.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/pictures/consolidate.h"
 #include "store/import/photo_days.h"
 #include "store/merge/conflict_copies.h"

@@ -7,7 +7,7 @@
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
 #include "store/files/cp932.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/files/file_guard.h"
 #include "store/search/search.h"
 #include "store/search/search_marks.h"

@@ -4,7 +4,7 @@
 // theirs). The new file reaches the disk before it takes the old one's
 // place, and it keeps the old file's permission bits.
 #include "common/files.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/files/file_guard.h"
 #include "store/table/state.h"
 

@@ -1,7 +1,7 @@
 #include "common/files.h"
 #include "common/tables.h"
 #include "store/files/cp932.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/pictures/image_list.h"
 #include "store/table/index_table.h"
 #include "store/table/memo_ops.h"

@@ -6,7 +6,7 @@
 #include "common/tables.h"
 #include "store/files/backups.h"
 #include "store/notebook/category_ops.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/notebook/delete_memo.h"
 #include "store/files/file_guard.h"
 #include "store/table/memo_ops.h"

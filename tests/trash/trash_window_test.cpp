@@ -8,7 +8,7 @@
 #include "search/f_sakujo.h"
 #include "common/files.h"
 #include "common/tables.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/files/file_guard.h"
 #include "store/table/memo_ops.h"
 #include "store/table/state.h"

@@ -1,6 +1,5 @@
 #include "store/files/backups.h"
 
-#include "store/files/data_files.h"
 #include "store/files/system_reason.h"
 
 #include <QDir>

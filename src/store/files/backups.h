@@ -1,5 +1,6 @@
 #pragma once
-#include "store/files/data_files.h"
+#include "store/files/data_file_names.h"
+#include "store/files/file_basics.h"
 
 #include <QDateTime>
 #include <QString>

@@ -346,49 +346,26 @@ QString reload_question(const file_notice& n)
                                       "（どちらを選んでも、両方の内容がファイルに残ります。）");
 }
 
-reload_outcome reload_index_from_disk(shared_state& s, const file_notice& n)
-{
-    reload_outcome out;
-    const QString index_path = path_of(s.app_dir, index_file);
-    // Ours first, from memory: whatever happens next, it is on disk.
-    const QDateTime when = file_clock_now();
-    QString ours = dated_name(index_path, when, 1);
-    for (int attempt = 2; QFileInfo::exists(ours) && attempt <= 99; ++attempt)
-        ours = dated_name(index_path, when, attempt);
-    out.r = write_bytes(ours, index_bytes_of(s));
-    if (!out.r.ok)
-        return out;
-    out.ours_copy = ours;
+namespace file_guard {
 
-    // Still ours on disk: the other version is the conflict copy. Changed
-    // again since: the newest other version is the one on disk.
-    bool still_ours = false;
-    {
-        struct stat st {};
-        registry& r = the_registry();
-        QMutexLocker l(&r.lock);
-        const auto it = r.files.constFind(key_of(index_path));
-        still_ours = it != r.files.constEnd() && ::stat(QFile::encodeName(index_path).constData(), &st) == 0 &&
-                     unchanged(signature_of(st), it->sig);
-    }
-    if (still_ours) {
-        QFile f(n.copy);
-        if (!f.open(QIODevice::ReadOnly)) {
-            out.r = result::failure(QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2")
-                                        .arg(native(n.copy), system_reason(f.errorString())));
-            return out;
-        }
-        out.r = write_bytes(index_path, f.readAll());
-        if (!out.r.ok)
-            return out;
-    }
-    const index_read read = load_index(index_path, s);
-    if (!read.error.isEmpty())
-        out.r = result::failure(read.error);
-    return out;
+QString unused_dated_name(const QString& path)
+{
+    const QDateTime when = file_clock_now();
+    QString name = dated_name(path, when, 1);
+    for (int attempt = 2; QFileInfo::exists(name) && attempt <= 99; ++attempt)
+        name = dated_name(path, when, attempt);
+    return name;
 }
 
-namespace file_guard {
+bool unchanged_since_known(const QString& path)
+{
+    struct stat st {};
+    registry& r = the_registry();
+    QMutexLocker l(&r.lock);
+    const auto it = r.files.constFind(key_of(path));
+    return it != r.files.constEnd() && ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+           unchanged(signature_of(st), it->sig);
+}
 
 bool watched(const QString& path) { return watched_names().contains(QFileInfo(path).fileName()); }
 

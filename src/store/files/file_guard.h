@@ -1,6 +1,6 @@
 #pragma once
-#include "store/files/data_files.h"
-#include "store/table/state.h"
+#include "store/files/data_file_names.h"
+#include "store/files/file_basics.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,15 +35,6 @@ std::vector<file_notice> take_file_notices();
 bool offers_reload(const file_notice& n);
 QString reload_question(const file_notice& n);
 
-struct reload_outcome {
-    result r;
-    QString ours_copy;   // where this run's index was kept
-};
-// Takes the other program's index instead of ours: our version goes to a
-// dated copy first, then the index on disk becomes the other version (the
-// conflict copy, or whatever stands there now if it changed again meanwhile)
-// and memo_table is loaded from it. Every version stays on disk.
-reload_outcome reload_index_from_disk(shared_state& s, const file_notice& n);
 
 // The dated name a conflict copy of `path` gets: pelio.dat -> pelio-20240315-142233.dat.
 QString conflict_copy_name(const QString& path, const QDateTime& when);
@@ -56,6 +47,10 @@ void note_read(const QString& path, int fd, const QByteArray& bytes);
 void note_missing(const QString& path);
 // Puts the finished temporary file in place of path; returns 0 or an errno.
 int replace(const QString& path, const QByteArray& temp, const QByteArray& bytes);
+// A dated name for a copy of path that no file has yet.
+QString unused_dated_name(const QString& path);
+// Whether path on disk is still what this run last read or wrote of it.
+bool unchanged_since_known(const QString& path);
 // Forgets everything remembered (a test's fresh run).
 void forget_all();
 

@@ -20,4 +20,12 @@ QStringList names_in(const QString& folder, bool (*keep)(const char* name, std::
     return out;
 }
 
+QString name_key(QStringView name)
+{
+    qsizetype n = name.size();
+    while (n > 0 && (name.at(n - 1) == QLatin1Char(' ') || name.at(n - 1) == QLatin1Char('.')))
+        --n;
+    return name.left(n).toString().toCaseFolded();
+}
+
 } // namespace store

@@ -12,4 +12,8 @@ namespace store {
 // make a QFileInfo of each. Unsorted; empty when the folder cannot be read.
 QStringList names_in(const QString& folder, bool (*keep)(const char* name, std::size_t length));
 
+// How Windows compares two names: letter case ignored, trailing spaces and
+// dots dropped ("IMG_0001.JPG " and "img_0001.jpg" are one name).
+QString name_key(QStringView name);
+
 } // namespace store

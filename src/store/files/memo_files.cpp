@@ -1,7 +1,7 @@
 #include "store/files/memo_files.h"
 
-#include "store/files/data_files.h"
-#include "store/pictures/picture_paths.h"
+#include "store/files/data_file_names.h"
+#include "store/files/folder_names.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -196,14 +196,6 @@ QString memo_file_on_disk(const QString& path)
         return path;
     const QStringList others = others_of(path);
     return others.isEmpty() ? path : others.first();
-}
-
-QStringList memo_file_spellings(const QString& path)
-{
-    QStringList out = others_of(path);
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        out.prepend(path);
-    return out;
 }
 
 QStringList other_memo_file_spellings(const QString& path) { return others_of(path); }

@@ -54,8 +54,6 @@ private:
 QString memo_file_on_disk(const QString& path);
 // Whether the notebook folder holds a memo folder spelt otherwise ("MEMO").
 bool has_other_memo_folder(const QString& app_dir);
-// Every spelling of the memo file that exists, the path itself first.
-QStringList memo_file_spellings(const QString& path);
 // The other spellings only: files a save or a deletion of the memo takes with
 // it, or they would show again once the program's own file is gone.
 QStringList other_memo_file_spellings(const QString& path);

@@ -1,6 +1,6 @@
 #include "store/import/photo_scan.h"
 
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/files/memo_files.h"
 #include "store/pictures/image_list.h"
 #include "store/pictures/picture_names.h"

@@ -2,6 +2,7 @@
 
 #include "store/files/cp932.h"
 #include "store/files/system_reason.h"
+#include "store/table/state.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,4 +1,5 @@
 #include "store/merge/merge_plan.h"
+#include "store/table/table_files.h"
 
 #include "store/files/backups.h"
 #include "store/files/file_guard.h"

@@ -1,4 +1,5 @@
 #include "store/merge/merge_plan.h"
+#include "store/table/table_files.h"
 
 #include "store/files/memo_files.h"
 #include "store/merge/copy_checks.h"

@@ -1,6 +1,6 @@
 #include "store/notebook/memo_display.h"
 
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 
 namespace store {
 

@@ -2,7 +2,7 @@
 
 #include "store/notebook/category_ops.h"
 #include "store/notebook/write_leftovers.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/pictures/notebook_places.h"
 #include "store/pictures/path_map.h"
 #include "store/trash/trash.h"

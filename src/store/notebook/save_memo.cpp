@@ -1,4 +1,5 @@
 #include "store/notebook/save_memo.h"
+#include "store/table/table_files.h"
 
 #include "store/files/cp932.h"
 #include "store/files/memo_files.h"

@@ -1,7 +1,7 @@
 #include "store/pictures/consolidate.h"
 
 #include "store/files/backups.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/files/memo_files.h"
 #include "store/pictures/image_list.h"
 #include "store/pictures/notebook_places.h"

@@ -1,6 +1,7 @@
 #include "store/pictures/image_list.h"
 
 #include "store/files/memo_files.h"
+#include "store/table/state.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "store/pictures/missing_pictures.h"
 
 #include "store/files/cp932.h"
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/files/memo_files.h"
 #include "store/files/system_reason.h"
 #include "store/pictures/notebook_places.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include "store/pictures/missing_work.h"
 #include "store/pictures/picture_paths.h"
 
 #include <QString>
@@ -14,20 +15,6 @@ struct shared_state;
 // of a folder tree for the missing files by name. Safe to run off the window's
 // thread: each call works on its own copies.
 namespace store {
-
-// Shared with the thread that runs a scan or a search: how far it got, and a
-// request to stop at the next memo or folder.
-struct work_control {
-    std::atomic<bool> stop{false};
-    std::atomic<int> done{0};
-};
-
-struct missing_folder {
-    QString folder;      // as an image list stores it (the first spelling met), with its separator
-    QStringList names;   // file names of its missing pictures, each once (letter case ignored)
-    int entries = 0;     // image list entries that name them
-    int pictures() const { return int(names.size()); }
-};
 
 struct picture_scan {
     int memos = 0;            // memos whose image lists were read
@@ -67,10 +54,6 @@ QString partial_folder_problem(const std::vector<missing_folder>& missing, const
 // (letter case ignored) and proposes the map entries that explain the most of
 // them, most first. Folders whose names start with "." are not entered below
 // root; links are followed, each folder once.
-struct mapping_proposal {
-    path_map_entry entry;
-    int pictures = 0;   // missing pictures found under entry.to by their stored layout
-};
 struct tree_search {
     std::vector<mapping_proposal> proposals;
     int folders = 0;     // folders read

@@ -182,15 +182,6 @@ path_map with_entry(const path_map& map, const path_map_entry& entry)
     return out;
 }
 
-path_map without_entry(const path_map& map, const QString& from)
-{
-    path_map out;
-    for (const path_map_entry& e : map)
-        if (e.from != from)
-            out.push_back(e);
-    return out;
-}
-
 QString entry_problem(const path_map& map, const path_map_entry& entry)
 {
     if (entry.from.isEmpty())

@@ -26,7 +26,6 @@ result save_path_map(const QString& app_dir, const path_map& map);
 // The map with the entry added; an entry for the same stored folder (letter
 // case ignored) is replaced in its place.
 path_map with_entry(const path_map& map, const path_map_entry& entry);
-path_map without_entry(const path_map& map, const QString& from);
 
 // What stands against keeping an entry: an empty or partial folder, a folder
 // here that does not exist, a loop with the other entries, characters the

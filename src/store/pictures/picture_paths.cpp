@@ -188,14 +188,6 @@ QString join_path(const path_parts& p)
     return out;
 }
 
-QString name_key(QStringView name)
-{
-    qsizetype n = name.size();
-    while (n > 0 && (name.at(n - 1) == QLatin1Char(' ') || name.at(n - 1) == QLatin1Char('.')))
-        --n;
-    return name.left(n).toString().toCaseFolded();
-}
-
 namespace {
 qsizetype last_separator(const QString& path)
 {
@@ -558,12 +550,6 @@ located_picture locate_picture(const QString& stored)
         return {stored, {}};
     std::lock_guard<std::mutex> lock(run_wide_mutex);
     return run_wide()->locate(stored);
-}
-
-QString locate_picture_folder(const QString& stored)
-{
-    std::lock_guard<std::mutex> lock(run_wide_mutex);
-    return run_wide()->locate_folder(stored);
 }
 
 } // namespace store

@@ -1,4 +1,6 @@
 #pragma once
+#include "store/files/folder_names.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,9 +32,6 @@ struct path_parts {
 path_parts split_path(const QString& path);
 // The path put together again, with the separator its root uses.
 QString join_path(const path_parts& p);
-// How Windows compares two names: letter case ignored, trailing spaces and
-// dots dropped ("IMG_0001.JPG " and "img_0001.jpg" are one name).
-QString name_key(QStringView name);
 // The folder part of a stored path as stored, ending in its separator, and the
 // file name after it.
 QString stored_folder(const QString& path);
@@ -85,6 +84,5 @@ path_map picture_map();
 // Kept across set_picture_map; set when the notebook is opened.
 void set_notebook_places(const QStringList& earlier, const QString& here);
 located_picture locate_picture(const QString& stored);
-QString locate_picture_folder(const QString& stored);
 
 } // namespace store

@@ -1,6 +1,5 @@
 #include "store/pictures/tree_walk.h"
 
-#include "store/pictures/missing_pictures.h"
 
 #include <QFile>
 #include <QFuture>

@@ -1,4 +1,5 @@
 #pragma once
+#include "store/pictures/missing_work.h"
 #include "store/pictures/picture_paths.h"
 
 #include <QHash>
@@ -13,8 +14,6 @@
 // searches for missing pictures. Read with readdir: a tree of a few hundred
 // thousand photos should not cost a QFileInfo a file.
 namespace store {
-
-struct work_control;
 
 struct found_file {
     int folder = 0;      // index into tree_walk::folders
@@ -45,9 +44,6 @@ bool walk_trees(tree_walk& walk, const QStringList& roots, work_control& control
 // Nothing when they agree beyond what the stored path's start may lose (the
 // drive, the share).
 std::optional<path_map_entry> entry_between(const path_parts& stored, const QString& found);
-
-struct missing_folder;
-struct mapping_proposal;
 
 // Makes the names of the missing pictures the ones looked for; false when
 // there are none.

@@ -1,6 +1,6 @@
 #include "store/search/search_scan.h"
 
-#include "store/files/data_files.h"
+#include "store/table/table_files.h"
 #include "store/files/memo_files.h"
 
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "store/trash/trash_parts.h"
+#include "store/table/table_files.h"
 
 #include <QDir>
 #include <QRegularExpression>
