@@ -198,14 +198,22 @@ bool walk_trees(tree_walk& walk, const QStringList& roots, work_control& control
     std::vector<walk_part> parts(size_t(workers), walk_part{walk.found, {}});
     const std::vector<QString> tops = first_levels(sw, parts[0], roots, size_t(16 * workers));
     std::atomic<size_t> next{0};
+    // Each share ends with a release that this thread acquires after the
+    // wait: the parts it then reads were written before, in a way a race
+    // checker sees too (the future's own wait is inside Qt).
+    std::atomic<int> ended{0};
     // As the scan does: this thread walks too, and waiting runs a share no
     // pool thread has taken yet, so a walk that itself runs on the pool cannot stall.
     QList<QFuture<void>> others;
     for (int w = 1; w < workers; ++w)
-        others.append(QtConcurrent::run([&sw, &parts, &tops, &next, w] { walk_tops(sw, parts[size_t(w)], tops, next); }));
+        others.append(QtConcurrent::run([&sw, &parts, &tops, &next, &ended, w] {
+            walk_tops(sw, parts[size_t(w)], tops, next);
+            ended.fetch_add(1, std::memory_order_release);
+        }));
     walk_tops(sw, parts[0], tops, next);
     for (QFuture<void>& f : others)
         f.waitForFinished();
+    [[maybe_unused]] const int shares_ended = ended.load(std::memory_order_acquire);
     walk.found.clear();
     merge_parts(walk, parts);
     return !control.stop.load();
