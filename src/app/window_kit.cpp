@@ -1,12 +1,15 @@
 #include "app/window_kit.h"
 
 #include "app/platform.h"
+#include "app/twips.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTableView>
 
 QFont gothic_font(double points, bool bold)
 {
@@ -31,6 +34,66 @@ void set_text_colour(QWidget* w, const QColor& colour)
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, colour);
     w->setPalette(p);
+}
+
+text_rows_model::text_rows_model(QObject* parent, const QStringList& headers, bool count_last)
+    : QAbstractTableModel(parent), headers_(headers), count_last_(count_last)
+{
+}
+
+int text_rows_model::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+int text_rows_model::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(headers_.size());
+}
+
+QVariant text_rows_model::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(rows_.size()))
+        return {};
+    const row& cells = rows_[size_t(index.row())];
+    if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && index.column() < cells.size())
+        return cells.at(index.column());
+    if (role == Qt::TextAlignmentRole && count_last_ && index.column() == headers_.size() - 1)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant text_rows_model::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headers_.size())
+        return headers_.at(section);
+    if (o == Qt::Horizontal && role == Qt::TextAlignmentRole && count_last_)
+        return int(Qt::AlignCenter);
+    return QAbstractTableModel::headerData(section, o, role);
+}
+
+void text_rows_model::set_rows(std::vector<row>&& rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+void text_rows_model::set_cell(int r, int c, const QString& text)
+{
+    rows_[size_t(r)][c] = text;
+    emit dataChanged(index(r, c), index(r, c));
+}
+
+void set_up_list(QTableView* grid, QAbstractItemModel* model, QAbstractItemView::SelectionMode selection,
+                 const std::vector<double>& column_twips)
+{
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(selection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTabKeyNavigation(false);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    for (size_t c = 0; c < column_twips.size(); ++c)
+        grid->setColumnWidth(int(c), twips::to_px(column_twips[c]));
 }
 
 void refill_combo(QComboBox* combo, const QStringList& names)

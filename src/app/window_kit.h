@@ -1,4 +1,6 @@
 #pragma once
+#include <QAbstractItemView>
+#include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -7,10 +9,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QDialog;
 class QKeyEvent;
+class QTableView;
 class QWidget;
 
 // The shapes every window of the program shares, written once.
@@ -50,6 +54,31 @@ QFont gothic_font(double points, bool bold = false);
 void set_up_dialog(QDialog* dialog, const char* object_name, const QColor& background,
                    Qt::WindowFlags extra_flags = {});
 void set_text_colour(QWidget* w, const QColor& colour);
+
+// The rows of a window's list: each row's cell texts under fixed headers.
+class text_rows_model : public QAbstractTableModel {
+public:
+    using row = QStringList;
+    // count_last: the last column holds counts, right-aligned, under centred headers.
+    text_rows_model(QObject* parent, const QStringList& headers, bool count_last = false);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    void set_rows(std::vector<row>&& rows);
+    void set_cell(int r, int c, const QString& text);
+
+private:
+    QStringList headers_;
+    bool count_last_;
+    std::vector<row> rows_;
+};
+
+// A read-only list of whole rows over model that Tab leaves: no row numbers,
+// rows a line high, columns as wide as column_twips says.
+void set_up_list(QTableView* grid, QAbstractItemModel* model, QAbstractItemView::SelectionMode selection,
+                 const std::vector<double>& column_twips);
 
 // A combo box offering names, with an empty text, so that nothing is chosen.
 void refill_combo(QComboBox* combo, const QStringList& names);

@@ -2,11 +2,9 @@
 
 #include "app/twips.h"
 
-#include <QAbstractTableModel>
 #include <QButtonGroup>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +13,6 @@
 #include <QRadioButton>
 #include <QTableView>
 
-#include <array>
 
 namespace {
 
@@ -79,56 +76,14 @@ QString version_text(const store::memo_version& v)
     return out.join(QLatin1Char('\n'));
 }
 
-constexpr int columns = 6;
-const std::array<QString, columns> headers = {QStringLiteral("違い"),   QStringLiteral("番号"),
-                                              QStringLiteral("年/月/日"), QStringLiteral("分類１"),
-                                              QStringLiteral("分類２"), QStringLiteral("タイトル")};
-constexpr std::array<double, columns> column_twips = {3600, 700, 1100, 1300, 1300, 2200};
+const QStringList headers = {QStringLiteral("違い"),   QStringLiteral("番号"),   QStringLiteral("年/月/日"),
+                             QStringLiteral("分類１"), QStringLiteral("分類２"), QStringLiteral("タイトル")};
+const std::vector<double> column_twips = {3600, 700, 1100, 1300, 1300, 2200};
 
 constexpr double own_width = 10800;
 constexpr double own_height = 8700;
 
 } // namespace
-
-class merge_model : public QAbstractTableModel {
-public:
-    using row = std::array<QString, columns>;
-    explicit merge_model(QObject* parent) : QAbstractTableModel(parent) {}
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : int(rows_.size());
-    }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : columns; }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= int(rows_.size()))
-            return {};
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return rows_[size_t(index.row())][size_t(index.column())];
-        return {};
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns)
-            return headers[size_t(section)];
-        return QAbstractTableModel::headerData(section, o, role);
-    }
-    void set_rows(std::vector<row>&& rows)
-    {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-    }
-    void set_cell(int r, int c, const QString& text)
-    {
-        rows_[size_t(r)][size_t(c)] = text;
-        emit dataChanged(index(r, c), index(r, c));
-    }
-
-private:
-    std::vector<row> rows_;
-};
 
 F_tougou::F_tougou(QWidget* owner, const store::merge_plan& plan, help_line help)
     : QDialog(owner), plan_(plan)
@@ -174,16 +129,8 @@ void F_tougou::place_list()
     Grid1 = new QTableView(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setAccessibleName(Label1->text());
-    model_ = new merge_model(this);
-    Grid1->setModel(model_);
-    Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid1->setTabKeyNavigation(false);
-    Grid1->verticalHeader()->hide();
-    Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 6);
-    for (int c = 0; c < columns; ++c)
-        Grid1->setColumnWidth(c, twips::to_px(column_twips[size_t(c)]));
+    model_ = new text_rows_model(this, headers);
+    set_up_list(Grid1, model_, QAbstractItemView::SingleSelection, column_twips);
     Label1->setBuddy(Grid1);
     twips::place(Grid1, 120, 420, 10440, 2700);
     place_versions();
@@ -243,7 +190,7 @@ void F_tougou::place_buttons()
 
 void F_tougou::refill()
 {
-    std::vector<merge_model::row> rows;
+    std::vector<text_rows_model::row> rows;
     size_t choice = 0;
     for (const store::merge_item& it : plan_.items) {
         const memo_rec& r = it.there.rec.created.isEmpty() ? it.here.rec : it.there.rec;

@@ -12,7 +12,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
-class merge_model;
 
 // The differences a conflict copy holds, memo by memo. 取り込む takes every
 // change that does not collide; a memo changed on both sides is shown side
@@ -49,7 +48,7 @@ private:
 
     QLabel* Label1 = nullptr;
     QTableView* Grid1 = nullptr;
-    merge_model* model_ = nullptr;
+    text_rows_model* model_ = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
     QPlainTextEdit* Text1 = nullptr;

@@ -6,14 +6,11 @@
 #include "store/files/data_files.h"
 #include "trash/file_notices.h"
 
-#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-
-#include <array>
 
 namespace {
 
@@ -33,60 +30,15 @@ const QString damaged_left = QStringLiteral("選んだメモのうち%1件は、
 const QString renumbered_note = QStringLiteral("次のメモは、番号が他のメモに使われていたため、"
                                                "新しい番号で元に戻しました。\n%1");
 
-constexpr int columns = 6;
-const std::array<QString, columns> headers = {
-    QStringLiteral("削除日時"), QStringLiteral("年/月/日"), QStringLiteral("分類１"),
-    QStringLiteral("分類２"),   QStringLiteral("タイトル"), QStringLiteral("画像数")};
-constexpr std::array<double, columns> column_twips = {1900, 1100, 1200, 1200, 2700, 700};
+const QStringList headers = {QStringLiteral("削除日時"), QStringLiteral("年/月/日"), QStringLiteral("分類１"),
+                             QStringLiteral("分類２"),   QStringLiteral("タイトル"), QStringLiteral("画像数")};
+const std::vector<double> column_twips = {1900, 1100, 1200, 1200, 2700, 700};
 
 // Outer size of the window in twips.
 constexpr double own_width = 9600;
 constexpr double own_height = 6300;
 
 } // namespace
-
-// The rows of the list: each memo's six cell texts.
-class trash_model : public QAbstractTableModel {
-public:
-    using row = std::array<QString, columns>;
-    explicit trash_model(QObject* parent) : QAbstractTableModel(parent) {}
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : int(rows_.size());
-    }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : columns;
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= int(rows_.size()))
-            return {};
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return rows_[size_t(index.row())][size_t(index.column())];
-        if (role == Qt::TextAlignmentRole && index.column() == columns - 1)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns)
-            return headers[size_t(section)];
-        if (o == Qt::Horizontal && role == Qt::TextAlignmentRole)
-            return int(Qt::AlignCenter);
-        return QAbstractTableModel::headerData(section, o, role);
-    }
-    void set_rows(std::vector<row>&& rows)
-    {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-    }
-
-private:
-    std::vector<row> rows_;
-};
 
 F_gomi::F_gomi(QWidget* owner, const QString& app_dir, restorer restore, index_reloader reload)
     : QDialog(owner), app_dir_(app_dir), restore_(std::move(restore)), reload_(std::move(reload))
@@ -102,16 +54,9 @@ F_gomi::F_gomi(QWidget* owner, const QString& app_dir, restorer restore, index_r
     Grid1 = new QTableView(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setAccessibleName(list_name);
-    model_ = new trash_model(this);
-    Grid1->setModel(model_);
-    Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid1->setTabKeyNavigation(false);
-    Grid1->verticalHeader()->hide();
-    Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 6);
-    for (int c = 0; c < columns; ++c)
-        Grid1->setColumnWidth(c, twips::to_px(column_twips[size_t(c)]));
+    // The last column counts pictures.
+    model_ = new text_rows_model(this, headers, true);
+    set_up_list(Grid1, model_, QAbstractItemView::ExtendedSelection, column_twips);
     Grid1->horizontalHeader()->setStretchLastSection(false);
     Label1->setBuddy(Grid1);
     twips::place(Grid1, 120, 420, 9240, 4500);
@@ -160,7 +105,7 @@ void F_gomi::refill()
     if (!trash.error.isEmpty())
         tell(trash.error);
     listed_.assign(trash.memos.rbegin(), trash.memos.rend());
-    std::vector<trash_model::row> rows;
+    std::vector<text_rows_model::row> rows;
     rows.reserve(listed_.size());
     for (const store::trashed_memo& t : listed_) {
         if (t.damaged)

@@ -10,7 +10,7 @@
 class QLabel;
 class QPushButton;
 class QTableView;
-class trash_model;
+class text_rows_model;
 
 // The trash: lists the deleted memos, puts chosen ones back into the notebook
 // with their numbers and files, and empties it after a question.
@@ -51,7 +51,7 @@ private:
 
     QLabel* Label1 = nullptr;
     QTableView* Grid1 = nullptr;
-    trash_model* model_ = nullptr;
+    text_rows_model* model_ = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
