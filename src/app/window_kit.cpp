@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 
@@ -34,6 +35,14 @@ void set_text_colour(QWidget* w, const QColor& colour)
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, colour);
     w->setPalette(p);
+}
+
+void place_in_box(QWidget* w, const geometry::box& b) { twips::place(w, b.left, b.top, b.width, b.height); }
+
+void place_label_in_box(QLabel* w, const geometry::box& b)
+{
+    w->adjustSize();
+    twips::move(w, b.left, b.top);
 }
 
 text_rows_model::text_rows_model(QObject* parent, const QStringList& headers, bool count_last)

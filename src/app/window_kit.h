@@ -1,4 +1,6 @@
 #pragma once
+#include "layout/geometry.h"
+
 #include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QColor>
@@ -14,6 +16,7 @@
 class QComboBox;
 class QDialog;
 class QKeyEvent;
+class QLabel;
 class QTableView;
 class QWidget;
 
@@ -54,6 +57,11 @@ QFont gothic_font(double points, bool bold = false);
 void set_up_dialog(QDialog* dialog, const char* object_name, const QColor& background,
                    Qt::WindowFlags extra_flags = {});
 void set_text_colour(QWidget* w, const QColor& colour);
+
+// A control in its box of a layout; a label takes its text's size at the
+// box's top-left corner.
+void place_in_box(QWidget* w, const geometry::box& b);
+void place_label_in_box(QLabel* w, const geometry::box& b);
 
 // The rows of a window's list: each row's cell texts under fixed headers.
 class text_rows_model : public QAbstractTableModel {

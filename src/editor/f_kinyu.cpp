@@ -322,11 +322,8 @@ double F_kinyu::outer_height() const { return twips::outer_height(height(), fals
 void F_kinyu::place_controls()
 {
     const geometry::editor_layout l = geometry::layout_editor(outer_width(), outer_height());
-    auto put = [](QWidget* w, const geometry::box& b) { twips::place(w, b.left, b.top, b.width, b.height); };
-    auto put_label = [](QLabel* w, const geometry::box& b) {
-        w->adjustSize();
-        twips::move(w, b.left, b.top);
-    };
+    const auto put = place_in_box;
+    const auto put_label = place_label_in_box;
     put_label(Label1, l.Label1);
     put(Combo1, l.Combo1);
     put_label(Label3, l.Label3);

@@ -4,6 +4,7 @@
 #include "app/fitted_picture.h"
 #include "app/platform.h"
 #include "app/twips.h"
+#include "app/window_kit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -90,11 +91,8 @@ void Main_form::place_controls()
 
 void Main_form::apply_layout()
 {
-    auto put = [](QWidget* w, const geometry::box& b) { twips::place(w, b.left, b.top, b.width, b.height); };
-    auto put_label = [](QLabel* w, const geometry::box& b) {
-        w->adjustSize();
-        twips::move(w, b.left, b.top);
-    };
+    const auto put = place_in_box;
+    const auto put_label = place_label_in_box;
     put_label(Label1, layout_.Label1);
     put(Combo1, layout_.Combo1);
     put_label(Label2, layout_.Label2);
