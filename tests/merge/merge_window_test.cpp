@@ -92,18 +92,35 @@ class merge_window_test : public QObject {
     }
 
     // The copies leave the folder before the start and come back while the window runs.
-    QStringList copies_set_aside(const QString& aside)
+    const QStringList copies = {sync_copy, QStringLiteral("memo/m0000002.sync-conflict-20261213-104000-ABCDEF7.txt")};
+    std::unique_ptr<QTemporaryDir> aside;
+    void set_copies_aside()
     {
-        const QStringList copies = {sync_copy, QStringLiteral("memo/m0000002.sync-conflict-20261213-104000-ABCDEF7.txt")};
+        aside = std::make_unique<QTemporaryDir>();
         for (const QString& c : copies)
-            if (!QFile::rename(app + c, aside + QFileInfo(c).fileName()))
+            if (!QFile::rename(app + c, aside->filePath(QFileInfo(c).fileName())))
                 qFatal("cannot set %s aside", qPrintable(c));
-        return copies;
     }
-    void put_back(const QStringList& copies, const QString& aside)
+    void put_copies_back()
     {
         for (const QString& c : copies)
-            QVERIFY(QFile::rename(aside + QFileInfo(c).fileName(), app + c));
+            QVERIFY(QFile::rename(aside->filePath(QFileInfo(c).fileName()), app + c));
+    }
+
+    // Every 50 ms, a merge window that the main window offers is counted and
+    // answered: option clicked, then 取り込む; without option, 中止.
+    void answer_each_offer(QTimer& poll, int& offers, const char* option)
+    {
+        connect(&poll, &QTimer::timeout, this, [&offers, option] {
+            auto* w = qobject_cast<F_tougou*>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            ++offers;
+            if (option)
+                QTest::mouseClick(control<QRadioButton>(w, option), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(w, option ? "Command1" : "Command2"), Qt::LeftButton);
+        });
+        poll.start(50);
     }
 
 private slots:
@@ -120,6 +137,7 @@ private slots:
     }
     void cleanup()
     {
+        aside.reset();
         platform::shown_messages().clear();
         platform::answer_messages_with(nullptr);
     }
@@ -209,9 +227,7 @@ private slots:
     // change brings the same window, and its choice reaches the files and the grid.
     void a_copy_left_while_running_is_offered()
     {
-        QTemporaryDir aside_dir;
-        const QString aside = aside_dir.path() + QLatin1Char('/');
-        const QStringList copies = copies_set_aside(aside);
+        set_copies_aside();
         pictures::picture_caches caches;
         Main_form main(app, caches);
         QVERIFY(main.Form_Load());
@@ -222,16 +238,8 @@ private slots:
 
         int offers = 0;
         QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* w = qobject_cast<F_tougou*>(QApplication::activeModalWidget());
-            if (!w)
-                return;
-            ++offers;
-            QTest::mouseClick(control<QRadioButton>(w, "Option2"), Qt::LeftButton);
-            QTest::mouseClick(control<QPushButton>(w, "Command1"), Qt::LeftButton);
-        });
-        poll.start(50);
-        put_back(copies, aside);
+        answer_each_offer(poll, offers, "Option2");
+        put_copies_back();
         QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 3, 10000);
         QCOMPARE(offers, 1);
         QCOMPARE(memos_in_index(), (QStringList{"1|A", "2|京都あちら", "3|奈良"}));
@@ -247,23 +255,15 @@ private slots:
     // the same run does not bring them back.
     void a_copy_left_by_the_user_is_not_offered_again_in_the_run()
     {
-        QTemporaryDir aside_dir;
-        const QString aside = aside_dir.path() + QLatin1Char('/');
-        const QStringList copies = copies_set_aside(aside);
+        set_copies_aside();
         pictures::picture_caches caches;
         Main_form main(app, caches);
         QVERIFY(main.Form_Load());
         main.show();
         int offers = 0;
         QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (auto* w = qobject_cast<F_tougou*>(QApplication::activeModalWidget())) {
-                ++offers;
-                QTest::mouseClick(control<QPushButton>(w, "Command2"), Qt::LeftButton);
-            }
-        });
-        poll.start(50);
-        put_back(copies, aside);
+        answer_each_offer(poll, offers, nullptr);
+        put_copies_back();
         QTRY_COMPARE_WITH_TIMEOUT(offers, 1, 10000);
         put(app + QStringLiteral("memo/other.txt"), "x");
         QTest::qWait(3000);
