@@ -10,6 +10,7 @@
 #include "images/natural_picture.h"
 #include "main_window/main_form.h"
 #include "main_window/memo_grid.h"
+#include "pictures/picture_caches.h"
 #include "pictures/picture_loader.h"
 #include "search/f_sakujo.h"
 #include "search/f_zenbun.h"
@@ -282,6 +283,17 @@ template <class W>
 bool pictures_settled(const std::unique_ptr<W>& w, int ms = 30000)
 {
     return pictures_settled(w.get(), ms);
+}
+
+// The main window over the notebook in app, loaded and shown; a notebook
+// that does not open ends the test at once.
+inline std::unique_ptr<Main_form> open_main(const QString& app, pictures::picture_caches& caches)
+{
+    auto form = std::make_unique<Main_form>(app, caches);
+    if (!form->Form_Load())
+        qFatal("the notebook did not open");
+    form->show();
+    return form;
 }
 
 inline main_controls ui(const Main_form& w) { return main_controls(w); }

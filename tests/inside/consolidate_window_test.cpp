@@ -50,14 +50,7 @@ class consolidate_window_test : public QObject {
         put(app + store::index_file, lines(index));
     }
 
-    std::unique_ptr<Main_form> open_notebook()
-    {
-        auto form = std::make_unique<Main_form>(app, caches);
-        if (!form->Form_Load())
-            qFatal("the notebook did not open");
-        form->show();
-        return form;
-    }
+    std::unique_ptr<Main_form> open_notebook() { return testui::open_main(app, caches); }
 
     // Whether memo no's image list names its copy inside the notebook.
     bool gathered(int no) const

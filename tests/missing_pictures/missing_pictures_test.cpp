@@ -115,14 +115,7 @@ class missing_pictures_test : public QObject {
         }
     }
 
-    std::unique_ptr<Main_form> open_notebook()
-    {
-        auto form = std::make_unique<Main_form>(app, caches);
-        if (!form->Form_Load())
-            qFatal("the notebook did not open");
-        form->show();
-        return form;
-    }
+    std::unique_ptr<Main_form> open_notebook() { return testui::open_main(app, caches); }
 
     static void click_memo(Main_form& form, int row)
     {
