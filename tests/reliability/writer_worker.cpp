@@ -52,6 +52,15 @@ void load(shared_state& s, const QString& app)
         fail(r.error);
 }
 
+// The notebook opened as the program opens it, then "ready".
+void open_ready(shared_state& s, const QString& app)
+{
+    const store::notebook_report opened = store::open_notebook(s, app, {});
+    if (!opened.usable)
+        fail(opened.errors.join(QLatin1Char(' ')));
+    say(QStringLiteral("ready"));
+}
+
 // The album of the notebook's memos, A and B in turn, into the same folder.
 int albums(const QString& app, const QString& folder, QString current)
 {
@@ -151,10 +160,7 @@ int gatherings(const QString& app, const QString& outside)
 int merges(const QString& app)
 {
     shared_state s;
-    const store::notebook_report opened = store::open_notebook(s, app, {});
-    if (!opened.usable)
-        fail(opened.errors.join(QLatin1Char(' ')));
-    say(QStringLiteral("ready"));
+    open_ready(s, app);
     for (int k = 1;; ++k) {
         say(QStringLiteral("begin %1").arg(k));
         const store::merge_plan p = store::plan_merge(s, store::find_conflict_copies(app));
@@ -172,10 +178,7 @@ int merges(const QString& app)
 int imports(const QString& app, int round)
 {
     shared_state s;
-    const store::notebook_report opened = store::open_notebook(s, app, {});
-    if (!opened.usable)
-        fail(opened.errors.join(QLatin1Char(' ')));
-    say(QStringLiteral("ready"));
+    open_ready(s, app);
     for (int k = 1;; ++k) {
         const QString tag = QStringLiteral("%1.%2").arg(round).arg(k);
         say(QStringLiteral("begin ") + tag);
