@@ -370,18 +370,8 @@ folder_counts counts_by_name(const std::vector<missing_folder>& missing, const t
 tree_search propose_mappings(const std::vector<missing_folder>& missing, const QString& root,
                              work_control& control, int most)
 {
-    tree_search out;
-    tree_walk walk;
-    if (!want_names(walk, missing))
-        return out;
-    const bool whole = walk_trees(walk, {root}, control);
-    out.folders = walk.folders_read;
-    if (!whole) {
-        out.stopped = true;
-        return out;
-    }
-    out.proposals = ranked_proposals(counts_by_name(missing, walk), walk, most);
-    return out;
+    return search_by_names(missing, {root}, control, most,
+                           [&](tree_walk& walk) { return std::optional(counts_by_name(missing, walk)); });
 }
 
 } // namespace store

@@ -54,11 +54,6 @@ QString partial_folder_problem(const std::vector<missing_folder>& missing, const
 // (letter case ignored) and proposes the map entries that explain the most of
 // them, most first. Folders whose names start with "." are not entered below
 // root; links are followed, each folder once.
-struct tree_search {
-    std::vector<mapping_proposal> proposals;
-    int folders = 0;     // folders read
-    bool stopped = false;
-};
 tree_search propose_mappings(const std::vector<missing_folder>& missing, const QString& root,
                              work_control& control, int most = 20);
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <vector>
 
 // What the scan for missing pictures finds and the searches for them take.
 namespace store {
@@ -27,6 +28,13 @@ struct missing_folder {
 struct mapping_proposal {
     path_map_entry entry;
     int pictures = 0;   // missing pictures found under entry.to by their stored layout
+};
+
+// What a search of folder trees for missing pictures proposes.
+struct tree_search {
+    std::vector<mapping_proposal> proposals;
+    int folders = 0;     // folders read
+    bool stopped = false;
 };
 
 } // namespace store

@@ -1,20 +1,20 @@
 #include "store/pictures/tree_walk.h"
 
-
 #include <QFile>
 #include <QFuture>
 #include <QMutex>
-#include <QSet>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <deque>
 #include <dirent.h>
 #include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace store {
 namespace {
@@ -23,9 +23,11 @@ bool is_dot_or_dot_dot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1
 
 // What the threads of one walk share.
 struct shared_walk {
-    // The wanted keys made of ASCII only, as bytes: a file name of ASCII only
-    // is matched against them without being decoded.
-    QSet<QByteArray> ascii_keys;
+    std::vector<QString> keys;     // the wanted keys, numbered
+    QHash<QString, int> numbers;   // key -> its number
+    // The keys made of ASCII only, as bytes: a file name of ASCII only is
+    // matched against them without being decoded.
+    QHash<QByteArray, int> ascii_numbers;
     QMutex lock;
     std::set<std::pair<dev_t, ino_t>> seen;
     work_control& control;
@@ -39,12 +41,12 @@ struct shared_walk {
 
 // One thread's share of a walk.
 struct walk_part {
-    QHash<QString, std::vector<found_file>> found;
+    std::vector<std::vector<found_file>> found;   // by key number
     std::vector<QString> folders;
 };
 
-// The key of a file name when it is wanted, or an empty string.
-QString wanted_key(const shared_walk& sw, const walk_part& part, const char* n)
+// The number of a file name's key when it is wanted, or -1.
+int wanted_key(const shared_walk& sw, const char* n)
 {
     char folded[256];
     size_t len = 0;
@@ -58,16 +60,13 @@ QString wanted_key(const shared_walk& sw, const walk_part& part, const char* n)
     if (ascii) {
         while (len > 0 && (folded[len - 1] == ' ' || folded[len - 1] == '.'))
             --len;
-        if (!sw.ascii_keys.contains(QByteArray::fromRawData(folded, qsizetype(len))))
-            return {};
-        return QString::fromLatin1(folded, qsizetype(len));
+        return sw.ascii_numbers.value(QByteArray::fromRawData(folded, qsizetype(len)), -1);
     }
-    QString key = name_key(QFile::decodeName(n));
-    return part.found.contains(key) ? key : QString();
+    return sw.numbers.value(name_key(QFile::decodeName(n)), -1);
 }
 
 // Reads one folder: its sub-folders go to `subfolders`, its files are matched
-// by name. Only a folder or a matched file costs a stat.
+// by name. A stat only for a folder, or where the entry's type is not given.
 void read_folder(shared_walk& sw, walk_part& part, const QString& folder, std::vector<QString>& subfolders)
 {
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
@@ -96,13 +95,12 @@ void read_folder(shared_walk& sw, walk_part& part, const QString& folder, std::v
             if (n[0] != '.' && sw.first_visit(est))
                 subfolders.push_back(prefix + QFile::decodeName(n));
         } else if (is_reg) {
-            const QString key = wanted_key(sw, part, n);
-            if (key.isEmpty())
+            const int key = wanted_key(sw, n);
+            if (key < 0)
                 continue;
-            std::vector<found_file>& places = part.found[key];
-            if (places.size() >= most_places || (!stated && ::fstatat(::dirfd(dir), n, &est, 0) != 0))
-                continue;
-            places.push_back({index, qint64(est.st_size), QFile::decodeName(n)});
+            std::vector<found_file>& places = part.found[size_t(key)];
+            if (places.size() < most_places)
+                places.push_back({index, stated ? qint64(est.st_size) : -1, n});
         }
     }
     ::closedir(dir);
@@ -157,17 +155,17 @@ std::vector<QString> first_levels(shared_walk& sw, walk_part& part, const QStrin
 
 // The parts as one walk: folder numbers follow on, a name's places stay
 // together by folder.
-void merge_parts(tree_walk& walk, std::vector<walk_part>& parts)
+void merge_parts(tree_walk& walk, std::vector<walk_part>& parts, const std::vector<QString>& keys)
 {
     for (walk_part& part : parts) {
         const int offset = int(walk.folders.size());
         for (QString& f : part.folders)
             walk.folders.push_back(std::move(f));
-        for (auto it = part.found.begin(); it != part.found.end(); ++it) {
-            if (it->empty())
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (part.found[k].empty())
                 continue;
-            std::vector<found_file>& places = walk.found[it.key()];
-            for (found_file& f : *it) {
+            std::vector<found_file>& places = walk.found[keys[k]];
+            for (found_file& f : part.found[k]) {
                 if (places.size() >= most_places)
                     break;
                 f.folder += offset;
@@ -178,44 +176,89 @@ void merge_parts(tree_walk& walk, std::vector<walk_part>& parts)
     walk.folders_read = int(walk.folders.size());
 }
 
+int worker_count(int threads) { return threads > 0 ? threads : std::clamp(QThread::idealThreadCount(), 1, 4); }
+
+// Runs `share` on this thread and workers - 1 pool threads, and returns when
+// all have ended. As the scan does: waiting runs a share no pool thread has
+// taken yet, so work that itself runs on the pool cannot stall.
+void on_workers(int workers, const std::function<void(int)>& share)
+{
+    // Each share ends with a release that this thread acquires after the
+    // wait: what the shares wrote is then seen as written before, by a race
+    // checker too (the future's own wait is inside Qt).
+    std::atomic<int> ended{0};
+    QList<QFuture<void>> others;
+    for (int w = 1; w < workers; ++w)
+        others.append(QtConcurrent::run([&share, &ended, w] {
+            share(w);
+            ended.fetch_add(1, std::memory_order_release);
+        }));
+    share(0);
+    for (QFuture<void>& f : others)
+        f.waitForFinished();
+    [[maybe_unused]] const int shares_ended = ended.load(std::memory_order_acquire);
+}
+
+// The sizes of one folder's files, each looked up by name in the folder.
+void read_sizes_in(const QString& folder, found_file* const* begin, found_file* const* end)
+{
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    struct stat st;
+    for (; begin != end; ++begin)
+        if (::fstatat(dir, (*begin)->name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
+            (*begin)->size = qint64(st.st_size);
+    ::close(dir);
+}
+
 } // namespace
 
 QString tree_walk::path_of(const found_file& f) const
 {
     const QString& folder = folders[size_t(f.folder)];
-    return folder == QLatin1String("/") ? folder + f.name : folder + QLatin1Char('/') + f.name;
+    const QString name = QFile::decodeName(f.name.c_str());
+    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
 }
 
 bool walk_trees(tree_walk& walk, const QStringList& roots, work_control& control, int threads)
 {
-    const int workers = threads > 0 ? threads : std::clamp(QThread::idealThreadCount(), 1, 4);
-    shared_walk sw{{}, {}, {}, control};
+    const int workers = worker_count(threads);
+    shared_walk sw{{}, {}, {}, {}, {}, control};
     for (auto it = walk.found.cbegin(); it != walk.found.cend(); ++it) {
         const QString& key = it.key();
+        const int number = int(sw.keys.size());
+        sw.keys.push_back(key);
+        sw.numbers.insert(key, number);
         if (std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; }))
-            sw.ascii_keys.insert(key.toLatin1());
+            sw.ascii_numbers.insert(key.toLatin1(), number);
     }
-    std::vector<walk_part> parts(size_t(workers), walk_part{walk.found, {}});
+    std::vector<walk_part> parts(size_t(workers), walk_part{std::vector<std::vector<found_file>>(sw.keys.size()), {}});
     const std::vector<QString> tops = first_levels(sw, parts[0], roots, size_t(16 * workers));
     std::atomic<size_t> next{0};
-    // Each share ends with a release that this thread acquires after the
-    // wait: the parts it then reads were written before, in a way a race
-    // checker sees too (the future's own wait is inside Qt).
-    std::atomic<int> ended{0};
-    // As the scan does: this thread walks too, and waiting runs a share no
-    // pool thread has taken yet, so a walk that itself runs on the pool cannot stall.
-    QList<QFuture<void>> others;
-    for (int w = 1; w < workers; ++w)
-        others.append(QtConcurrent::run([&sw, &parts, &tops, &next, &ended, w] {
-            walk_tops(sw, parts[size_t(w)], tops, next);
-            ended.fetch_add(1, std::memory_order_release);
-        }));
-    walk_tops(sw, parts[0], tops, next);
-    for (QFuture<void>& f : others)
-        f.waitForFinished();
-    [[maybe_unused]] const int shares_ended = ended.load(std::memory_order_acquire);
+    on_workers(workers, [&](int w) { walk_tops(sw, parts[size_t(w)], tops, next); });
     walk.found.clear();
-    merge_parts(walk, parts);
+    merge_parts(walk, parts, sw.keys);
+    return !control.stop.load();
+}
+
+bool read_sizes(const tree_walk& walk, std::vector<found_file*> files, work_control& control, int threads)
+{
+    std::sort(files.begin(), files.end(), [](const found_file* a, const found_file* b) {
+        return a->folder != b->folder ? a->folder < b->folder : a < b;
+    });
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    std::vector<size_t> starts;   // where each folder's files start, and the end
+    for (size_t i = 0; i < files.size(); ++i)
+        if (i == 0 || files[i]->folder != files[i - 1]->folder)
+            starts.push_back(i);
+    starts.push_back(files.size());
+    std::atomic<size_t> next{0};
+    on_workers(worker_count(threads), [&](int) {
+        for (size_t i = next.fetch_add(1); i + 1 < starts.size() && !control.stop.load(); i = next.fetch_add(1))
+            read_sizes_in(walk.folders[size_t(files[starts[i]]->folder)], files.data() + starts[i],
+                          files.data() + starts[i + 1]);
+    });
     return !control.stop.load();
 }
 
@@ -245,6 +288,24 @@ bool want_names(tree_walk& walk, const std::vector<missing_folder>& missing)
             walk.found.insert(name_key(n), {});
     walk.found.remove(QString());
     return !walk.found.isEmpty();
+}
+
+tree_search search_by_names(const std::vector<missing_folder>& missing, const QStringList& roots,
+                            work_control& control, int most, const walk_counter& count)
+{
+    tree_search out;
+    tree_walk walk;
+    if (!want_names(walk, missing))
+        return out;
+    const bool whole = walk_trees(walk, roots, control);
+    out.folders = walk.folders_read;
+    const std::optional<folder_counts> counts = whole ? count(walk) : std::nullopt;
+    if (!counts) {
+        out.stopped = true;
+        return out;
+    }
+    out.proposals = ranked_proposals(*counts, walk, most);
+    return out;
 }
 
 namespace {
