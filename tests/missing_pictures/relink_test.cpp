@@ -127,6 +127,31 @@ private slots:
         QCOMPARE(other ? other->pictures : 0, other_count);
     }
 
+    // A link, whose entry does not say what it names, is read in the walk as
+    // that file: one to the right folder's picture counts as a copy, one to
+    // another picture of the same size does not, one to nothing is passed over.
+    void links_elsewhere_count_as_the_files_they_name()
+    {
+        file(QStringLiteral("new/2004/a.jpg"), "aaa");
+        file(QStringLiteral("new/2004/b.jpg"), "bbbb");
+        file(QStringLiteral("new/2004/c.jpg"), "ccccc");
+        file(QStringLiteral("other/b.jpg"), "bbbX");
+        QVERIFY(QDir().mkpath(root + QStringLiteral("old/2004")));
+        QVERIFY(QFile::link(root + QStringLiteral("new/2004/a.jpg"), root + QStringLiteral("old/2004/a.jpg")));
+        QVERIFY(QFile::link(root + QStringLiteral("other/b.jpg"), root + QStringLiteral("old/2004/b.jpg")));
+        QVERIFY(QFile::link(root + QStringLiteral("gone.jpg"), root + QStringLiteral("old/2004/c.jpg")));
+
+        store::work_control control;
+        const store::tree_search t = store::relink_by_name_and_size(
+            photos(), {root + QStringLiteral("new"), root + QStringLiteral("old")}, control);
+        QVERIFY(!t.proposals.empty());
+        QCOMPARE(t.proposals[0].entry.to, root + QStringLiteral("new/"));
+        QCOMPARE(t.proposals[0].pictures, 3);
+        const store::mapping_proposal* old = proposal_to(t, root + QStringLiteral("old/"));
+        QVERIFY(old);
+        QCOMPARE(old->pictures, 1);
+    }
+
     // Folders holding as many of the names: the one whose folder names agree
     // with the stored folder's stands for it; where they agree as far,
     // copies that differ cannot be told apart and both are proposed.
