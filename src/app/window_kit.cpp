@@ -105,6 +105,16 @@ void set_up_list(QTableView* grid, QAbstractItemModel* model, QAbstractItemView:
         grid->setColumnWidth(int(c), twips::to_px(column_twips[c]));
 }
 
+QPushButton* new_button(QWidget* parent, const char* name, const QString& text, double left, double top,
+                        double width)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    twips::place(b, left, top, width, 420);
+    return b;
+}
+
 void refill_combo(QComboBox* combo, const QStringList& names)
 {
     combo->clear();

@@ -17,6 +17,7 @@ class QComboBox;
 class QDialog;
 class QKeyEvent;
 class QLabel;
+class QPushButton;
 class QTableView;
 class QWidget;
 
@@ -62,6 +63,11 @@ void set_text_colour(QWidget* w, const QColor& colour);
 // box's top-left corner.
 void place_in_box(QWidget* w, const geometry::box& b);
 void place_label_in_box(QLabel* w, const geometry::box& b);
+
+// A button with its design name, in its place and a line high; never the
+// dialog's default button, so Enter in another control does not press it.
+QPushButton* new_button(QWidget* parent, const char* name, const QString& text, double left, double top,
+                        double width);
 
 // The rows of a window's list: each row's cell texts under fixed headers.
 class text_rows_model : public QAbstractTableModel {

@@ -43,15 +43,6 @@ constexpr double own_width = 7560;
 constexpr double own_height = 5130;
 constexpr int most_names_shown = 5;
 
-QPushButton* new_button(QWidget* parent, const char* name, const QString& text, double left)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    twips::place(b, left, 4080, 1320, 420);
-    return b;
-}
-
 // The first few lines of a list, and how many more there are.
 QStringList first_few(const QStringList& all)
 {
@@ -110,10 +101,10 @@ void F_matome::build_controls()
     Text1->setPlainText(ready);
     Label2->setBuddy(Text1);
     twips::place(Text1, 120, 1560, 7200, 2400);
-    Command1 = new_button(this, "Command1", start_caption, 3240);
-    Command2 = new_button(this, "Command2", stop_caption, 4620);
+    Command1 = new_button(this, "Command1", start_caption, 3240, 4080, 1320);
+    Command2 = new_button(this, "Command2", stop_caption, 4620, 4080, 1320);
     Command2->setEnabled(false);
-    Command3 = new_button(this, "Command3", close_caption, 6000);
+    Command3 = new_button(this, "Command3", close_caption, 6000, 4080, 1320);
 }
 
 void F_matome::connect_handlers()

@@ -22,7 +22,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 using sagasu_controls::count_item;
-using sagasu_controls::new_button;
 using sagasu_controls::new_edit;
 using sagasu_controls::new_label;
 using sagasu_controls::new_list;

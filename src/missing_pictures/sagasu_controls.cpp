@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTreeWidget>
 
 namespace sagasu_controls {
@@ -16,16 +15,6 @@ QLabel* new_label(QWidget* parent, const char* name, const QString& text, double
     l->setObjectName(QLatin1String(name));
     twips::place(l, left, top, width, 300);
     return l;
-}
-
-QPushButton* new_button(QWidget* parent, const char* name, const QString& text, double left, double top,
-                        double width)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    twips::place(b, left, top, width, 420);
-    return b;
 }
 
 QLineEdit* new_edit(QWidget* parent, const char* name, QLabel* buddy, double top)

@@ -7,7 +7,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QWidget;
 
 namespace sagasu_controls {
@@ -26,8 +25,6 @@ public:
 };
 
 QLabel* new_label(QWidget* parent, const char* name, const QString& text, double left, double top, double width);
-QPushButton* new_button(QWidget* parent, const char* name, const QString& text, double left, double top,
-                        double width);
 // A text box named for screen readers by its label.
 QLineEdit* new_edit(QWidget* parent, const char* name, QLabel* buddy, double top);
 // A list of rows with a header, sorted by a click on a column's header.
