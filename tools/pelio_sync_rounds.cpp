@@ -78,14 +78,19 @@ public:
         }
         return run_engines();
     }
-    // Brings both sides into step; conflicts counted in simulation only.
+    // Brings both sides into step; counts the conflict copies it leaves.
     QString both(const QDateTime& now, int& conflicts)
     {
         if (!engines_) {
             conflicts += sync_simulation::sync(a_, b_, base_, now);
             return {};
         }
-        return run_engines();
+        const QString why = run_engines();
+        // The engine's copies still to be merged (settled ones lie in the trash folder).
+        const QStringList names = syncthing::contents(engines_->a.notebook).keys();
+        for (const QString& name : names)
+            conflicts += name.contains(QLatin1String(".sync-conflict-")) && !name.startsWith(QLatin1String("gomi/"));
+        return why;
     }
 
 private:
