@@ -130,6 +130,13 @@ void set_file_clock(std::function<QDateTime()> clock)
     done_days().clear();
 }
 
+bool backup_tried_today(const QString& app_dir)
+{
+    const QString day = file_clock_now().toString(QStringLiteral("yyyyMMdd"));
+    std::lock_guard<std::mutex> lock(done_days_mutex);
+    return done_days().value(app_dir) == day;
+}
+
 void try_backup_again(const QString& app_dir)
 {
     std::lock_guard<std::mutex> lock(done_days_mutex);

@@ -7,7 +7,7 @@
 #include <functional>
 
 // Rolling daily backups: before the first write of the day of the index or a
-// category file, the three files as they stand are copied into
+// category file (the writers take it, backed_up_writes.h), the three files as they stand are copied into
 // hikae/yyyymmdd/ under their own names. The folder is built under a
 // temporary name and renamed when whole, so a backup is either complete or
 // absent; the newest backup_days_kept days are kept.
@@ -24,6 +24,9 @@ void set_file_clock(std::function<QDateTime()> clock);   // tests; empty restore
 // removes the oldest beyond backup_days_kept. The message names the file or
 // folder that could not be written.
 result make_daily_backup(const QString& app_dir);
+// Whether today's backup of app_dir was made or tried in this run: later
+// writes of the day need no other look.
+bool backup_tried_today(const QString& app_dir);
 // A backup that failed before a write that failed too is tried again with the
 // next write: its failure is told only with a write that went ahead.
 void try_backup_again(const QString& app_dir);

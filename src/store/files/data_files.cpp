@@ -173,7 +173,7 @@ result write_bytes(const QString& path, const QByteArray& bytes)
     return {};
 }
 
-result write_line_file(const QString& path, const QStringList& lines)
+line_bytes line_file_bytes(const QString& path, const QStringList& lines)
 {
     QString text;
     qsizetype size = 0;
@@ -186,8 +186,14 @@ result write_line_file(const QString& path, const QStringList& lines)
     }
     const cp932::encoded e = cp932::encode(text);
     if (!e.ok())
-        return result::failure(cannot_write(path, unmappable_message(QStringLiteral("内容"), e.unmappable)));
-    return write_bytes(path, e.bytes);
+        return {result::failure(cannot_write(path, unmappable_message(QStringLiteral("内容"), e.unmappable))), {}};
+    return {{}, e.bytes};
+}
+
+result write_line_file(const QString& path, const QStringList& lines)
+{
+    const line_bytes b = line_file_bytes(path, lines);
+    return b.r.ok ? write_bytes(path, b.bytes) : b.r;
 }
 
 result remove_file(const QString& path)

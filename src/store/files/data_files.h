@@ -29,6 +29,12 @@ lines_read read_line_file(const QString& path);
 // Written through a temporary file and renamed over the old one. Refuses text
 // that code page 932 cannot hold; the old file then stays as it was.
 result write_line_file(const QString& path, const QStringList& lines);
+// The bytes write_line_file writes, or the message naming path.
+struct line_bytes {
+    result r;
+    QByteArray bytes;
+};
+line_bytes line_file_bytes(const QString& path, const QStringList& lines);
 result write_bytes(const QString& path, const QByteArray& bytes);
 // A data file opened for reading. A missing file (or a folder in its place)
 // is no error and gives no file; a pipe, a device or a file that cannot be

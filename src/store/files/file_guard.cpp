@@ -169,39 +169,6 @@ struct write_job {
     }
 };
 
-// Writing these bytes leaves the file as this run last saw it: the same
-// bytes over a file nobody else changed. Such a write needs no backup.
-bool rewrites_same(const QByteArray& target, const std::optional<known_file>& known, size_t hash)
-{
-    if (!known || !known->sig.exists || !known->has_hash || known->hash != hash)
-        return false;
-    struct stat st {};
-    return ::stat(target.constData(), &st) == 0 && unchanged(signature_of(st), known->sig);
-}
-
-std::optional<file_notice> back_up_before(const QString& path)
-{
-    if (!is_backed_up_file(path) || !QFileInfo::exists(path))
-        return std::nullopt;
-    const result b = make_daily_backup(QFileInfo(path).path() + QLatin1Char('/'));
-    if (b.ok)
-        return std::nullopt;
-    return file_notice{file_notice::kind::backup_failed, path, QString(), b.error};
-}
-
-// A failed backup is told when the write goes ahead. A write that fails is
-// told by its own error and overwrote nothing: the backup is tried again
-// with the next write instead.
-void tell_backup(const std::optional<file_notice>& failure, bool written)
-{
-    if (!failure)
-        return;
-    if (written)
-        add_notice(*failure);
-    else
-        try_backup_again(QFileInfo(failure->path).path() + QLatin1Char('/'));
-}
-
 // After the swap the version that stood at the path is under the temporary
 // name: dropped when it is the one this run knew, else kept under a dated name.
 void settle_swapped(const write_job& j, const struct stat& before, bool there)
@@ -326,6 +293,8 @@ QString conflict_copy_name(const QString& path, const QDateTime& when)
            (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
+void tell_file_notice(file_notice n) { add_notice(std::move(n)); }
+
 std::vector<file_notice> take_file_notices()
 {
     registry& r = the_registry();
@@ -365,6 +334,15 @@ bool unchanged_since_known(const QString& path)
     const auto it = r.files.constFind(key_of(path));
     return it != r.files.constEnd() && ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
            unchanged(signature_of(st), it->sig);
+}
+
+bool rewrites_same(const QString& path, const QByteArray& bytes)
+{
+    const std::optional<known_file> known = known_of(key_of(path));
+    if (!known || !known->sig.exists || !known->has_hash || known->hash != hash_of(bytes))
+        return false;
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && unchanged(signature_of(st), known->sig);
 }
 
 bool watched(const QString& path) { return watched_names().contains(QFileInfo(path).fileName()); }
@@ -410,13 +388,7 @@ int replace(const QString& path, const QByteArray& temp, const QByteArray& bytes
     j.temp = temp;
     j.target = target;
     j.hash = hash_of(bytes);
-    const std::optional<known_file> known = known_of(j.key);
-    std::optional<file_notice> backup_failure;
-    if (!rewrites_same(target, known, j.hash))
-        backup_failure = back_up_before(path);
-    const int error = put_in_place(j, known);
-    tell_backup(backup_failure, error == 0);
-    return error;
+    return put_in_place(j, known_of(j.key));
 }
 
 } // namespace file_guard

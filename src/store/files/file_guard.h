@@ -27,6 +27,8 @@ struct file_notice {
     QString message;   // for a message box; names the files
 };
 
+// A notice an operation found itself (a backup that failed), told with the guard's.
+void tell_file_notice(file_notice n);
 // Notices gathered since the last call, oldest first. The window that made a
 // change shows them after it.
 std::vector<file_notice> take_file_notices();
@@ -49,6 +51,9 @@ void note_missing(const QString& path);
 int replace(const QString& path, const QByteArray& temp, const QByteArray& bytes);
 // A dated name for a copy of path that no file has yet.
 QString unused_dated_name(const QString& path);
+// Whether writing `bytes` at path leaves it as this run last read or wrote
+// it: the same bytes over a file nobody else changed.
+bool rewrites_same(const QString& path, const QByteArray& bytes);
 // Whether path on disk is still what this run last read or wrote of it.
 bool unchanged_since_known(const QString& path);
 // Forgets everything remembered (a test's fresh run).

@@ -1,6 +1,7 @@
 #include "store/merge/merge_plan.h"
 #include "store/table/table_files.h"
 
+#include "store/files/backed_up_writes.h"
 #include "store/files/backups.h"
 #include "store/files/file_guard.h"
 #include "store/files/memo_files.h"
@@ -39,7 +40,7 @@ public:
     void roll_back()
     {
         for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
-            it->existed ? write_bytes(it->path, it->bytes) : remove_file(it->path);
+            it->existed ? write_backed_up(it->path, it->bytes) : remove_file(it->path);
     }
 
 private:

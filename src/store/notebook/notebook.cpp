@@ -1,5 +1,6 @@
 #include "store/notebook/notebook.h"
 
+#include "store/files/backed_up_writes.h"
 #include "store/notebook/category_ops.h"
 #include "store/notebook/write_leftovers.h"
 #include "store/table/table_files.h"
@@ -69,7 +70,7 @@ bool open_category(shared_state& s, int level, notebook_report& report)
     int& count = category_count(s, level);
     if (!QFileInfo::exists(path)) {
         const QStringList defaults = level == 2 ? default_bunrui2() : default_bunrui1();
-        const result written = write_line_file(path, defaults);
+        const result written = write_backed_up_lines(path, defaults);
         if (!written.ok) {
             report.errors << written.error;
             count = 0;

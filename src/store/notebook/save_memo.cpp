@@ -1,6 +1,7 @@
 #include "store/notebook/save_memo.h"
 #include "store/table/table_files.h"
 
+#include "store/files/backed_up_writes.h"
 #include "store/files/cp932.h"
 #include "store/files/memo_files.h"
 #include "store/files/system_reason.h"
@@ -66,7 +67,7 @@ public:
     {
         for (auto it = backups_.rbegin(); it != backups_.rend(); ++it) {
             if (it->existed)
-                write_bytes(it->path, it->bytes);
+                write_backed_up(it->path, it->bytes);
             else
                 remove_file(it->path);
         }

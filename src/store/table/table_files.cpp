@@ -1,5 +1,6 @@
 #include "store/table/table_files.h"
 
+#include "store/files/backed_up_writes.h"
 #include "store/files/cp932.h"
 #include "store/files/system_reason.h"
 #include "store/table/index_table.h"
@@ -66,7 +67,7 @@ QByteArray index_bytes_of(const shared_state& s)
 
 result save_index(const shared_state& s)
 {
-    return write_bytes(path_of(s.app_dir, index_file), index_bytes_of(s));
+    return write_backed_up(path_of(s.app_dir, index_file), index_bytes_of(s));
 }
 
 category_read load_category_file(const QString& path, std::vector<QString>& list, int& count)
@@ -97,7 +98,7 @@ result save_category_file(const QString& path, const std::vector<QString>& list,
     QStringList lines;
     for (int i = 1; i <= count; ++i)
         lines.append(list[size_t(i)]);
-    return write_line_file(path, lines);
+    return write_backed_up_lines(path, lines);
 }
 
 result save_bunrui1(const shared_state& s)
@@ -160,7 +161,7 @@ result write_welcome_memo(shared_state& s)
                                 QStringLiteral("その他"),   QStringLiteral("【ペリオ】ご利用のお礼"),
                                 s.last_memo_no.file_form(), stamp_text(now()),
                                 stamp_text(now())};
-    result r = write_line_file(path_of(s.app_dir, index_file), record);
+    result r = write_backed_up_lines(path_of(s.app_dir, index_file), record);
     if (!r.ok)
         return r;
     return write_memo_text(memo_text_path(s.app_dir, s.last_memo_no),
@@ -187,7 +188,7 @@ reload_outcome reload_index_from_disk(shared_state& s, const file_notice& n)
                                         .arg(native(n.copy), system_reason(f.errorString())));
             return out;
         }
-        out.r = write_bytes(index_path, f.readAll());
+        out.r = write_backed_up(index_path, f.readAll());
         if (!out.r.ok)
             return out;
     }

@@ -1,4 +1,5 @@
 #include "store/trash/trash_parts.h"
+#include "store/files/backed_up_writes.h"
 #include "store/table/table_files.h"
 
 #include <algorithm>
@@ -186,7 +187,7 @@ result move_to_trash(shared_state& s, std::vector<int> positions, const std::fun
         return move.give_up(r);
     step("trash");
     const std::vector<memo_versions::id> kept = kept_versions(s, positions);
-    if (result r = write_bytes(path_of(move.app, index_file), s.memo_table.versions()->index_lines(kept)); !r.ok) {
+    if (result r = write_backed_up(path_of(move.app, index_file), s.memo_table.versions()->index_lines(kept)); !r.ok) {
         // The trash as it was; if even that fails, the journal lets the next
         // trash operation take the memos back out of it.
         if (!move.had_trash_index || write_trash(move.app, old_trash).ok)

@@ -1,4 +1,5 @@
 #include "store/trash/trash_parts.h"
+#include "store/files/backed_up_writes.h"
 #include "store/table/table_files.h"
 
 #include <QMultiHash>
@@ -199,7 +200,7 @@ restore_result restore_from_trash(shared_state& s, const std::vector<trashed_mem
         return give_up(r);
     step("files");
     const std::vector<memo_versions::id> order = merge_order(s, plan.restored);
-    if (result r = write_bytes(path_of(app, index_file), s.memo_table.versions()->index_lines(order)); !r.ok)
+    if (result r = write_backed_up(path_of(app, index_file), s.memo_table.versions()->index_lines(order)); !r.ok)
         return give_up(r);
     step("index");
 
