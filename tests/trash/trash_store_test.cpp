@@ -803,6 +803,60 @@ private slots:
         QVERIFY(store::take_file_notices().empty());
     }
 
+    // Each writer of the index or a category file takes the day's backup
+    // itself, before its first write of the day.
+    void every_writer_backs_up_before_its_first_write_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("save of a memo") << "save";
+        QTest::newRow("new category name") << "category";
+        QTest::newRow("deletion") << "delete";
+        QTest::newRow("restore") << "restore";
+        QTest::newRow("shut-down writes") << "shutdown";
+        QTest::newRow("taking another program's index") << "reload";
+    }
+    void every_writer_backs_up_before_its_first_write()
+    {
+        QFETCH(QString, writer);
+        QDateTime day(QDate(2024, 3, 1), QTime(10, 0));
+        store::set_file_clock([&] { return day; });
+        make_notebook();
+        shared_state& s = tables();
+        std::vector<store::file_notice> notices;
+        if (writer == "restore")
+            QVERIFY(store::delete_memo(s, position_of(s, 7)).ok);
+        if (writer == "reload") {
+            put(app + store::index_file, lines(record(seed[0])));
+            QVERIFY(save_new_memo("旅行", "こちらのメモ").ok);
+            notices = store::take_file_notices();
+            QCOMPARE(int(notices.size()), 1);
+        }
+        day = day.addDays(1);
+        const QMap<QString, QByteArray> before = without(folder_bytes(app), {"hikae", "gomi"});
+
+        store::result r;
+        if (writer == "save") {
+            r.ok = save_new_memo("旅行", "新しいメモ").ok;
+        } else if (writer == "category") {
+            r = store::add_category(s, 2, "新しい分類");
+        } else if (writer == "delete") {
+            r = store::delete_memo(s, position_of(s, 1));
+        } else if (writer == "restore") {
+            r = store::restore_from_trash(s, store::read_trash(app).memos).r;
+        } else if (writer == "shutdown") {
+            s.memo_table.change(1, [](memo_rec& m) { m.title = "書き換えたタイトル"; });
+            shut_down_writes();
+        } else {
+            r = store::reload_index_from_disk(s, notices[0]).r;
+        }
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(before.value(store::index_file) != bytes(app + store::index_file) ||
+                before.value(store::bunrui2_file) != bytes(app + store::bunrui2_file));
+        const QString folder = store::backup_path(app, day.toString("yyyyMMdd"));
+        for (const QString& f : {store::index_file, store::bunrui1_file, store::bunrui2_file})
+            QCOMPARE(bytes(folder + "/" + f), before.value(f));
+    }
+
     // A backup that cannot be made is named, and the write itself goes
     // ahead where it can; nothing half made is left. A write that cannot
     // even start replaces nothing and so needs no backup.
