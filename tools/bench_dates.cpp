@@ -77,7 +77,7 @@ int search(Main_form& form, const QString& words, bool all_words, double* ms)
     window->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(words);
     window->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(all_words);
     *ms = time_ms([&] { window->Command1_Click(); });
-    return form.tables().shown_rows;
+    return form.shown_rows();
 }
 
 // The busiest day of the notebook, and its month.
@@ -94,7 +94,7 @@ QDate busiest_day(const store::date_counts& c)
 
 std::vector<figure> calendar_figures(Main_form& form, int runs)
 {
-    const shared_state& s = form.tables();
+    const shared_state& s = form.notebook().tables();
     const QDate day = busiest_day(store::count_dates(s.memo_table, s.memo_total));
     figure open;
     open.name = QStringLiteral("Calendar: open, counted and painted");
@@ -133,7 +133,7 @@ std::vector<figure> calendar_figures(Main_form& form, int runs)
         listed.base.push_back(time_ms([&] { form.grid_refill(); }));
         combo1->setEditText(QString());
         listed.values.push_back(time_ms([&] { form.show_dates(store::date_filter::of_day(day)); }));
-        rows = s.shown_rows;
+        rows = form.shown_rows();
         form.list_all_memos();
     }
     listed.name = QStringLiteral("Calendar: a day chosen → grid listed (%1, %2 rows)")

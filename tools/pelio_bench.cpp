@@ -281,7 +281,7 @@ int memory_child(const QString& folder, const QString& picture_path, bool in_vie
         if (!show_and_wait(*form, picture_path))
             fail(QStringLiteral("picture not shown: %1").arg(picture_path));
         if (in_viewer) {
-            form->tables().shown_picture_path = picture_path;
+            form->set_shown_picture(form->shown_picture_no(), picture_path);
             viewer = form->new_viewer();
             viewer->show();
             const auto busy = [&] {
@@ -497,7 +497,7 @@ std::vector<figure> trash_figures(const QString& app_dir, int runs)
     make_save_folder(app_dir, dir, memo_save_limit);
     pictures::picture_caches caches;
     auto form = start_main_form(dir, caches);
-    shared_state& s = form->tables();
+    shared_state& s = form->notebook().tables_for_fixtures();
     const int total = s.memo_total;
     const int count = std::min(1000, total / 2);
 
@@ -693,7 +693,7 @@ int main(int argc, char* argv[])
 
     pictures::picture_caches caches;
     auto form = start_main_form(app_dir, caches);
-    shared_state& s = form->tables();
+    const shared_state& s = form->notebook().tables();
 
     // 2. A grid refill under a category-1 filter, against deciding which memos pass.
     {
@@ -711,8 +711,8 @@ int main(int argc, char* argv[])
             }));
             refill.values.push_back(time_ms([&] { form->grid_refill(); }));
         }
-        if (s.shown_rows != passing)
-            fail(QStringLiteral("the filtered grid lists %1 rows, not %2").arg(s.shown_rows).arg(passing));
+        if (form->shown_rows() != passing)
+            fail(QStringLiteral("the filtered grid lists %1 rows, not %2").arg(form->shown_rows()).arg(passing));
         refill.name = QStringLiteral("Grid refill under 分類１ 「%1」 (%2 rows)").arg(name).arg(passing);
         form->findChild<QComboBox*>(QStringLiteral("Combo1"))->setEditText(QString());
         form->grid_refill();
@@ -750,7 +750,7 @@ int main(int argc, char* argv[])
                 window->Form_Load();
                 window->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(keyword.word);
                 search.values.push_back(time_ms([&] { window->Command1_Click(); }));
-                hits = s.shown_rows;
+                hits = form->shown_rows();
             }
             search.name = QStringLiteral("Full-text search 「%1」 (%2, %3 hits)").arg(keyword.word, keyword.kind).arg(hits);
             figures.push_back(search);
@@ -804,7 +804,7 @@ int main(int argc, char* argv[])
         make_save_folder(app_dir, save_dir, memo_save_limit - 1);
         pictures::picture_caches save_caches;
         auto save_form = start_main_form(save_dir, save_caches);
-        shared_state& t = save_form->tables();
+        shared_state& t = save_form->notebook().tables_for_fixtures();
         const int total = t.memo_total;
         const std::vector<store::memo_versions::id> snapshot = t.memo_table.ids();
         // The table as the program keeps it between saves: in order, and known to be.

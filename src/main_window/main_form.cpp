@@ -82,7 +82,7 @@ QComboBox* new_filter(QWidget* parent, const char* name, QLabel* buddy)
 } // namespace
 
 Main_form::Main_form(const QString& app_dir, pictures::picture_caches& caches)
-    : app_dir_(notebook_folder(app_dir)), tables_(std::make_unique<shared_state>()), caches_(caches)
+    : app_dir_(notebook_folder(app_dir)), caches_(caches)
 {
     setObjectName(QStringLiteral("Main_form"));
     surface = new QWidget(this);

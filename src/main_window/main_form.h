@@ -2,7 +2,7 @@
 #include "layout/geometry.h"
 #include "store/calendar/memo_dates.h"
 #include "store/pictures/image_list.h"
-#include "store/notebook/notebook.h"
+#include "store/book/notebook.h"
 #include "store/notebook/save_memo.h"
 #include "store/pictures/picture_paths.h"
 #include "store/table/state.h"
@@ -69,11 +69,11 @@ public:
     // ends the program.
     void shut_down();
     bool ended() const { return ended_; }
-    // The notebook this window owns: the memo table and the category lists
-    // as the store keeps them, and what the window shows of them. The windows
-    // it opens get only what they read and hand back what they change.
-    shared_state& tables() { return *tables_; }
-    const shared_state& tables() const { return *tables_; }
+    // The notebook this window owns. The windows it opens get only what they
+    // read and hand back what they change; this window applies it through
+    // the notebook's operations.
+    store::notebook& notebook() { return book_; }
+    const store::notebook& notebook() const { return book_; }
 
     // The windows this one opens, each built with what it needs and connected
     // to this window's refresh. The handlers exec() them; tests may show them.
@@ -102,8 +102,9 @@ public:
     // A command of the ﾌｧｲﾙ menu, placed above 終了 after those added before.
     QAction* add_file_command(const char* object_name, const QString& text, const std::function<void()>& run);
 
-    // Grid operations. Rows are 1-based; shown_rows follows every change.
+    // Grid operations. Rows are 1-based; shown_rows() follows every change.
     void add_row(int memo_position);
+    int shown_rows() const { return shown_rows_; }
     void clear_grid();
     void grid_refill();          // under the two filter texts
     void list_all_memos();       // every memo, whatever the filters
@@ -124,8 +125,13 @@ public:
     void clear_picture();
     // A picture (its preview or itself) is in the area.
     bool picture_shown() const;
-    // Fits shown_picture_path again into the area, when a picture is shown or coming.
+    // Fits shown_picture_path() again into the area, when a picture is shown or coming.
     void refit_picture();
+    // The picture shown now: its place in the memo's list (0: none chosen
+    // from it) and its file. The viewer steps it on.
+    int shown_picture_no() const { return shown_picture_no_; }
+    const QString& shown_picture_path() const { return shown_picture_path_; }
+    void set_shown_picture(int no, const QString& path);
     // The pictures of the memo the view pane shows; List1 lists their titles.
     const store::image_list& shown_pictures() const { return shown_pictures_; }
     // Size of the shown picture in twips, and whether it is scaled down.
@@ -203,7 +209,7 @@ private:
     void show_error(const QString& message);
     // Conflict copies of the data files offered for a merge, at start-up and
     // when the folder changes; true when the notebook took something.
-    bool offer_merges(shared_state& s);
+    bool offer_merges();
     void watch_notebook_folder();
     void look_for_new_copies();
     void apply_layout();
@@ -236,7 +242,10 @@ private:
     index_reloader reload_index();
 
     QString app_dir_;
-    std::unique_ptr<shared_state> tables_;
+    store::notebook book_;
+    int shown_rows_ = 0;
+    int shown_picture_no_ = 0;
+    QString shown_picture_path_;
     pictures::picture_caches& caches_;
     store::image_list shown_pictures_;
     QWidget* surface = nullptr;

@@ -145,7 +145,7 @@ void Main_form::Menu_gomi_Click() { new_trash()->exec(); }
 
 void Main_form::menu_tukaikata_Click()
 {
-    const QString path = store::find_manual(tables().app_dir, program_folder());
+    const QString path = store::find_manual(book_.folder(), program_folder());
     if (path.isEmpty()) {
         platform::message(this, no_manual);
         return;
@@ -183,8 +183,8 @@ help_line Main_form::help_sink()
 
 std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
 {
-    shared_state& s = tables();
-    s.edit_mode = mode;
+    book_.set_edit_mode(mode);
+    const shared_state& s = book_.tables();
     editor_opening opening;
     opening.mode = mode;
     if (mode == edit_mode::teisei)
@@ -205,14 +205,14 @@ std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
 
 std::unique_ptr<F_torikomi> Main_form::new_import()
 {
-    const shared_state& s = tables();
+    const shared_state& s = book_.tables();
     import_opening opening;
     opening.app_dir = s.app_dir;
-    opening.memo_numbers = [this] { return store::memo_numbers(tables()); };
+    opening.memo_numbers = [this] { return store::memo_numbers(book_.tables()); };
     opening.bunrui1_names = store::category_names(s, 1);
     opening.bunrui2_names = store::category_names(s, 2);
     opening.register_proposal = [this](const store::import::proposal& p) {
-        return store::import::register_proposal(tables(), p);
+        return book_.register_proposal(p);
     };
     auto w = std::make_unique<F_torikomi>(this, std::move(opening), caches_.thumbnails, help_sink());
     connect(w.get(), &F_torikomi::memos_registered, this, &Main_form::memos_changed);
@@ -227,7 +227,7 @@ std::unique_ptr<F_matome> Main_form::new_consolidation()
         platform::message(this, F_matome::no_memos, store::program_title);
         return nullptr;
     }
-    auto w = std::make_unique<F_matome>(this, tables().app_dir, memos, store::picture_map(), help_sink());
+    auto w = std::make_unique<F_matome>(this, book_.folder(), memos, store::picture_map(), help_sink());
     connect(w.get(), &QDialog::finished, this, [this, window = w.get()] {
         if (window->lists_changed())
             memos_changed();
@@ -259,8 +259,8 @@ void Main_form::pictures_dropped(const QList<QUrl>& urls)
 // name joins its filter without changing what the filter shows.
 store::save_result Main_form::save_memo(const store::memo_fields& fields, int edit_row)
 {
-    shared_state& s = tables();
-    const store::save_result r = store::save_memo(s, fields, edit_row);
+    const store::save_result r = book_.save_memo(fields, edit_row);
+    const shared_state& s = book_.tables();
     if (!r.ok)
         return r;
     if (r.bunrui1_added)
@@ -285,11 +285,10 @@ std::unique_ptr<F_sakujo> Main_form::new_deletion()
 // Found by its number, so a filtered or searched grid deletes the right memo.
 void Main_form::delete_memo(QWidget* asking, const QString& memo_no_cell)
 {
-    shared_state& s = tables();
-    const int deleting = store::find_memo(s, memo_no_cell);
+    const int deleting = store::find_memo(book_.tables(), memo_no_cell);
     if (deleting < 1)
         return;
-    const store::result r = store::delete_memo(s, deleting);
+    const store::result r = book_.delete_memo(deleting);
     if (!r.ok) {
         platform::message(asking, r.error, store::program_title);
         return;
@@ -302,7 +301,7 @@ void Main_form::delete_memo(QWidget* asking, const QString& memo_no_cell)
 std::unique_ptr<F_zenbun> Main_form::new_search()
 {
     auto start = [this](const QString& keyword, const store::search_options& options) {
-        return std::make_unique<store::full_text_search>(tables(), keyword, options);
+        return std::make_unique<store::full_text_search>(book_.tables(), keyword, options);
     };
     auto z = std::make_unique<F_zenbun>(this, start, help_sink());
     connect(z.get(), &F_zenbun::search_started, this, &Main_form::search_started);
@@ -340,13 +339,13 @@ std::unique_ptr<category_editor> Main_form::new_category_editor(int level)
 category_list_access Main_form::category_list(int level)
 {
     category_list_access a;
-    a.names = [this, level] { return store::category_names(tables(), level); };
-    a.check_new = [this, level](const QString& name) { return store::check_new_category(tables(), level, name); };
-    a.add = [this, level](const QString& name) { return store::add_category(tables(), level, name); };
-    a.swap_with_next = [this, level](int pos) { store::swap_categories(tables(), level, pos); };
-    a.remove = [this, level](int pos) { store::remove_category(tables(), level, pos); };
-    a.save = [this, level] { return store::save_category(tables(), level); };
-    a.delete_memos_of = [this, level](const QString& name) { return store::delete_memos_of_category(tables(), level, name); };
+    a.names = [this, level] { return store::category_names(book_.tables(), level); };
+    a.check_new = [this, level](const QString& name) { return book_.check_new_category(level, name); };
+    a.add = [this, level](const QString& name) { return book_.add_category(level, name); };
+    a.swap_with_next = [this, level](int pos) { book_.swap_categories(level, pos); };
+    a.remove = [this, level](int pos) { book_.remove_category(level, pos); };
+    a.save = [this, level] { return book_.save_category(level); };
+    a.delete_memos_of = [this, level](const QString& name) { return book_.delete_memos_of_category(level, name); };
     return a;
 }
 
@@ -355,7 +354,7 @@ void Main_form::category_list_closed(int level)
     QComboBox* combo = level == 2 ? Combo2 : Combo1;
     // Refilling the list is no choice of the user's: the grid stays as it is.
     const QSignalBlocker quiet(combo);
-    refill_combo(combo, store::category_names(tables(), level));
+    refill_combo(combo, store::category_names(book_.tables(), level));
 }
 
 void Main_form::category_memos_deleted()
@@ -370,15 +369,11 @@ void Main_form::category_memos_deleted()
 
 std::unique_ptr<F_gensun> Main_form::new_viewer()
 {
-    const shared_state& s = tables();
-    viewer_opening opening{shown_pictures_, {}, Label3->text(), s.shown_picture_no, s.shown_picture_path};
+    viewer_opening opening{shown_pictures_, {}, Label3->text(), shown_picture_no_, shown_picture_path_};
     for (int i = 0; i < List1->count(); ++i)
         opening.listed_titles << List1->item(i)->text();
     auto v = std::make_unique<F_gensun>(this, std::move(opening), caches_.decoded, help_sink());
-    connect(v.get(), &F_gensun::stepped, this, [this](int no, const QString& path) {
-        tables().shown_picture_no = no;
-        tables().shown_picture_path = path;
-    });
+    connect(v.get(), &F_gensun::stepped, this, &Main_form::set_shown_picture);
     connect(v.get(), &F_gensun::closed_on, this, &Main_form::viewer_closed_on);
     return v;
 }
@@ -398,7 +393,7 @@ void Main_form::Menu_sagasu_Click() { new_missing_picture_search()->exec(); }
 
 std::unique_ptr<F_sagasu> Main_form::new_missing_picture_search()
 {
-    auto w = std::make_unique<F_sagasu>(this, tables().app_dir, store::memo_numbers(tables()), store::picture_map(),
+    auto w = std::make_unique<F_sagasu>(this, book_.folder(), store::memo_numbers(book_.tables()), store::picture_map(),
                                         help_sink());
     connect(w.get(), &QDialog::finished, this, [this, window = w.get()] {
         if (window->what_changed().map_changed)
@@ -416,23 +411,23 @@ void Main_form::path_map_kept(const store::path_map& map)
 
 std::unique_ptr<F_kakidasi> Main_form::new_export()
 {
-    return std::make_unique<F_kakidasi>(this, tables().app_dir, listed_memos(), help_sink());
+    return std::make_unique<F_kakidasi>(this, book_.folder(), listed_memos(), help_sink());
 }
 
 std::unique_ptr<F_insatu> Main_form::new_print_preview()
 {
-    const int k = memo_row_selected() ? store::find_memo(tables(), current_memo_no()) : 0;
+    const int k = memo_row_selected() ? store::find_memo(book_.tables(), current_memo_no()) : 0;
     if (k < 1)
         return nullptr;
-    return std::make_unique<F_insatu>(this, tables().app_dir, tables().memo_table[size_t(k)], help_sink());
+    return std::make_unique<F_insatu>(this, book_.folder(), book_.tables().memo_table[size_t(k)], help_sink());
 }
 
 std::unique_ptr<F_gomi> Main_form::new_trash()
 {
     auto restore = [this](const std::vector<store::trashed_memo>& chosen) {
-        return store::restore_from_trash(tables(), chosen);
+        return book_.restore(chosen);
     };
-    auto g = std::make_unique<F_gomi>(this, tables().app_dir, restore, reload_index());
+    auto g = std::make_unique<F_gomi>(this, book_.folder(), restore, reload_index());
     F_gomi* w = g.get();
     connect(w, &QDialog::finished, this, [this, w] {
         if (w->outcome().changed())
@@ -461,11 +456,5 @@ void Main_form::show_write_notices()
 // still count as given.
 index_reloader Main_form::reload_index()
 {
-    return [this](const store::file_notice& n) {
-        shared_state& s = tables();
-        store::reload_outcome r = store::reload_index_from_disk(s, n);
-        if (r.r.ok)
-            store::raise_counter_from_trash(s);
-        return r;
-    };
+    return [this](const store::file_notice& n) { return book_.reload_index(n); };
 }

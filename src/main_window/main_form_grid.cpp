@@ -42,8 +42,8 @@ bool file_exists(const QString& path) { return picture_file::exists(path); }
 
 void Main_form::add_row(int memo_position)
 {
-    shared_state& s = tables();
-    s.shown_rows += 1;
+    const shared_state& s = book_.tables();
+    shown_rows_ += 1;
     // Cells taken from the record, as a refill takes them: a TAB in a
     // hand-made title would otherwise shift the memo number out of its column.
     grid->add_row(s.memo_table.versions(), s.memo_table.ids()[size_t(memo_position)]);
@@ -52,12 +52,12 @@ void Main_form::add_row(int memo_position)
 void Main_form::clear_grid()
 {
     grid->clear();
-    tables().shown_rows = 0;
+    shown_rows_ = 0;
 }
 
 void Main_form::grid_refill()
 {
-    shared_state& s = tables();
+    const shared_state& s = book_.tables();
     const store::category_filter filter(Combo1->currentText(), Combo2->currentText());
     const std::vector<int> found = store::filtered_positions(s.memo_table, s.memo_total, filter, date_filter_);
     std::vector<memo_grid_model::row> rows;
@@ -65,18 +65,18 @@ void Main_form::grid_refill()
     for (int i : found)
         rows.push_back(s.memo_table.ids()[size_t(i)]);
     marked_words_.clear();
-    s.shown_rows = int(rows.size());
+    shown_rows_ = int(rows.size());
     grid->set_rows(s.memo_table.versions(), std::move(rows));
 }
 
 void Main_form::list_all_memos()
 {
-    shared_state& s = tables();
+    const shared_state& s = book_.tables();
     const auto& ids = s.memo_table.ids();
     std::vector<memo_grid_model::row> rows(ids.begin() + 1, ids.begin() + 1 + s.memo_total);
     date_filter_ = {};
     marked_words_.clear();
-    s.shown_rows = int(rows.size());
+    shown_rows_ = int(rows.size());
     grid->set_rows(s.memo_table.versions(), std::move(rows));
 }
 
@@ -91,7 +91,7 @@ void Main_form::empty_view_pane()
 
 void Main_form::set_caption()
 {
-    setWindowTitle(store::program_title + QStringLiteral(" (") + QString::number(tables().memo_total) +
+    setWindowTitle(store::program_title + QStringLiteral(" (") + QString::number(book_.tables().memo_total) +
                    QStringLiteral("件)"));
 }
 
@@ -109,7 +109,7 @@ std::vector<memo_rec> Main_form::listed_memos() const
     cells.reserve(grid->rows());
     for (int r = 1; r <= grid->rows(); ++r)
         cells << grid->cell(r, memo_grid_model::memo_no_column);
-    return store::memos_of_cells(tables(), cells);
+    return store::memos_of_cells(book_.tables(), cells);
 }
 
 QString Main_form::current_memo_no() const
@@ -137,10 +137,10 @@ void Main_form::refit_picture()
 {
     if (!Image1_picture->wanted())
         return;
-    // The picture at shown_picture_path: the viewer may have stepped on from
+    // The picture at shown_picture_path_: the viewer may have stepped on from
     // the one in the area. A file deleted since it was shown leaves the area
     // empty; one damaged since, too, without a message in the middle of a resize.
-    const QString& path = tables().shown_picture_path;
+    const QString& path = shown_picture_path_;
     if (!file_exists(path))
         clear_picture();
     else if (path == Image1_picture->path())
@@ -182,7 +182,7 @@ void Main_form::Grid1_Click()
     // The memo shown before keeps no picture here, not even one still on its way.
     clear_picture();
     const store::memo_display memo =
-        store::load_memo_for_display(tables().app_dir, vvalue::from_text(current_memo_no()));
+        store::load_memo_for_display(book_.folder(), vvalue::from_text(current_memo_no()));
     if (!memo.text_error.isEmpty())
         show_error(memo.text_error);
     Text2->setPlainText(memo.text);
@@ -237,10 +237,14 @@ void Main_form::show_first_picture()
 // cannot be read as a picture is reported once its decode has failed.
 void Main_form::show_listed_picture(int p)
 {
-    shared_state& s = tables();
-    s.shown_picture_no = p;
-    s.shown_picture_path = shown_pictures_[size_t(p - 1)].path;
-    show_picture(s.shown_picture_path);
+    set_shown_picture(p, shown_pictures_[size_t(p - 1)].path);
+    show_picture(shown_picture_path_);
+}
+
+void Main_form::set_shown_picture(int no, const QString& path)
+{
+    shown_picture_no_ = no;
+    shown_picture_path_ = path;
 }
 
 void Main_form::Grid1_DblClick() { Command8_Click(); }
@@ -265,5 +269,5 @@ void Main_form::List1_DblClick() { Image1_DblClick(); }
 bool Main_form::memo_row_selected() const
 {
     const int r = current_row();
-    return r >= 1 && r <= tables().shown_rows;
+    return r >= 1 && r <= shown_rows_;
 }

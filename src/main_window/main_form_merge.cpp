@@ -40,15 +40,15 @@ bool dialog_open()
 // Each copy of the index in turn; a memo left as it is ends the offers (its
 // own files' copies wait for the next start), and so does 中止: the copies
 // then shown are not offered again in this run.
-bool Main_form::offer_merges(shared_state& s)
+bool Main_form::offer_merges()
 {
     bool merged = false;
     for (int round = 0; round < 100; ++round) {
-        std::vector<store::conflict_copy> found = store::find_conflict_copies(s.app_dir);
+        std::vector<store::conflict_copy> found = store::find_conflict_copies(book_.folder());
         found.erase(std::remove_if(found.begin(), found.end(),
                                    [&](const store::conflict_copy& c) { return merges_left_.contains(c.path); }),
                     found.end());
-        const store::merge_plan plan = store::plan_merge(s, found);
+        const store::merge_plan plan = book_.plan_merge(found);
         for (const QString& why : plan.refused)
             if (!merge_refusals_told_.contains(why)) {
                 merge_refusals_told_.append(why);
@@ -67,7 +67,7 @@ bool Main_form::offer_merges(shared_state& s)
             }
             choices = w.outcome().choices;
         }
-        const store::merge_outcome out = store::apply_merge(s, plan, choices);
+        const store::merge_outcome out = book_.apply_merge(plan, choices);
         if (!out.r.ok) {
             show_error(out.r.error);
             return merged;
@@ -108,9 +108,9 @@ void Main_form::look_for_new_copies()
         merge_look_->start();
         return;
     }
-    if (offer_merges(tables())) {
-        refill_combo(Combo1, store::category_names(tables(), 1));
-        refill_combo(Combo2, store::category_names(tables(), 2));
+    if (offer_merges()) {
+        refill_combo(Combo1, store::category_names(book_.tables(), 1));
+        refill_combo(Combo2, store::category_names(book_.tables(), 2));
         memos_changed();
     }
     watch_notebook_folder();

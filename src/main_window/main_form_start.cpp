@@ -34,8 +34,7 @@ bool Main_form::Form_Load()
     centre_on_screen();
 
     // 3 to 10: the folder's files, each created on a first run.
-    shared_state& s = tables();
-    const store::notebook_report opened = store::open_notebook(s, app_dir_, window_values());
+    const store::notebook_report opened = book_.open(app_dir_, window_values());
     for (const QString& error : opened.errors)
         show_error(error);
     if (!opened.usable) {
@@ -44,10 +43,10 @@ bool Main_form::Form_Load()
     }
     if (opened.restore_window)
         apply_saved_geometry();
-    offer_merges(s);
+    offer_merges();
     watch_notebook_folder();
-    refill_combo(Combo1, store::category_names(s, 1));
-    refill_combo(Combo2, store::category_names(s, 2));
+    refill_combo(Combo1, store::category_names(book_.tables(), 1));
+    refill_combo(Combo2, store::category_names(book_.tables(), 2));
 
     // 11 to 14.
     list_all_memos();
@@ -84,7 +83,7 @@ store::window_values Main_form::window_values() const
 
 void Main_form::apply_saved_geometry()
 {
-    const shared_state& s = tables();
+    const shared_state& s = book_.tables();
     const int state = int(s.saved_window_state.numeric());
     if (state == 0) {
         set_grid_height(s.saved_grid_height.numeric());
@@ -108,7 +107,7 @@ void Main_form::shut_down()
 {
     if (ended_)
         return;
-    for (const QString& error : store::save_notebook(tables(), window_values()))
+    for (const QString& error : book_.close(window_values()))
         show_error(error);
     // Another program's version kept beside ours is named; nothing is left to reload.
     show_file_notices(this, {});

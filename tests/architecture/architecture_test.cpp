@@ -216,6 +216,26 @@ bool owns_the_notebook(const QString& file)
     return file.startsWith(QLatin1String("main_window/main_form"));
 }
 
+// Where the owner of the notebook could change the tables past the
+// notebook's operations: the state taken by a reference or pointer that is
+// not const, or the fixtures' way in.
+QStringList changeable_tables_in(const QString& text)
+{
+    static const QRegularExpression whole(QStringLiteral("(\\bconst\\s+)?\\bshared_state\\s*(&(?!&)|\\*)"));
+    static const QRegularExpression fixtures(QStringLiteral("\\btables_for_fixtures\\b"));
+    const QString code = code_only(text);
+    QStringList found;
+    auto line_at = [&](qsizetype at) { return int(code.left(at).count(QLatin1Char('\n'))) + 1; };
+    for (auto it = whole.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).isEmpty())
+            found << QStringLiteral("line %1: %2").arg(line_at(m.capturedStart())).arg(m.captured(0).simplified());
+    }
+    for (auto it = fixtures.globalMatch(code); it.hasNext();)
+        found << QStringLiteral("line %1: tables_for_fixtures").arg(line_at(it.next().capturedStart()));
+    return found;
+}
+
 // Work leaves the window's thread one way only, through QtConcurrent: the
 // lines of code that start a thread by any other means.
 QList<int> hand_made_threads_in(const QString& text)
@@ -421,6 +441,8 @@ const QStringList test_doors = {
     "store/search/byte_filter.h may_hold",
     // sizes and counts the windows' tests compare with the layout
     "layout/geometry.h main_picture_area_width", "main_window/main_form.h shown_picture_size",
+    // notebooks in states no operation makes quickly (29999 memos, full category lists)
+    "store/book/notebook.h tables_for_fixtures",
     "store/pictures/missing_pictures.h missing_pictures",
     // the album's own files and the printed memo as a PDF, read back by other programs
     "export/album_folder.h is_album_entry", "export/memo_document.h print_to_pdf",
@@ -476,6 +498,50 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QStringList, uses);
         QCOMPARE(whole_state_uses(code), uses);
+    }
+
+    void the_changeable_tables_check_finds_each_use_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("uses");
+        QTest::newRow("the state to change")
+            << "void f(shared_state& s);\nshared_state* p = nullptr;\n"
+            << QStringList{QStringLiteral("line 1: shared_state&"), QStringLiteral("line 2: shared_state*")};
+        QTest::newRow("the fixtures' way in")
+            << "book_.tables_for_fixtures().memo_total = 1;\n" << QStringList{QStringLiteral("line 1: tables_for_fixtures")};
+        QTest::newRow("const views, comments and && are no uses")
+            << "const shared_state& s = book_.tables();\nvoid g(const shared_state* p);\n// shared_state& s\n"
+               "bool b = shared_state && x;\n"
+            << QStringList{};
+    }
+    void the_changeable_tables_check_finds_each_use()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, uses);
+        QCOMPARE(changeable_tables_in(code), uses);
+    }
+
+    // The main window reads its notebook's tables through const and changes
+    // them only through the notebook's operations; nothing in src/ takes the
+    // fixtures' way in.
+    void the_main_window_changes_the_notebook_only_through_its_operations()
+    {
+        QStringList wrong;
+        int owners = 0;
+        for (const QString& f : source_files()) {
+            if (f == QLatin1String("store/book/notebook.h"))
+                continue;
+            const QString text = read_text(source_root() + f);
+            QStringList uses = changeable_tables_in(text);
+            if (owns_the_notebook(f))
+                ++owners;
+            else
+                uses = uses.filter(QStringLiteral("tables_for_fixtures"));
+            for (const QString& use : uses)
+                wrong << f + QLatin1Char(' ') + use;
+        }
+        QVERIFY2(owners >= 5, "the main window's files were not found");
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
     void no_window_but_the_main_one_reaches_the_whole_notebook()

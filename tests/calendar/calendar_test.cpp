@@ -165,7 +165,7 @@ void calendar_test::dates_are_read_as_calendar_days()
 void calendar_test::the_calendar_counts_days_months_and_undated_memos()
 {
     notebook nb(dated_memos, QDate(2024, 2, 10));
-    const store::date_counts c = store::count_dates(nb.main->tables().memo_table, nb.main->tables().memo_total);
+    const store::date_counts c = store::count_dates(nb.main->notebook().tables().memo_table, nb.main->notebook().tables().memo_total);
     QCOMPARE(c.day(2024, 2, 29), 1);
     QCOMPARE(c.day(2023, 5, 3), 2);
     QCOMPARE(c.day(2023, 5, 4), 0);
@@ -226,7 +226,7 @@ void calendar_test::choosing_a_day_or_a_month_lists_exactly_its_memos()
     k->show();
     choose_day(*k, QDate(2023, 5, 3));
     QCOMPARE(nb.grid_titles(), (QStringList{"GW 2023", "GW 2023 朝"}));
-    QCOMPARE(nb.main->tables().shown_rows, 2);
+    QCOMPARE(nb.main->shown_rows(), 2);
     QCOMPARE(nb.main->windowTitle(), caption);
     choose_day(*k, QDate(2023, 5, 4));
     QCOMPARE(nb.grid_titles(), QStringList());
@@ -302,7 +302,7 @@ void calendar_test::this_day_lists_earlier_years_on_a_fixed_clock()
     QCOMPARE(omoide->text(), QStringLiteral("この日の思い出(&O)"));
     omoide->trigger();
     QCOMPARE(nb.grid_titles(), titles);
-    QCOMPARE(nb.main->tables().shown_rows, titles.size());
+    QCOMPARE(nb.main->shown_rows(), titles.size());
 }
 
 void calendar_test::arrow_keys_show_the_memo_of_the_new_row()
@@ -377,7 +377,7 @@ void calendar_test::holding_down_never_shows_a_picture_of_another_memo()
     QVERIFY(pictures_settled(nb.main));
     QVERIFY(nb.main->picture_shown());
     QVERIFY(shows_its_own_picture());
-    QCOMPARE(nb.main->tables().shown_picture_path, nb.dir.path() + QStringLiteral("/p101.bmp"));
+    QCOMPARE(nb.main->shown_picture_path(), nb.dir.path() + QStringLiteral("/p101.bmp"));
 }
 
 QTEST_MAIN(calendar_test)

@@ -249,7 +249,7 @@ private slots:
             QCOMPARE(last_message().title, title);
             QCOMPARE(ui(e).Text1->text(), typed);
             QCOMPARE(items_of(ui(e).List1), names);
-            QCOMPARE(store::category_names(main->tables(), level), names);
+            QCOMPARE(store::category_names(main->notebook().tables(), level), names);
             QCOMPARE(read_all(category_path(level)), before);
             return;
         }
@@ -257,7 +257,7 @@ private slots:
         names.append(typed);
         QVERIFY(ui(e).Text1->text().isEmpty());
         QCOMPARE(items_of(ui(e).List1), names);
-        QCOMPARE(store::category_names(main->tables(), level), names);
+        QCOMPARE(store::category_names(main->notebook().tables(), level), names);
         QCOMPARE(read_all(category_path(level)), file_bytes(names));
         // The filter combo learns the name only when the editor closes.
         QCOMPARE(items_of(level == 2 ? ui(main).Combo2 : ui(main).Combo1), seed_names(level));
@@ -288,18 +288,18 @@ private slots:
         QFETCH(int, level);
         QFETCH(QString, message);
         QFETCH(QString, title);
-        std::vector<QString>& list = store::category_list(main->tables(), level);
+        std::vector<QString>& list = store::category_list(main->notebook().tables_for_fixtures(), level);
         QStringList names;
         for (int i = 1; i <= 998; ++i) {
             list[size_t(i)] = QString::number(i);
             names.append(QString::number(i));
         }
-        store::category_count(main->tables(), level) = 998;
+        store::category_count(main->notebook().tables_for_fixtures(), level) = 998;
         auto e = open(level);
         ui(e).Text1->setText("999番目");
         QTest::mouseClick(ui(e).Command6, Qt::LeftButton);
         QVERIFY(platform::shown_messages().isEmpty());
-        QCOMPARE(store::category_count(main->tables(), level), 999);
+        QCOMPARE(store::category_count(main->notebook().tables(), level), 999);
         names.append("999番目");
         QCOMPARE(read_all(category_path(level)), file_bytes(names));
 
@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(platform::shown_messages().size(), 1);
         QCOMPARE(last_message().text, message);
         QCOMPARE(last_message().title, title);
-        QCOMPARE(store::category_count(main->tables(), level), 999);
+        QCOMPARE(store::category_count(main->notebook().tables(), level), 999);
         QCOMPARE(ui(e).List1->count(), 999);
         QCOMPARE(ui(e).Text1->text(), QStringLiteral("1000番目"));
         QCOMPARE(read_all(category_path(level)), file_bytes(names));
@@ -351,7 +351,7 @@ private slots:
         QStringList moved = names;
         moved.swapItemsAt(0, 1);
         QCOMPARE(items_of(ui(e).List1), moved);
-        QCOMPARE(store::category_names(main->tables(), level), moved);
+        QCOMPARE(store::category_names(main->notebook().tables(), level), moved);
         QCOMPARE(e->selected_row(), 1);
         QTest::mouseClick(ui(e).Command1, Qt::LeftButton);
         QCOMPARE(items_of(ui(e).List1), names);
@@ -362,7 +362,7 @@ private slots:
         QTest::mouseClick(ui(e).Command1, Qt::LeftButton);
         moved = names;
         moved.swapItemsAt(last - 1, last);
-        QCOMPARE(store::category_names(main->tables(), level), moved);
+        QCOMPARE(store::category_names(main->notebook().tables(), level), moved);
         QCOMPARE(e->selected_row(), last - 1);
         QCOMPARE(platform::shown_messages().size(), 4);
         // Moves stay in memory until the list is stored.
@@ -371,7 +371,7 @@ private slots:
 
     void a_single_name_moves_nowhere()
     {
-        store::category_count(main->tables(), 1) = 1;
+        store::category_count(main->notebook().tables_for_fixtures(), 1) = 1;
         auto e = open(1);
         ui(e).List1->setCurrentRow(0);
         QTest::mouseClick(ui(e).Command1, Qt::LeftButton);
@@ -384,7 +384,7 @@ private slots:
 
     void an_empty_list()
     {
-        store::category_count(main->tables(), 2) = 0;
+        store::category_count(main->notebook().tables_for_fixtures(), 2) = 0;
         auto e = open(2);
         QCOMPARE(ui(e).List1->count(), 0);
         for (QPushButton* b : {ui(e).Command1, ui(e).Command2, ui(e).Command3, ui(e).Command5})
@@ -442,9 +442,9 @@ private slots:
         QStringList names = seed_names(level);
         names.removeAt(row);
         QCOMPARE(items_of(ui(e).List1), names);
-        QCOMPARE(store::category_names(main->tables(), level), names);
+        QCOMPARE(store::category_names(main->notebook().tables(), level), names);
         QCOMPARE(e->selected_row(), -1);
-        QCOMPARE(main->tables().memo_total, int(seed_memos.size()));
+        QCOMPARE(main->notebook().tables().memo_total, int(seed_memos.size()));
 
         QTest::mouseClick(ui(e).Command4, Qt::LeftButton);
         QCOMPARE(read_all(category_path(level)), file_bytes(names));
@@ -587,7 +587,7 @@ private slots:
         for (const seed_memo& m : seed_memos)
             if (!deleted.contains(m.no))
                 kept.append(m);
-        QCOMPARE(main->tables().memo_total, int(kept.size()));
+        QCOMPARE(main->notebook().tables().memo_total, int(kept.size()));
         QCOMPARE(read_all(path("pelio.dat")), file_bytes(index_of(kept)));
         for (const seed_memo& m : seed_memos) {
             QCOMPARE(QFileInfo::exists(memo_file(dir->path(), 'm', m.no)), !deleted.contains(m.no));
@@ -602,7 +602,7 @@ private slots:
         QCOMPARE(read_all(category_path(level)), file_bytes(names));
 
         QCOMPARE(grid_titles(main.get()), titles_of(kept));
-        QCOMPARE(main->tables().shown_rows, int(kept.size()));
+        QCOMPARE(main->shown_rows(), int(kept.size()));
         QVERIFY(ui(main).Combo1->currentText().isEmpty());
         QVERIFY(ui(main).Combo2->currentText().isEmpty());
         QCOMPARE(items_of(ui(main).Combo1), combo1_items);   // still offers the name until 終了
@@ -618,10 +618,10 @@ private slots:
     {
         auto e = open(2);
         ui(e).List1->setCurrentRow(1);
-        for (int i = 1; i <= main->tables().memo_total; ++i)
-            main->tables().memo_table.change(size_t(i), [](memo_rec& m) { m.bunrui2 = "その他"; });
+        for (int i = 1; i <= main->notebook().tables().memo_total; ++i)
+            main->notebook().tables_for_fixtures().memo_table.change(size_t(i), [](memo_rec& m) { m.bunrui2 = "その他"; });
         e->Command5_Click();
-        QCOMPARE(main->tables().memo_total, 0);
+        QCOMPARE(main->notebook().tables().memo_total, 0);
         QCOMPARE(read_all(path("pelio.dat")), QByteArray());
         QCOMPARE(ui(main).grid->rows(), 0);
         QCOMPARE(main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (0件)"));
@@ -639,7 +639,7 @@ private slots:
         next_answer = platform::answer::no;
         QTest::mouseClick(ui(e).Command5, Qt::LeftButton);
         QVERIFY(e->isVisible());
-        QCOMPARE(main->tables().memo_total, int(seed_memos.size()));
+        QCOMPARE(main->notebook().tables().memo_total, int(seed_memos.size()));
         QCOMPARE(read_all(path("pelio.dat")), index);
         QCOMPARE(read_all(path("bunrui1.dat")), names);
         QCOMPARE(items_of(ui(e).List1), seed_bunrui1);
@@ -661,9 +661,9 @@ private slots:
         QVERIFY(last_message().text.contains(QDir::toNativeSeparators(path("pelio.dat"))));
         QVERIFY(last_message().text.contains("メモは削除されていません。"));
         QVERIFY(e->isVisible());
-        QCOMPARE(main->tables().memo_total, int(seed_memos.size()));
-        QCOMPARE(main->tables().memo_table[1].title, QStringLiteral("京都"));
-        QCOMPARE(store::index_lines(main->tables()), index_of(seed_memos));
+        QCOMPARE(main->notebook().tables().memo_total, int(seed_memos.size()));
+        QCOMPARE(main->notebook().tables().memo_table[1].title, QStringLiteral("京都"));
+        QCOMPARE(store::index_lines(main->notebook().tables()), index_of(seed_memos));
         QCOMPARE(items_of(ui(e).List1), seed_bunrui1);
         QCOMPARE(grid_titles(main.get()), shown);
         for (const seed_memo& m : seed_memos)
@@ -682,7 +682,7 @@ private slots:
         ui(e).List1->setCurrentRow(1);
         QTest::mouseClick(ui(e).Command5, Qt::LeftButton);
         QCOMPARE(platform::shown_messages().size(), 1);
-        QCOMPARE(main->tables().memo_total, int(seed_memos.size()) - 2);
+        QCOMPARE(main->notebook().tables().memo_total, int(seed_memos.size()) - 2);
         QVERIFY(QFileInfo(stuck + "/inside").isDir());
         QVERIFY(!QFileInfo::exists(memo_file(dir->path(), 'g', 3)));
         QVERIFY(!QFileInfo::exists(memo_file(dir->path(), 'm', 5)));
@@ -701,7 +701,7 @@ private slots:
         QVERIFY(last_message().text.contains("分類は追加されていません。"));
         QCOMPARE(ui(e).Text1->text(), QStringLiteral("雲"));
         QCOMPARE(items_of(ui(e).List1), seed_bunrui1);
-        QCOMPARE(store::category_names(main->tables(), 1), seed_bunrui1);
+        QCOMPARE(store::category_names(main->notebook().tables(), 1), seed_bunrui1);
 
         // 終了 tells the user and still hands the list to the filter.
         QTest::mouseClick(ui(e).Command4, Qt::LeftButton);

@@ -288,7 +288,7 @@ void editor_test::correction_opens_with_the_memo_of_the_current_row()
     QVERIFY(pictures_settled(ed));
 
     QCOMPARE(ed->edit_row(), row);
-    const memo_rec& m = nb.main->tables().memo_table[size_t(row)];
+    const memo_rec& m = nb.main->notebook().tables().memo_table[size_t(row)];
     QCOMPARE(ui(ed).Text1->text(), m.date);
     QCOMPARE(ui(ed).Combo1->currentText(), m.bunrui1);
     QCOMPARE(combo_items(ui(ed).Combo1), store::default_bunrui1());
@@ -620,8 +620,8 @@ void editor_test::cancel_and_escape_leave_everything()
     // The change stays in the editor's own pictures; nothing else is touched.
     QCOMPARE(pictures_of(*ed), 1);
     QVERIFY(nb.main->shown_pictures().empty());
-    QCOMPARE(nb.main->tables().edit_mode, teisei);
-    QCOMPARE(nb.main->tables().memo_table[1].title, QStringLiteral("京都"));
+    QCOMPARE(nb.main->notebook().tables().edit_mode, teisei);
+    QCOMPARE(nb.main->notebook().tables().memo_table[1].title, QStringLiteral("京都"));
     QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))), index);
     QCOMPARE(read_all(nb.memo_file('g', 7)), list);
 }
@@ -928,7 +928,7 @@ void editor_test::new_memo_with_text_and_two_pictures_is_saved()
     QVERIFY(platform::shown_messages().isEmpty());
     QVERIFY(!ed->isVisible());
     QCOMPARE(ed->result(), int(QDialog::Accepted));
-    const shared_state& s = nb.main->tables();
+    const shared_state& s = nb.main->notebook().tables();
     QCOMPARE(s.memo_total, 3);
     QCOMPARE(s.last_memo_no.numeric(), 8.0);
     QCOMPARE(s.edit_mode, sinki);
@@ -946,7 +946,7 @@ void editor_test::new_memo_with_text_and_two_pictures_is_saved()
     QCOMPARE(ui(nb.main).grid->rows(), 3);
     QCOMPARE(ui(nb.main).grid->cell(1, 3), QStringLiteral("奈良"));
     QCOMPARE(ui(nb.main).grid->cell(1, 4), QStringLiteral("8"));
-    QCOMPARE(s.shown_rows, 3);
+    QCOMPARE(nb.main->shown_rows(), 3);
     QCOMPARE(nb.main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (3件)"));
     QCOMPARE(ui(nb.main).Text2->toPlainText(), QString());
     QVERIFY(ui(ed).Command1->isEnabled());
@@ -962,10 +962,10 @@ void editor_test::new_memo_without_text_or_pictures_writes_no_memo_file()
     ed->Command1_Click();
     QVERIFY(platform::shown_messages().isEmpty());
     QCOMPARE(nb.memo_folder(), (QStringList{QStringLiteral("g0000007.txt"), QStringLiteral("m0000007.txt")}));
-    QCOMPARE(nb.main->tables().last_memo_no.numeric(), 8.0);
+    QCOMPARE(nb.main->notebook().tables().last_memo_no.numeric(), 8.0);
     // An empty date sorts after every other.
-    QCOMPARE(nb.main->tables().memo_table[3].title, QStringLiteral("空"));
-    QCOMPARE(nb.main->tables().memo_table[3].date, QString());
+    QCOMPARE(nb.main->notebook().tables().memo_table[3].title, QStringLiteral("空"));
+    QCOMPARE(nb.main->notebook().tables().memo_table[3].date, QString());
 }
 
 void editor_test::correction_that_clears_text_and_pictures_deletes_both_files()
@@ -974,7 +974,7 @@ void editor_test::correction_that_clears_text_and_pictures_deletes_both_files()
     nb.select_row(1);
     auto ed = nb.open(teisei);
     QVERIFY(pictures_settled(ed));
-    const memo_rec before = nb.main->tables().memo_table[1];
+    const memo_rec before = nb.main->notebook().tables().memo_table[1];
     ui(ed).Text3->clear();
     ui(ed).Text2->setText(QStringLiteral("京都・嵐山"));
     ui(ed).Text1->setText(QStringLiteral("2023/01/01"));
@@ -992,7 +992,7 @@ void editor_test::correction_that_clears_text_and_pictures_deletes_both_files()
     QVERIFY(!ed->isVisible());
     QVERIFY(!QFile::exists(nb.memo_file('m', 7)));
     QVERIFY(!QFile::exists(nb.memo_file('g', 7)));
-    const shared_state& s = nb.main->tables();
+    const shared_state& s = nb.main->notebook().tables();
     QCOMPARE(s.memo_total, 2);
     QCOMPARE(s.last_memo_no.numeric(), 7.0);
     // Older date now: the corrected memo moves below memo 3.
@@ -1039,8 +1039,8 @@ void editor_test::checks_run_in_order_and_refuse_without_change()
     QVERIFY(ed->isVisible());
     QVERIFY(ui(ed).Command1->isEnabled());
     QCOMPARE(ui(ed).Text3->toPlainText(), QStringLiteral("text"));
-    QCOMPARE(nb.main->tables().memo_total, 2);
-    QCOMPARE(nb.main->tables().last_memo_no.numeric(), 7.0);
+    QCOMPARE(nb.main->notebook().tables().memo_total, 2);
+    QCOMPARE(nb.main->notebook().tables().last_memo_no.numeric(), 7.0);
     QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))), index);
     QCOMPARE(nb.memo_folder().size(), 2);
 }
@@ -1057,13 +1057,13 @@ void editor_test::new_category_names_reach_list_file_and_main_combo()
     QVERIFY(platform::shown_messages().isEmpty());
     QStringList names = store::default_bunrui1();
     names << QStringLiteral("雑ﾒﾓ");
-    QCOMPARE(nb.main->tables().bunrui1_count, 10);
-    QCOMPARE(nb.main->tables().bunrui1_list[10], QStringLiteral("雑ﾒﾓ"));
+    QCOMPARE(nb.main->notebook().tables().bunrui1_count, 10);
+    QCOMPARE(nb.main->notebook().tables().bunrui1_list[10], QStringLiteral("雑ﾒﾓ"));
     QCOMPARE(read_all(nb.file(QStringLiteral("bunrui1.dat"))), sj(names.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     QCOMPARE(combo_items(ui(nb.main).Combo1), names);
     QCOMPARE(ui(nb.main).Combo1->currentText(), QString());
     QCOMPARE(ui(nb.main).Combo2->currentText(), QStringLiteral("その他"));
-    QCOMPARE(nb.main->tables().bunrui2_count, 7);
+    QCOMPARE(nb.main->notebook().tables().bunrui2_count, 7);
     // The grid follows the filter: the new memo and memo 7, not memo 3.
     QCOMPARE(ui(nb.main).grid->rows(), 2);
 
@@ -1092,7 +1092,7 @@ void editor_test::memos_of_one_date_list_the_later_registered_first()
     QCOMPARE(ui(nb.main).grid->cell(3, 3), QStringLiteral("薔薇"));
 
     // Equal in date and created: the earlier order stays.
-    shared_state& s = nb.main->tables();
+    shared_state& s = nb.main->notebook().tables_for_fixtures();
     s.memo_table.change(1, [&](memo_rec& m) { m.created = s.memo_table[2].created; });
     const QString first = s.memo_table[1].title;
     ed = nb.open(sinki);
@@ -1135,7 +1135,7 @@ void fill_memos(shared_state& s, int n)
 void editor_test::notebook_of_29999_memos_refuses_every_save()
 {
     notebook nb;
-    fill_memos(nb.main->tables(), 29999);
+    fill_memos(nb.main->notebook().tables_for_fixtures(), 29999);
     nb.main->list_all_memos();
     const QByteArray index = read_all(nb.file(QStringLiteral("pelio.dat")));
     for (edit_mode mode : {sinki, teisei}) {
@@ -1150,14 +1150,14 @@ void editor_test::notebook_of_29999_memos_refuses_every_save()
         QCOMPARE(platform::shown_messages().at(0).title, QStringLiteral("メモの数が限界(30000)を越えます"));
         QVERIFY(ed->isVisible());
     }
-    QCOMPARE(nb.main->tables().memo_total, 29999);
+    QCOMPARE(nb.main->notebook().tables().memo_total, 29999);
     QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))), index);
 }
 
 void editor_test::notebook_of_29998_memos_takes_one_more()
 {
     notebook nb;
-    fill_memos(nb.main->tables(), 29998);
+    fill_memos(nb.main->notebook().tables_for_fixtures(), 29998);
     nb.main->list_all_memos();
     auto ed = nb.open(sinki);
     QVERIFY(pictures_settled(ed));
@@ -1165,10 +1165,10 @@ void editor_test::notebook_of_29998_memos_takes_one_more()
     fill_fields(*ed, QStringLiteral("旅行"), QStringLiteral("その他"), QStringLiteral("最新"));
     ed->Command1_Click();
     QVERIFY(platform::shown_messages().isEmpty());
-    QCOMPARE(nb.main->tables().memo_total, 29999);
-    QCOMPARE(nb.main->tables().memo_table[1].title, QStringLiteral("最新"));
-    QCOMPARE(nb.main->tables().memo_table[2].title, QStringLiteral("memo 1"));
-    QCOMPARE(nb.main->tables().memo_table[29999].title, QStringLiteral("memo 29998"));
+    QCOMPARE(nb.main->notebook().tables().memo_total, 29999);
+    QCOMPARE(nb.main->notebook().tables().memo_table[1].title, QStringLiteral("最新"));
+    QCOMPARE(nb.main->notebook().tables().memo_table[2].title, QStringLiteral("memo 1"));
+    QCOMPARE(nb.main->notebook().tables().memo_table[29999].title, QStringLiteral("memo 29998"));
     QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))).count("\r\n"), 7 * 29999);
     QCOMPARE(ui(nb.main).grid->rows(), 29999);
 }
@@ -1188,7 +1188,7 @@ void editor_test::category_limit_refuses_before_anything_changes()
     QFETCH(QString, message);
     QFETCH(QString, title);
     notebook nb(two_memos);
-    shared_state& s = nb.main->tables();
+    shared_state& s = nb.main->notebook().tables_for_fixtures();
     std::vector<QString>& names = list == 1 ? s.bunrui1_list : s.bunrui2_list;
     int& count = list == 1 ? s.bunrui1_count : s.bunrui2_count;
     for (int i = 1; i <= 999; ++i)
@@ -1277,9 +1277,9 @@ void editor_test::characters_outside_code_page_932_are_refused()
     QVERIFY(shown.contains(cp932::unmappable_chars(value)));
     QCOMPARE(platform::shown_messages().at(0).title, title_bar);
     QVERIFY(ed->isVisible());
-    QCOMPARE(nb.main->tables().edit_mode, teisei);
-    QCOMPARE(nb.main->tables().bunrui1_count, 9);
-    QCOMPARE(nb.main->tables().memo_table[1].title, QStringLiteral("京都"));
+    QCOMPARE(nb.main->notebook().tables().edit_mode, teisei);
+    QCOMPARE(nb.main->notebook().tables().bunrui1_count, 9);
+    QCOMPARE(nb.main->notebook().tables().memo_table[1].title, QStringLiteral("京都"));
     QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))), index);
     QCOMPARE(read_all(nb.memo_file('m', 7)), text);
 }
@@ -1294,10 +1294,10 @@ void editor_test::tab_in_title_or_category_keeps_the_memo_number_column()
     add_picture(*ed, nb.file(QStringLiteral("one.bmp")), QStringLiteral("line\rbreak"));
     ed->Command1_Click();
     QVERIFY(platform::shown_messages().isEmpty());
-    const memo_rec& m = nb.main->tables().memo_table[1];
+    const memo_rec& m = nb.main->notebook().tables().memo_table[1];
     QCOMPARE(m.title, QStringLiteral("x y z"));
     QCOMPARE(m.bunrui1, QStringLiteral("a b"));
-    QCOMPARE(nb.main->tables().bunrui1_list[10], QStringLiteral("a b"));
+    QCOMPARE(nb.main->notebook().tables().bunrui1_list[10], QStringLiteral("a b"));
     QCOMPARE(ui(nb.main).grid->cell(1, 4), QStringLiteral("8"));
     QCOMPARE(read_all(nb.file(QStringLiteral("pelio.dat"))).count("\r\n"), 21);
     QCOMPARE(read_all(nb.memo_file('g', 8)).count("\r\n"), 2);
@@ -1354,7 +1354,7 @@ void editor_test::failed_write_keeps_the_editor_open_and_the_files_whole()
     QVERIFY(ed->isVisible());
     QVERIFY(ui(ed).Command1->isEnabled());
     QCOMPARE(ui(ed).Text2->text(), QStringLiteral("新しい題"));
-    const shared_state& s = nb.main->tables();
+    const shared_state& s = nb.main->notebook().tables();
     QCOMPARE(s.memo_total, 2);
     QCOMPARE(s.last_memo_no.numeric(), 7.0);
     QCOMPARE(s.bunrui1_count, 9);

@@ -126,8 +126,8 @@ class images_test : public QObject {
         main->Grid1_Click();
         QVERIFY(pictures_settled(main));
         QCOMPARE(ui(main).List1->currentRow(), 0);
-        QCOMPARE(main->tables().shown_picture_no, 1);
-        QCOMPARE(main->tables().shown_picture_path, paths[0]);
+        QCOMPARE(main->shown_picture_no(), 1);
+        QCOMPARE(main->shown_picture_path(), paths[0]);
         QCOMPARE(ui(main).Label3->text(), paths[0]);
         QVERIFY(main->picture_shown());
     }
@@ -595,10 +595,10 @@ private slots:
         QVERIFY(pictures_settled(main));
         ui(viewer).Command3->setFocus();
         QTest::keyClick(ui(viewer).Command3, Qt::Key_Return);
-        QCOMPARE(main->tables().shown_picture_no, 2);
+        QCOMPARE(main->shown_picture_no(), 2);
         ui(viewer).Command2->setFocus();
         QTest::keyClick(ui(viewer).Command2, Qt::Key_Return);
-        QCOMPARE(main->tables().shown_picture_no, 1);
+        QCOMPARE(main->shown_picture_no(), 1);
     }
 
     void a_file_that_may_not_be_deleted_is_refused_data()
@@ -867,13 +867,13 @@ private slots:
         QVERIFY(pictures_settled(main));
         QCOMPARE(message_texts(), QStringList({"前の画像はありません"}));
         QCOMPARE(platform::shown_messages().last().title, store::program_title);
-        QCOMPARE(main->tables().shown_picture_no, 1);
+        QCOMPARE(main->shown_picture_no(), 1);
 
         ui(viewer).gensun_menu_tugi->trigger();
         QCOMPARE(platform::shown_messages().last().text, p2 + "がありません。");
         QCOMPARE(platform::shown_messages().last().title, platform::program_name);
-        QCOMPARE(main->tables().shown_picture_no, 2);
-        QCOMPARE(main->tables().shown_picture_path, p2);
+        QCOMPARE(main->shown_picture_no(), 2);
+        QCOMPARE(main->shown_picture_path(), p2);
         QVERIFY(!ui(viewer).Image1->has_picture());
         QVERIFY(ui(viewer).Text1->toPlainText().isEmpty());
         QCOMPARE(viewer->size(), first_size);
@@ -885,7 +885,7 @@ private slots:
 
         QTest::mouseClick(ui(viewer).Command3, Qt::LeftButton);
         QVERIFY(pictures_settled(main));
-        QCOMPARE(main->tables().shown_picture_no, 3);
+        QCOMPARE(main->shown_picture_no(), 3);
         QCOMPARE(ui(viewer).Image1->image().size(), QSize(600, 50));
         QCOMPARE(viewer->windowTitle(), p3 + suffix);
         QCOMPARE(ui(viewer).Text1->toPlainText(), QString("三（一覧）"));
@@ -898,10 +898,10 @@ private slots:
         QVERIFY(pictures_settled(main));
         QCOMPARE(platform::shown_messages().size(), shown + 1);
         QCOMPARE(platform::shown_messages().last().text, QString("次の画像はありません"));
-        QCOMPARE(main->tables().shown_picture_no, 3);
+        QCOMPARE(main->shown_picture_no(), 3);
 
         ui(viewer).gensun_menyu_mae->trigger();
-        QCOMPARE(main->tables().shown_picture_no, 2);
+        QCOMPARE(main->shown_picture_no(), 2);
         QCOMPARE(platform::shown_messages().last().text, p2 + "がありません。");
     }
 
@@ -962,8 +962,8 @@ private slots:
         QCOMPARE(viewer->result(), int(QDialog::Rejected));
         QCOMPARE(ui(main).Label3->text(), p1);
         QCOMPARE(ui(main).Image1->pixmap().size(), QSize(200, 133));
-        QCOMPARE(main->tables().shown_picture_no, 2);
-        QCOMPARE(main->tables().shown_picture_path, p2);
+        QCOMPARE(main->shown_picture_no(), 2);
+        QCOMPARE(main->shown_picture_path(), p2);
     }
 
     void a_picture_larger_than_the_screen_scrolls_in_a_window_on_the_screen()

@@ -84,16 +84,16 @@ struct trip_main {
         // A memo of an earlier trip holds a copy of one of the photos.
         store::memo_fields held;
         held.date = QStringLiteral("2024/01/01");
-        held.bunrui1 = main->tables().bunrui1_list[1];
-        held.bunrui2 = main->tables().bunrui2_list[1];
+        held.bunrui1 = main->notebook().tables().bunrui1_list[1];
+        held.bunrui2 = main->notebook().tables().bunrui2_list[1];
         held.title = QStringLiteral("前の旅行");
         held.pictures = {{trip.known_copy, QStringLiteral("写し")}};
-        main->tables().edit_mode = edit_mode::sinki;
-        if (!store::save_memo(main->tables(), held, 0).ok)
+        main->notebook().set_edit_mode(edit_mode::sinki);
+        if (!main->notebook().save_memo(held, 0).ok)
             qFatal("memo not saved");
         main->grid_refill();
         platform::shown_messages().clear();
-        first_number = int(main->tables().last_memo_no.numeric()) + 1;
+        first_number = int(main->notebook().tables().last_memo_no.numeric()) + 1;
     }
     QString app() const { return dir.path() + QStringLiteral("/notebook/"); }
     QString memo_file(char kind, int no) const
@@ -200,17 +200,17 @@ private slots:
                                                QStringLiteral("2024/05/03|旅行")}));
         QCOMPARE(n.whole_image_lists(), 3);
         bool found = false;
-        for (int i = 1; i <= n.main->tables().memo_total; ++i) {
-            const memo_rec m = n.main->tables().memo_table[size_t(i)];
+        for (int i = 1; i <= n.main->notebook().tables().memo_total; ++i) {
+            const memo_rec m = n.main->notebook().tables().memo_table[size_t(i)];
             if (m.title != QStringLiteral("海"))
                 continue;
             found = true;
-            QCOMPARE(m.bunrui1, n.main->tables().bunrui1_list[3]);
-            QCOMPARE(m.bunrui2, n.main->tables().bunrui2_list[2]);
+            QCOMPARE(m.bunrui1, n.main->notebook().tables().bunrui1_list[3]);
+            QCOMPARE(m.bunrui2, n.main->notebook().tables().bunrui2_list[2]);
         }
         QVERIFY(found);
-        QCOMPARE(n.main->tables().shown_rows, n.main->tables().memo_total);
-        QVERIFY(n.main->windowTitle().contains(QStringLiteral("(%1件)").arg(n.main->tables().memo_total)));
+        QCOMPARE(n.main->shown_rows(), n.main->notebook().tables().memo_total);
+        QVERIFY(n.main->windowTitle().contains(QStringLiteral("(%1件)").arg(n.main->notebook().tables().memo_total)));
 
         // A second import finds every photo in the notebook: nothing to register.
         auto again = n.read_trip();

@@ -131,8 +131,7 @@ private slots:
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::blue);
         QVERIFY(image.save(picture));
-        main->tables().shown_picture_no = 1;
-        main->tables().shown_picture_path = picture;
+        main->set_shown_picture(1, picture);
         check(main->new_viewer().get());
     }
 
@@ -144,8 +143,7 @@ private slots:
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::blue);
         QVERIFY(image.save(picture));
-        main->tables().shown_picture_no = 1;
-        main->tables().shown_picture_path = picture;
+        main->set_shown_picture(1, picture);
         auto viewer = main->new_viewer();
         viewer->show();
         auto* shown = viewer->findChild<QWidget*>(QStringLiteral("Image1"));

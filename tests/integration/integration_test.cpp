@@ -468,7 +468,7 @@ void integration_test::registering_a_memo_with_pictures_from_the_picker_shows_it
     click_entry(ui(form).List1, 0);
     QCOMPARE(ui(form).Label3->text(), a);
     QCOMPARE(ui(form).Image1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
-    QCOMPARE(form->tables().shown_picture_no, 1);
+    QCOMPARE(form->shown_picture_no(), 1);
     // A double-click on an entry opens the viewer on that picture.
     viewer_ran = false;
     on_modal("F_gensun", [&](QWidget* w) {

@@ -248,8 +248,7 @@ private slots:
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::blue);
         QVERIFY(image.save(picture));
-        main->tables().shown_picture_no = 1;
-        main->tables().shown_picture_path = picture;
+        main->set_shown_picture(1, picture);
         // Each window is a child of its opener, so the main window finds them all.
         auto editor = main->new_editor(edit_mode::sinki);
         F_title title(editor.get(), QStringLiteral("青"));

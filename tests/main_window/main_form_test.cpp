@@ -147,7 +147,7 @@ private:
     void move_over(QWidget* w);
     void surface_event(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton);
     QString pic(const char* name) const { return dir->path() + QStringLiteral("/pics/") + QLatin1String(name); }
-    QString app() const { return form->tables().app_dir; }
+    QString app() const { return form->notebook().tables().app_dir; }
 
     std::unique_ptr<QTemporaryDir> dir;
     pictures::picture_caches caches;   // outlives the window
@@ -207,7 +207,7 @@ void main_form_test::init()
     QCOMPARE(form->outer_width(), 9450.0);
     QCOMPARE(form->outer_height(), 6975.0);
     QCOMPARE(form->grid_height(), 2295.0);
-    QCOMPARE(form->tables().shown_rows, 5);
+    QCOMPARE(form->shown_rows(), 5);
 }
 
 void main_form_test::cleanup()
@@ -305,8 +305,7 @@ void main_form_test::slow_picture_never_shows_in_place_of_a_later_one()
     held = 0;
     QVERIFY(QFile::remove(pic("a.bmp")));
     save_picture(pic("a.bmp"), 210, 100, "BMP");
-    form->tables().shown_picture_path = pic("a.bmp");
-    form->tables().shown_picture_no = 1;
+    form->set_shown_picture(1, pic("a.bmp"));
     pictures::picture_loader::set_default_decode(
         [](const QString& path, const pictures::target& where, pictures::decode_progress& progress) {
             ++held;
@@ -373,7 +372,7 @@ void main_form_test::filter_rule()
     ui(form).Combo2->setEditText(combo2);
     form->Combo2_Click();
     QTEST(titles_of(*form), "titles");
-    QCOMPARE(form->tables().shown_rows, ui(form).grid->rows());
+    QCOMPARE(form->shown_rows(), ui(form).grid->rows());
     // The caption counts every memo, not the rows shown.
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (5件)"));
 }
@@ -403,7 +402,7 @@ void main_form_test::typed_filter_text_is_taken_as_typed()
     QCOMPARE(ui(form).Combo2->currentText(), QStringLiteral("そ"));
     ui(form).Combo1->setFocus();
     QTest::keyClick(ui(form).Combo1, Qt::Key_Down);   // chooses 旅行
-    QCOMPARE(form->tables().shown_rows, 0);
+    QCOMPARE(form->shown_rows(), 0);
 }
 
 void main_form_test::tab_order_reaches_every_command()
@@ -450,7 +449,7 @@ void main_form_test::reset_lists_every_memo_and_empties_filters_and_view_pane()
     QVERIFY(form->picture_shown());
     QTest::mouseClick(ui(form).Command2, Qt::LeftButton);
     QCOMPARE(titles_of(*form).size(), 5);
-    QCOMPARE(form->tables().shown_rows, 5);
+    QCOMPARE(form->shown_rows(), 5);
     QCOMPARE(ui(form).Combo1->currentText(), QString());
     QCOMPARE(ui(form).Combo2->currentText(), QString());
     QCOMPARE(ui(form).Combo1->count(), 3);   // the lists stay
@@ -469,7 +468,7 @@ void main_form_test::rows_keep_their_memos_when_the_table_is_read_again()
     QStringList lines = store::read_line_file(index).lines;
     lines[3] = QStringLiteral("書き換えた題名");
     QVERIFY(store::write_line_file(index, lines).ok);
-    QVERIFY(store::load_index(index, form->tables()).error.isEmpty());
+    QVERIFY(store::load_index(index, form->notebook().tables_for_fixtures()).error.isEmpty());
     form->add_row(1);
     QCOMPARE(titles_of(*form), (QStringList{"京都", "海", "会議", "末尾に空白", "半角", "書き換えた題名"}));
     QCOMPARE(ui(form).grid->cell(1, memo_grid_model::memo_no_column), ui(form).grid->cell(6, memo_grid_model::memo_no_column));
@@ -479,7 +478,7 @@ void main_form_test::filter_change_empties_the_view_pane_even_without_a_filter()
 {
     click_row(1);
     QVERIFY(!ui(form).Text2->toPlainText().isEmpty());
-    const int shown_before = form->tables().shown_picture_no;
+    const int shown_before = form->shown_picture_no();
     form->Combo1_Click();
     QCOMPARE(ui(form).grid->rows(), 5);
     QVERIFY(ui(form).Text2->toPlainText().isEmpty());
@@ -488,7 +487,7 @@ void main_form_test::filter_change_empties_the_view_pane_even_without_a_filter()
     QVERIFY(ui(form).Label3->text().isEmpty());
     // The image list behind the pane is kept.
     QCOMPARE(int(form->shown_pictures().size()), 3);
-    QCOMPARE(form->tables().shown_picture_no, shown_before);
+    QCOMPARE(form->shown_picture_no(), shown_before);
 }
 
 // View pane.
@@ -501,8 +500,8 @@ void main_form_test::clicking_a_memo_row_shows_text_titles_and_first_picture()
     QCOMPARE(ui(form).List1->currentRow(), 0);
     QVERIFY(form->picture_shown());
     QCOMPARE(ui(form).Label3->text(), pic("a.bmp"));
-    QCOMPARE(form->tables().shown_picture_no, 1);
-    QCOMPARE(form->tables().shown_picture_path, pic("a.bmp"));
+    QCOMPARE(form->shown_picture_no(), 1);
+    QCOMPARE(form->shown_picture_path(), pic("a.bmp"));
     // 3000 x 1500 twips fits the 3675 x 2305 area: natural size, at the area's corner.
     const geometry::fitted f = form->shown_picture_size();
     QCOMPARE(f.width, twips::from_px(200));
@@ -519,7 +518,7 @@ void main_form_test::clicking_a_title_shows_that_picture_fitted()
     const QRect third = ui(form).List1->visualItemRect(ui(form).List1->item(2));
     QTest::mouseClick(ui(form).List1->viewport(), Qt::LeftButton, {}, third.center());
     QVERIFY(pictures_settled(form));
-    QCOMPARE(form->tables().shown_picture_no, 3);
+    QCOMPARE(form->shown_picture_no(), 3);
     QCOMPARE(ui(form).Label3->text(), pic("c.bmp"));
     // 6000 x 4500 twips into 3675 x 2305: the height ratio is the smaller.
     const geometry::fitted f = form->shown_picture_size();
@@ -537,7 +536,7 @@ void main_form_test::clicking_a_title_shows_that_picture_fitted()
     QCOMPARE(platform::shown_messages().at(0).title, platform::program_name);
     QVERIFY(!form->picture_shown());
     QCOMPARE(ui(form).Label3->text(), pic("c.bmp"));
-    QCOMPARE(form->tables().shown_picture_no, 3);
+    QCOMPARE(form->shown_picture_no(), 3);
 }
 
 void main_form_test::a_missing_first_picture_is_named_and_not_shown()
@@ -552,13 +551,13 @@ void main_form_test::a_missing_first_picture_is_named_and_not_shown()
     QCOMPARE(ui(form).List1->count(), 2);
     QCOMPARE(ui(form).List1->currentRow(), -1);
     QVERIFY(ui(form).List1->selectedItems().isEmpty());
-    QCOMPARE(form->tables().shown_picture_no, 1);                 // still the 京都 picture's values
-    QCOMPARE(form->tables().shown_picture_path, pic("a.bmp"));
+    QCOMPARE(form->shown_picture_no(), 1);                 // still the 京都 picture's values
+    QCOMPARE(form->shown_picture_path(), pic("a.bmp"));
     // The second title shows its picture.
     ui(form).List1->setCurrentRow(1);
     QVERIFY(pictures_settled(form));
     QVERIFY(form->picture_shown());
-    QCOMPARE(form->tables().shown_picture_no, 2);
+    QCOMPARE(form->shown_picture_no(), 2);
     QCOMPARE(ui(form).Label3->text(), pic("b.jpg"));
 }
 
@@ -723,7 +722,7 @@ void main_form_test::refusals_on_an_empty_grid()
     QFETCH(QString, message);
     ui(form).Combo1->setEditText(QStringLiteral("存在しない"));
     form->Combo1_Click();
-    QCOMPARE(form->tables().shown_rows, 0);
+    QCOMPARE(form->shown_rows(), 0);
     close_next_modal();
     QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -731,18 +730,18 @@ void main_form_test::refusals_on_an_empty_grid()
     QCOMPARE(platform::shown_messages().size(), 1);
     QCOMPARE(platform::shown_messages().at(0).text, message);
     QCOMPARE(platform::shown_messages().at(0).title, QStringLiteral("【ペリオ】Ver.2.2"));
-    QCOMPARE(form->tables().edit_mode, edit_mode::none);
+    QCOMPARE(form->notebook().tables().edit_mode, edit_mode::none);
 }
 
 void main_form_test::register_opens_the_editor_and_sets_the_caption_again()
 {
-    close_next_modal([this] { form->tables().memo_total = 6; });   // as a save would
+    close_next_modal([this] { form->notebook().tables_for_fixtures().memo_total = 6; });   // as a save would
     QTest::mouseClick(ui(form).Command6, Qt::LeftButton);
     QCOMPARE(opened, QStringList{QStringLiteral("F_kinyu")});
     // The wait text stands until the editor, on opening, empties the help line.
     QVERIFY(help_written.contains(QStringLiteral("登録画面を起動中です。少々お待ち下さい。")));
     QVERIFY(help_when_opened.isEmpty());
-    QCOMPARE(form->tables().edit_mode, edit_mode::sinki);
+    QCOMPARE(form->notebook().tables().edit_mode, edit_mode::sinki);
     QCOMPARE(form->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (6件)"));
 }
 
@@ -758,7 +757,7 @@ void main_form_test::titles_still_show_their_pictures_after_a_cancelled_register
     QVERIFY(pictures_settled(form));
     QVERIFY(form->picture_shown());
     QCOMPARE(ui(form).Label3->text(), pic("b.jpg"));
-    QCOMPARE(form->tables().shown_picture_no, 2);
+    QCOMPARE(form->shown_picture_no(), 2);
     QVERIFY(platform::shown_messages().isEmpty());
 }
 
@@ -769,19 +768,19 @@ void main_form_test::correct_and_delete_open_their_windows_on_a_memo_row()
     QTest::mouseClick(ui(form).Command8, Qt::LeftButton);
     QCOMPARE(opened, QStringList{QStringLiteral("F_kinyu")});
     QVERIFY(help_written.contains(QStringLiteral("訂正画面を起動中です。少々お待ち下さい。")));
-    QCOMPARE(form->tables().edit_mode, edit_mode::teisei);
+    QCOMPARE(form->notebook().tables().edit_mode, edit_mode::teisei);
 
     close_next_modal();
     QTest::mouseClick(ui(form).Command7, Qt::LeftButton);
     QCOMPARE(opened.last(), QStringLiteral("F_sakujo"));
 
     // A double-click on a row shows it and corrects it.
-    form->tables().edit_mode = edit_mode::none;
+    form->notebook().set_edit_mode(edit_mode::none);
     close_next_modal();
     const QRect cell = ui(form).Grid1->visualRect(ui(form).grid->index(0, 1));
     double_click(ui(form).Grid1->viewport(), cell.center());
     QCOMPARE(opened.last(), QStringLiteral("F_kinyu"));
-    QCOMPARE(form->tables().edit_mode, edit_mode::teisei);
+    QCOMPARE(form->notebook().tables().edit_mode, edit_mode::teisei);
     QCOMPARE(form->current_row(), 1);
     QCOMPARE(opened.size(), 3);
 }

@@ -81,8 +81,8 @@ private slots:
         QVERIFY(f);
         QVERIFY(QFileInfo(app + "memo").isDir());
         QCOMPARE(f->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (1件)"));
-        QCOMPARE(f->tables().memo_total, 1);
-        QCOMPARE(f->tables().last_memo_no.numeric(), 1.0);
+        QCOMPARE(f->notebook().tables().memo_total, 1);
+        QCOMPARE(f->notebook().tables().last_memo_no.numeric(), 1.0);
         QCOMPARE(bytes(app + "bunrui1.dat"), lines(store::default_bunrui1()));
         QCOMPARE(bytes(app + "bunrui2.dat"), lines(store::default_bunrui2()));
         QCOMPARE(ui(f).Combo1->count(), 9);
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(grid_column(*f, 3), QStringList{"【ペリオ】ご利用のお礼"});
         QCOMPARE(grid_column(*f, 4), QStringList{" 1 "});
         QCOMPARE(ui(f).Grid1->columnWidth(4), 0);
-        QCOMPARE(f->tables().shown_rows, 1);
+        QCOMPARE(f->shown_rows(), 1);
 
         // Exit writes the counter; the other files hold what memory holds.
         const QByteArray index_bytes = bytes(app + "pelio.dat");
@@ -143,7 +143,7 @@ private slots:
         put(app + "pelio.dat", lines(index));
         auto f = start();
         QVERIFY(f);
-        QCOMPARE(f->tables().last_memo_no.numeric(), 40.0);
+        QCOMPARE(f->notebook().tables().last_memo_no.numeric(), 40.0);
         QCOMPARE(read("pelio.ini").at(0), QStringLiteral(" 0 "));
         QCOMPARE(grid_column(*f, 0), (QStringList{"2001/01/01", "2000/01/01"}));
         f->close();
@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(f->outer_width(), 9450.0);
         QCOMPARE(f->grid_height(), 2295.0);
         // The welcome memo takes the number after the counter that was kept.
-        QCOMPARE(f->tables().last_memo_no.numeric(), 13.0);
+        QCOMPARE(f->notebook().tables().last_memo_no.numeric(), 13.0);
         f->close();
         QCOMPARE(read("pelio.ini").size(), 7);
         QCOMPARE(read("pelio.ini").at(0), QStringLiteral(" 13 "));
@@ -318,7 +318,7 @@ private slots:
         QCOMPARE(platform::shown_messages().size(), 1);
         QVERIFY(platform::shown_messages().at(0).text.contains(QDir::toNativeSeparators(app + "pelio.ini")));
         QCOMPARE(platform::shown_messages().at(0).title, QStringLiteral("【ペリオ】Ver.2.2"));
-        QCOMPARE(f->tables().memo_total, 1);
+        QCOMPARE(f->notebook().tables().memo_total, 1);
         f->close();
         QCOMPARE(platform::shown_messages().size(), 2);
         QCOMPARE(read("pelio.dat").size(), 7);

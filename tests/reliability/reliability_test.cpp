@@ -211,9 +211,9 @@ private slots:
             return;
         }
         QVERIFY(f);
-        QCOMPARE(f->tables().memo_total, memos);
+        QCOMPARE(f->notebook().tables().memo_total, memos);
         QCOMPARE(f->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (%1件)").arg(memos));
-        QVERIFY(f->tables().bunrui1_count <= category_capacity && f->tables().bunrui2_count <= category_capacity);
+        QVERIFY(f->notebook().tables().bunrui1_count <= category_capacity && f->notebook().tables().bunrui2_count <= category_capacity);
         f->close();
         QCOMPARE(store::read_line_file(app + store::index_file).lines.size(), 7 * memos);
         QCOMPARE(store::read_line_file(app + store::settings_file).lines.size(), 7);
@@ -231,7 +231,7 @@ private slots:
         platform::shown_messages().clear();
         f = start();
         QVERIFY(f);
-        QCOMPARE(f->tables().memo_total, memos);
+        QCOMPARE(f->notebook().tables().memo_total, memos);
         QVERIFY(platform::shown_messages().isEmpty());
     }
 
@@ -361,7 +361,7 @@ private slots:
         // both category files: each named once.
         QCOMPARE(platform::shown_messages().size(), 5);
         verify_messages_name_files(5);
-        QCOMPARE(f->tables().bunrui1_count, 9);
+        QCOMPARE(f->notebook().tables().bunrui1_count, 9);
         QCOMPARE(ui(f).Combo2->count(), 7);
         f->close();
         QCOMPARE(platform::shown_messages().size(), 9);
@@ -381,7 +381,7 @@ private slots:
         auto f = start();
         QVERIFY(f);
         // Changes in memory that the exit must write.
-        shared_state& s = f->tables();
+        shared_state& s = f->notebook().tables_for_fixtures();
         QVERIFY(store::add_category(s, 2, QStringLiteral("新しい分類")).ok);
         s.bunrui1_list[size_t(++s.bunrui1_count)] = QStringLiteral("長い名前の分類").repeated(20);
         s.memo_table.change(1, [](memo_rec& m) { m.title = QStringLiteral("書き換えたタイトル"); });
@@ -419,7 +419,7 @@ private slots:
         QVERIFY(platform::shown_messages().at(0).text.contains(QDir::toNativeSeparators(app + store::bunrui1_file)));
         QCOMPARE(ui(editor).Text1->text(), QStringLiteral("山歩き"));
         QCOMPARE(ui(editor).List1->count(), listed);
-        QCOMPARE(f->tables().bunrui1_count, 9);
+        QCOMPARE(f->notebook().tables().bunrui1_count, 9);
         QCOMPARE(bytes(app + store::bunrui1_file), old);
     }
 
@@ -430,13 +430,13 @@ private slots:
         put(app + "memo/m0000002.txt", "text\r\n");
         auto f = start();
         QVERIFY(f);
-        f->tables().memo_table.change(2, [](memo_rec& m) { m.bunrui1 = QStringLiteral("園芸"); });
+        f->notebook().tables_for_fixtures().memo_table.change(2, [](memo_rec& m) { m.bunrui1 = QStringLiteral("園芸"); });
         const auto before = folder_bytes(app);
         make_unwritable(app + store::index_file);
-        const store::category_memo_deletion d = store::delete_memos_of_category(f->tables(), 1, QStringLiteral("園芸"));
+        const store::category_memo_deletion d = f->notebook().delete_memos_of_category(1, QStringLiteral("園芸"));
         QVERIFY(!d.index.ok);
         QVERIFY(d.index.error.contains(QDir::toNativeSeparators(app + store::index_file)));
-        QCOMPARE(f->tables().memo_total, 3);
+        QCOMPARE(f->notebook().tables().memo_total, 3);
         // The day's backup, made before the first write of the day, is all that is new.
         auto after = folder_bytes(app);
         after.removeIf([](const auto& f) { return f.key().startsWith(QLatin1String("hikae/")); });

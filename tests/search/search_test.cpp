@@ -95,8 +95,8 @@ struct notebook {
     QStringList table_titles() const
     {
         QStringList t;
-        for (int i = 1; i <= main->tables().memo_total; ++i)
-            t << main->tables().memo_table[size_t(i)].title;
+        for (int i = 1; i <= main->notebook().tables().memo_total; ++i)
+            t << main->notebook().tables().memo_table[size_t(i)].title;
         return t;
     }
     void select_memo(int no)
@@ -572,10 +572,10 @@ void search_test::deleting_the_only_memo_empties_the_index_file()
 
     QCOMPARE(d->result(), int(QDialog::Accepted));
     QVERIFY(!d->isVisible());
-    QCOMPARE(nb.main->tables().memo_total, 0);
+    QCOMPARE(nb.main->notebook().tables().memo_total, 0);
     QCOMPARE(nb.index_bytes(), QByteArray());
     QCOMPARE(ui(nb.main).grid->rows(), 0);
-    QCOMPARE(nb.main->tables().shown_rows, 0);
+    QCOMPARE(nb.main->shown_rows(), 0);
     QCOMPARE(nb.main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (0件)"));
     QVERIFY(!QFile::exists(nb.memo_file('m', 7)));
     QVERIFY(!QFile::exists(nb.memo_file('g', 7)));
@@ -626,10 +626,10 @@ void search_test::deleting_a_memo_removes_it_everywhere()
 
     QCOMPARE(nb.table_titles(), table);
     QCOMPARE(nb.grid_titles(), grid);
-    QCOMPARE(nb.main->tables().shown_rows, grid.size());
+    QCOMPARE(nb.main->shown_rows(), grid.size());
     QCOMPARE(ui(nb.main).Combo1->currentText(), filter);
     QCOMPARE(nb.main->windowTitle(), QStringLiteral("【ペリオ】Ver.2.2 (3件)"));
-    QCOMPARE(nb.index_bytes(), cp932::encode(store::index_lines(nb.main->tables()).join("\r\n") + "\r\n").bytes);
+    QCOMPARE(nb.index_bytes(), cp932::encode(store::index_lines(nb.main->notebook().tables()).join("\r\n") + "\r\n").bytes);
     QVERIFY(!QFile::exists(nb.memo_file('m', deleted)));
     QVERIFY(!QFile::exists(nb.memo_file('g', deleted)));
     for (auto it = other_files.cbegin(); it != other_files.cend(); ++it) {
@@ -638,7 +638,7 @@ void search_test::deleting_a_memo_removes_it_everywhere()
         QCOMPARE(f.readAll(), it.value());
     }
     // The deleted number is never given again.
-    QCOMPARE(nb.main->tables().last_memo_no.numeric(), 4.0);
+    QCOMPARE(nb.main->notebook().tables().last_memo_no.numeric(), 4.0);
     QVERIFY(platform::shown_messages().isEmpty());
 }
 
@@ -775,7 +775,7 @@ void search_test::search_lists_each_hit_once_in_table_order()
     QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
 
     QCOMPARE(nb.grid_titles(), hits);
-    QCOMPARE(nb.main->tables().shown_rows, hits.size());
+    QCOMPARE(nb.main->shown_rows(), hits.size());
     QCOMPARE(ui(nb.main).Combo1->currentText(), QString());
     QCOMPARE(ui(nb.main).Combo2->currentText(), QString());
     QCOMPARE(ui(nb.main).Combo1->count(), 9);
@@ -786,7 +786,7 @@ void search_test::search_lists_each_hit_once_in_table_order()
     QVERIFY(z->isVisible());
     QCOMPARE(platform::current_pointer(), platform::pointer::arrow);
     QVERIFY(platform::shown_messages().isEmpty());
-    QCOMPARE(nb.main->tables().memo_total, 5);
+    QCOMPARE(nb.main->notebook().tables().memo_total, 5);
 }
 
 void search_test::search_of_an_empty_notebook_leaves_the_grid_empty()
@@ -797,7 +797,7 @@ void search_test::search_of_an_empty_notebook_leaves_the_grid_empty()
     QTest::keyClicks(ui(z).Text1, QStringLiteral("hello"));
     QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
     QCOMPARE(ui(nb.main).grid->rows(), 0);
-    QCOMPARE(nb.main->tables().shown_rows, 0);
+    QCOMPARE(nb.main->shown_rows(), 0);
     QCOMPARE(z->windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
     QVERIFY(platform::shown_messages().isEmpty());
 }
@@ -882,7 +882,7 @@ void search_test::searching_again_and_quitting_keep_the_last_result()
     QVERIFY(!z->isVisible());
     QCOMPARE(z->result(), int(QDialog::Rejected));
     QCOMPARE(nb.grid_titles(), QStringList{"path only"});
-    QCOMPARE(nb.main->tables().shown_rows, 1);
+    QCOMPARE(nb.main->shown_rows(), 1);
     QCOMPARE(ui(nb.main).Combo1->currentText(), QString());
 }
 
@@ -919,7 +919,7 @@ void search_test::a_running_search_shows_progress_and_stops_on_quit()
     QCOMPARE(platform::current_pointer(), platform::pointer::arrow);
     // Stopped before the first memo was tested.
     QCOMPARE(ui(nb.main).grid->rows(), 0);
-    QCOMPARE(nb.main->tables().shown_rows, 0);
+    QCOMPARE(nb.main->shown_rows(), 0);
 }
 
 // 終了 during a later pause: the rows shown stay, they are the first hits in
@@ -974,7 +974,7 @@ void search_test::a_date_range_and_every_word_narrow_the_search()
     every->setChecked(every_word);
     QTest::mouseClick(ui(z).Command1, Qt::LeftButton);
     QCOMPARE(nb.grid_titles(), hits);
-    QCOMPARE(nb.main->tables().shown_rows, hits.size());
+    QCOMPARE(nb.main->shown_rows(), hits.size());
     QVERIFY(platform::shown_messages().isEmpty());
 
     // A range end that is no date refuses the search and keeps the grid.
@@ -1073,7 +1073,7 @@ void search_test::quitting_later_keeps_the_rows_found_so_far()
     QVERIFY(!z->searching());
     QVERIFY(!rows_at_quit.isEmpty());
     QCOMPARE(nb.grid_titles(), rows_at_quit);
-    QCOMPARE(nb.main->tables().shown_rows, rows_at_quit.size());
+    QCOMPARE(nb.main->shown_rows(), rows_at_quit.size());
     QCOMPARE(every_hit.mid(0, rows_at_quit.size()), rows_at_quit);
     QCOMPARE(z->windowTitle(), QStringLiteral("全文検索（すべてのメモ）"));
 }

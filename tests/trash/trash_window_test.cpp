@@ -355,8 +355,8 @@ private slots:
         store::file_guard::forget_all();
         Main_form main(app, caches);
         QVERIFY(main.Form_Load());
-        QCOMPARE(main.tables().memo_total, 0);
-        QCOMPARE(main.tables().last_memo_no.numeric(), 4.0);
+        QCOMPARE(main.notebook().tables().memo_total, 0);
+        QCOMPARE(main.notebook().tables().last_memo_no.numeric(), 4.0);
         platform::release_single_instance();
     }
 
@@ -475,7 +475,7 @@ private slots:
         // Taken: the main window lists the other program's memos.
         QCOMPARE(bytes(app + store::index_file), theirs);
         QCOMPARE(grid->model()->rowCount(), 1);
-        QCOMPARE(titles(main.tables()), QStringList{"他のPCのメモ"});
+        QCOMPARE(titles(main.notebook().tables()), QStringList{"他のPCのメモ"});
         QVERIFY(main.windowTitle().endsWith(QStringLiteral(" (1件)")));
         platform::release_single_instance();
     }

@@ -15,8 +15,8 @@ constexpr int image_capacity = 100;
 // correction of the memo in the grid's current row ("teisei").
 enum class edit_mode { none, sinki, teisei };
 
-// The notebook's tables and what the main window shows of them. The main
-// window owns one; a store test or a tool makes its own.
+// The notebook's tables. The main window's notebook (store/book) holds one;
+// a store test or a tool makes its own.
 // Tables are 1-based: position 0 is never used.
 struct shared_state {
     QString app_dir;   // always ends with the folder separator
@@ -30,10 +30,7 @@ struct shared_state {
     std::vector<QString> bunrui2_list = std::vector<QString>(category_capacity + 1);
     int bunrui2_count = 0;
 
-    int shown_picture_no = 0;
-    QString shown_picture_path;
     ::edit_mode edit_mode = ::edit_mode::none;
-    int shown_rows = 0;
 
     vvalue saved_window_state;
     vvalue saved_top;
