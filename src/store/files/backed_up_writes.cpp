@@ -37,8 +37,13 @@ backup_before_write back_up_before_writing(const QString& path, const QByteArray
 
 result write_backed_up(const QString& path, const QByteArray& bytes)
 {
+    // The new file is whole on the disk before the backup takes room there:
+    // on a nearly full disk the backup is what fails, not the write.
+    const prepared_write w = prepare_write(path, bytes);
+    if (!w.r.ok)
+        return w.r;
     const backup_before_write backup = back_up_before_writing(path, bytes);
-    const result r = write_bytes(path, bytes);
+    const result r = finish_write(w);
     backup.after_write(r.ok);
     return r;
 }

@@ -8,7 +8,7 @@
 #include <optional>
 
 // The day's backup (backups.h) is taken by the operations that write the
-// index or a category file, before they write; putting a file in place
+// index or a category file, before the new file goes in place; putting it there
 // (file_guard::replace) knows nothing of it.
 namespace store {
 
@@ -27,7 +27,8 @@ struct backup_before_write {
 // else changed.
 backup_before_write back_up_before_writing(const QString& path, const QByteArray& bytes);
 
-// write_bytes and write_line_file with the day's backup before them.
+// write_bytes and write_line_file with the day's backup between the
+// temporary file and putting it in place.
 result write_backed_up(const QString& path, const QByteArray& bytes);
 result write_backed_up_lines(const QString& path, const QStringList& lines);
 

@@ -145,33 +145,46 @@ lines_read read_line_file(const QString& path)
     return r;
 }
 
-result write_bytes(const QString& path, const QByteArray& bytes)
+prepared_write prepare_write(const QString& path, const QByteArray& bytes)
 {
     // Written to a temporary file beside the old one, flushed to the disk and
     // renamed over it, so a crash or a full disk leaves the old file whole.
     // Plain system calls rather than QSaveFile: it reports success when the
     // disk fills after part of the data was written.
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return result::failure(cannot_write(path, system_reason(errno)));
+    prepared_write w{path, QFile::encodeName(path) + ".XXXXXX", bytes, {}};
+    const int fd = ::mkstemp(w.temp.data());
+    if (fd < 0) {
+        w.temp.clear();
+        w.r = result::failure(cannot_write(path, system_reason(errno)));
+        return w;
+    }
     struct stat old_stat {};
-    if (::stat(target.constData(), &old_stat) == 0)
+    if (::stat(QFile::encodeName(path).constData(), &old_stat) == 0)
         ::fchmod(fd, old_stat.st_mode & 07777);
     else
         ::fchmod(fd, 0644);
-    int error = write_flush_close(fd, bytes);
+    if (const int error = write_flush_close(fd, bytes); error != 0) {
+        ::unlink(w.temp.constData());
+        w.temp.clear();
+        w.r = result::failure(cannot_write(path, system_reason(error)));
+    }
+    return w;
+}
+
+result finish_write(const prepared_write& w)
+{
+    if (!w.r.ok)
+        return w.r;
     // Renamed over the old file, or swapped with it when another program may
     // have changed it meanwhile (file_guard.h).
-    if (error == 0)
-        error = file_guard::replace(path, temp, bytes);
-    if (error != 0) {
-        ::unlink(temp.constData());
-        return result::failure(cannot_write(path, system_reason(error)));
+    if (const int error = file_guard::replace(w.path, w.temp, w.bytes); error != 0) {
+        ::unlink(w.temp.constData());
+        return result::failure(cannot_write(w.path, system_reason(error)));
     }
     return {};
 }
+
+result write_bytes(const QString& path, const QByteArray& bytes) { return finish_write(prepare_write(path, bytes)); }
 
 line_bytes line_file_bytes(const QString& path, const QStringList& lines)
 {

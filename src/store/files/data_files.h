@@ -36,6 +36,17 @@ struct line_bytes {
 };
 line_bytes line_file_bytes(const QString& path, const QStringList& lines);
 result write_bytes(const QString& path, const QByteArray& bytes);
+// write_bytes in its two steps, for a writer with work between them (the
+// day's backup): the bytes flushed to a temporary file beside path, then put
+// in place. A prepared write that failed is finished with its error.
+struct prepared_write {
+    QString path;
+    QByteArray temp;
+    QByteArray bytes;
+    result r;
+};
+prepared_write prepare_write(const QString& path, const QByteArray& bytes);
+result finish_write(const prepared_write& w);
 // A data file opened for reading. A missing file (or a folder in its place)
 // is no error and gives no file; a pipe, a device or a file that cannot be
 // opened gives the message naming it. note_missing: the change guard learns
