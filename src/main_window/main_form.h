@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class F_gensun;
@@ -209,7 +210,8 @@ private:
     void show_error(const QString& message);
     // Conflict copies of the data files offered for a merge, at start-up and
     // when the folder changes; true when the notebook took something.
-    bool offer_merges();
+    // first_look: the copies found by a look already made.
+    bool offer_merges(std::optional<std::vector<store::conflict_copy>> first_look = std::nullopt);
     void watch_notebook_folder();
     void look_for_new_copies();
     void apply_layout();

@@ -40,11 +40,12 @@ bool dialog_open()
 // Each copy of the index in turn; a memo left as it is ends the offers (its
 // own files' copies wait for the next start), and so does 中止: the copies
 // then shown are not offered again in this run.
-bool Main_form::offer_merges()
+bool Main_form::offer_merges(std::optional<std::vector<store::conflict_copy>> first_look)
 {
     bool merged = false;
     for (int round = 0; round < 100; ++round) {
-        std::vector<store::conflict_copy> found = store::find_conflict_copies(book_.folder());
+        std::vector<store::conflict_copy> found =
+            round == 0 && first_look ? std::move(*first_look) : store::find_conflict_copies(book_.folder());
         found.erase(std::remove_if(found.begin(), found.end(),
                                    [&](const store::conflict_copy& c) { return merges_left_.contains(c.path); }),
                     found.end());

@@ -5,6 +5,7 @@
 #include "app/twips.h"
 #include "app/window_kit.h"
 #include "store/files/data_files.h"
+#include "store/merge/conflict_copies.h"
 #include "store/notebook/category_ops.h"
 #include "store/table/state.h"
 #include "trash/file_notices.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -32,6 +34,10 @@ bool Main_form::Form_Load()
         return false;
     }
     centre_on_screen();
+    // The look for conflict copies reads memo/, tens of thousands of names: on
+    // the other core while the notebook opens. The safe writes' leftovers,
+    // removed meanwhile, are no copies.
+    QFuture<std::vector<store::conflict_copy>> first_look = QtConcurrent::run(store::find_conflict_copies, app_dir_);
 
     // 3 to 10: the folder's files, each created on a first run.
     const store::notebook_report opened = book_.open(app_dir_, window_values());
@@ -43,7 +49,7 @@ bool Main_form::Form_Load()
     }
     if (opened.restore_window)
         apply_saved_geometry();
-    offer_merges();
+    offer_merges(first_look.result());
     watch_notebook_folder();
     refill_combo(Combo1, store::category_names(book_.tables(), 1));
     refill_combo(Combo2, store::category_names(book_.tables(), 2));
