@@ -168,9 +168,19 @@ void compare_copy_memos(const comparison& c, const std::vector<memo_rec>& there,
                         const QHash<qint64, int>& here_at, merge_plan& p)
 {
     const shared_state& s = c.s;
-    QSet<QString> here_contents;
-    for (int i = 1; i <= s.memo_total; ++i)
-        here_contents.insert(content_key(s.memo_table[size_t(i)]));
+    // Here's memos by their created time, made at the first record that
+    // differs: decoding the whole table is too dear for the few that do.
+    QMultiHash<QString, int> here_by_created;
+    auto held_here = [&](const memo_rec& t) {
+        if (here_by_created.isEmpty())
+            for (int i = 1; i <= s.memo_total; ++i)
+                here_by_created.insert(s.memo_table.text(size_t(i), index_field::created), i);
+        const QString key = content_key(t);
+        for (auto it = here_by_created.constFind(t.created); it != here_by_created.cend() && it.key() == t.created; ++it)
+            if (content_key(s.memo_table[size_t(it.value())]) == key)
+                return true;
+        return false;
+    };
     for (const memo_rec& t : there) {
         const qint64 no = number_of(t.memo_no);
         p.highest_number = std::max(p.highest_number, no);
@@ -186,7 +196,7 @@ void compare_copy_memos(const comparison& c, const std::vector<memo_rec>& there,
         const memo_rec h = s.memo_table[size_t(*at)];
         const bool files_differ = c.memo_copies.count(no) != 0;
         // Kept before under a new number, by a merge of this copy that left another memo for later.
-        if (!same_record(h, t) && here_contents.contains(content_key(t))) {
+        if (!same_record(h, t) && held_here(t)) {
             p.kept_before.push_back(no);
             continue;
         }
