@@ -18,6 +18,7 @@ namespace {
 
 const QString caption = QStringLiteral("もう一方のメモ帳との統合");
 const QString list_caption = QStringLiteral("「%1」にある、このメモ帳との違い");
+const QString list_caption_more = QStringLiteral("「%1」ほか%2件にある、このメモ帳との違い");
 const QString here_caption = QStringLiteral("こちら（このメモ帳）");
 const QString there_caption = QStringLiteral("あちら（もう一方のメモ帳）");
 const QString frame_caption = QStringLiteral("両方で変更されたメモ");
@@ -83,6 +84,18 @@ const std::vector<double> column_twips = {3600, 700, 1100, 1300, 1300, 2200};
 constexpr double own_width = 10800;
 constexpr double own_height = 8700;
 
+// The copy of the index when there is one, else the first of the memo
+// files' or the trash's copies and how many more.
+QString heading_of(const store::merge_plan& p)
+{
+    if (!p.index_copy.isEmpty() || p.copies.empty())
+        return list_caption.arg(QFileInfo(p.index_copy).fileName());
+    const QString first = QFileInfo(p.copies.front().path).fileName();
+    if (p.copies.size() == 1)
+        return list_caption.arg(first);
+    return list_caption_more.arg(first).arg(p.copies.size() - 1);
+}
+
 } // namespace
 
 F_tougou::F_tougou(QWidget* owner, const store::merge_plan& plan, help_line help)
@@ -123,7 +136,7 @@ void F_tougou::place_controls()
 
 void F_tougou::place_list()
 {
-    Label1 = new QLabel(list_caption.arg(QFileInfo(plan_.index_copy).fileName()), this);
+    Label1 = new QLabel(heading_of(plan_), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     twips::place(Label1, 120, 120, 10440, 270);
     Grid1 = new QTableView(this);

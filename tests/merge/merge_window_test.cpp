@@ -184,6 +184,28 @@ private slots:
         QCOMPARE(w.outcome().choices, std::vector<store::merge_choice>{store::merge_choice::keep_both});
     }
 
+    // Without a copy of the index, the heading names the memo files' copies.
+    void the_heading_names_the_copies_data()
+    {
+        QTest::addColumn<bool>("image_list_copy");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("one memo text copy")
+            << false << "「m0000002.sync-conflict-20261213-104000-ABCDEF7.txt」にある、このメモ帳との違い";
+        QTest::newRow("and an image list copy")
+            << true << "「g0000002.sync-conflict-20261213-104000-ABCDEF7.txt」ほか1件にある、このメモ帳との違い";
+    }
+    void the_heading_names_the_copies()
+    {
+        QFETCH(bool, image_list_copy);
+        QFETCH(QString, heading);
+        QVERIFY(QFile::remove(app + sync_copy));
+        if (image_list_copy)
+            put(app + QStringLiteral("memo/g0000002.sync-conflict-20261213-104000-ABCDEF7.txt"),
+                lines({QStringLiteral("/写真/奈良.jpg"), QStringLiteral("鹿")}));
+        F_tougou w(nullptr, plan(), [](const QString&) {});
+        QCOMPARE(control<QLabel>(&w, "Label1")->text(), heading);
+    }
+
     void escape_takes_nothing()
     {
         F_tougou w(nullptr, plan(), {});
