@@ -184,16 +184,15 @@ help_line Main_form::help_sink()
 std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
 {
     book_.set_edit_mode(mode);
-    const shared_state& s = book_.tables();
     editor_opening opening;
     opening.mode = mode;
     if (mode == edit_mode::teisei)
-        opening.edit_row = store::find_memo(s, current_memo_no());
-    if (opening.edit_row >= 1 && opening.edit_row <= s.memo_total)
-        opening.memo = s.memo_table[size_t(opening.edit_row)];
-    opening.app_dir = s.app_dir;
-    opening.bunrui1_names = store::category_names(s, 1);
-    opening.bunrui2_names = store::category_names(s, 2);
+        opening.edit_row = book_.find_memo(current_memo_no());
+    if (opening.edit_row >= 1 && opening.edit_row <= book_.memo_total())
+        opening.memo = book_.memos()[size_t(opening.edit_row)];
+    opening.app_dir = book_.folder();
+    opening.bunrui1_names = book_.category_names(1);
+    opening.bunrui2_names = book_.category_names(2);
     opening.position = pos();
     opening.outer_width = outer_width();
     opening.outer_height = outer_height();
@@ -205,12 +204,11 @@ std::unique_ptr<F_kinyu> Main_form::new_editor(edit_mode mode)
 
 std::unique_ptr<F_torikomi> Main_form::new_import()
 {
-    const shared_state& s = book_.tables();
     import_opening opening;
-    opening.app_dir = s.app_dir;
-    opening.memo_numbers = [this] { return store::memo_numbers(book_.tables()); };
-    opening.bunrui1_names = store::category_names(s, 1);
-    opening.bunrui2_names = store::category_names(s, 2);
+    opening.app_dir = book_.folder();
+    opening.memo_numbers = [this] { return book_.memo_numbers(); };
+    opening.bunrui1_names = book_.category_names(1);
+    opening.bunrui2_names = book_.category_names(2);
     opening.register_proposal = [this](const store::import::proposal& p) {
         return book_.register_proposal(p);
     };
@@ -260,13 +258,13 @@ void Main_form::pictures_dropped(const QList<QUrl>& urls)
 store::save_result Main_form::save_memo(const store::memo_fields& fields, int edit_row)
 {
     const store::save_result r = book_.save_memo(fields, edit_row);
-    const shared_state& s = book_.tables();
     if (!r.ok)
         return r;
+    // A name added is the list's last.
     if (r.bunrui1_added)
-        append_keeping_text(Combo1, s.bunrui1_list[size_t(s.bunrui1_count)]);
+        append_keeping_text(Combo1, book_.category_names(1).constLast());
     if (r.bunrui2_added)
-        append_keeping_text(Combo2, s.bunrui2_list[size_t(s.bunrui2_count)]);
+        append_keeping_text(Combo2, book_.category_names(2).constLast());
     grid_refill();
     empty_view_pane();
     set_caption();
@@ -285,7 +283,7 @@ std::unique_ptr<F_sakujo> Main_form::new_deletion()
 // Found by its number, so a filtered or searched grid deletes the right memo.
 void Main_form::delete_memo(QWidget* asking, const QString& memo_no_cell)
 {
-    const int deleting = store::find_memo(book_.tables(), memo_no_cell);
+    const int deleting = book_.find_memo(memo_no_cell);
     if (deleting < 1)
         return;
     const store::result r = book_.delete_memo(deleting);
@@ -301,7 +299,7 @@ void Main_form::delete_memo(QWidget* asking, const QString& memo_no_cell)
 std::unique_ptr<F_zenbun> Main_form::new_search()
 {
     auto start = [this](const QString& keyword, const store::search_options& options) {
-        return std::make_unique<store::full_text_search>(book_.tables(), keyword, options);
+        return book_.search(keyword, options);
     };
     auto z = std::make_unique<F_zenbun>(this, start, help_sink());
     connect(z.get(), &F_zenbun::search_started, this, &Main_form::search_started);
@@ -339,7 +337,7 @@ std::unique_ptr<category_editor> Main_form::new_category_editor(int level)
 category_list_access Main_form::category_list(int level)
 {
     category_list_access a;
-    a.names = [this, level] { return store::category_names(book_.tables(), level); };
+    a.names = [this, level] { return book_.category_names(level); };
     a.check_new = [this, level](const QString& name) { return book_.check_new_category(level, name); };
     a.add = [this, level](const QString& name) { return book_.add_category(level, name); };
     a.swap_with_next = [this, level](int pos) { book_.swap_categories(level, pos); };
@@ -354,7 +352,7 @@ void Main_form::category_list_closed(int level)
     QComboBox* combo = level == 2 ? Combo2 : Combo1;
     // Refilling the list is no choice of the user's: the grid stays as it is.
     const QSignalBlocker quiet(combo);
-    refill_combo(combo, store::category_names(book_.tables(), level));
+    refill_combo(combo, book_.category_names(level));
 }
 
 void Main_form::category_memos_deleted()
@@ -393,7 +391,7 @@ void Main_form::Menu_sagasu_Click() { new_missing_picture_search()->exec(); }
 
 std::unique_ptr<F_sagasu> Main_form::new_missing_picture_search()
 {
-    auto w = std::make_unique<F_sagasu>(this, book_.folder(), store::memo_numbers(book_.tables()), store::picture_map(),
+    auto w = std::make_unique<F_sagasu>(this, book_.folder(), book_.memo_numbers(), store::picture_map(),
                                         help_sink());
     connect(w.get(), &QDialog::finished, this, [this, window = w.get()] {
         if (window->what_changed().map_changed)
@@ -416,10 +414,10 @@ std::unique_ptr<F_kakidasi> Main_form::new_export()
 
 std::unique_ptr<F_insatu> Main_form::new_print_preview()
 {
-    const int k = memo_row_selected() ? store::find_memo(book_.tables(), current_memo_no()) : 0;
+    const int k = memo_row_selected() ? book_.find_memo(current_memo_no()) : 0;
     if (k < 1)
         return nullptr;
-    return std::make_unique<F_insatu>(this, book_.folder(), book_.tables().memo_table[size_t(k)], help_sink());
+    return std::make_unique<F_insatu>(this, book_.folder(), book_.memos()[size_t(k)], help_sink());
 }
 
 std::unique_ptr<F_gomi> Main_form::new_trash()

@@ -26,8 +26,7 @@ QDate today_of(const std::function<QDateTime()>& clock) { return (clock ? clock(
 
 std::unique_ptr<F_karenda> Main_form::new_calendar()
 {
-    const shared_state& s = book_.tables();
-    auto k = std::make_unique<F_karenda>(this, store::count_dates(s.memo_table, s.memo_total), today_of(clock_),
+    auto k = std::make_unique<F_karenda>(this, store::count_dates(book_.memos(), book_.memo_total()), today_of(clock_),
                                          [this](const QString& t) { help(t); });
     connect(k.get(), &F_karenda::dates_chosen, this, &Main_form::show_dates);
     return k;
@@ -50,9 +49,8 @@ void Main_form::show_dates(const store::date_filter& dates)
 
 void Main_form::note_this_day()
 {
-    const shared_state& s = book_.tables();
     const std::vector<int> found = store::filtered_positions(
-        s.memo_table, s.memo_total, store::category_filter(QString(), QString()),
+        book_.memos(), book_.memo_total(), store::category_filter(QString(), QString()),
         store::date_filter::this_day_of(today_of(clock_)));
     if (!found.empty())
         help(help_this_day.arg(found.size()));

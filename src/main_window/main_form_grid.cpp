@@ -42,11 +42,11 @@ bool file_exists(const QString& path) { return picture_file::exists(path); }
 
 void Main_form::add_row(int memo_position)
 {
-    const shared_state& s = book_.tables();
+    const store::memo_records& memos = book_.memos();
     shown_rows_ += 1;
     // Cells taken from the record, as a refill takes them: a TAB in a
     // hand-made title would otherwise shift the memo number out of its column.
-    grid->add_row(s.memo_table.versions(), s.memo_table.ids()[size_t(memo_position)]);
+    grid->add_row(memos.versions(), memos.ids()[size_t(memo_position)]);
 }
 
 void Main_form::clear_grid()
@@ -57,27 +57,27 @@ void Main_form::clear_grid()
 
 void Main_form::grid_refill()
 {
-    const shared_state& s = book_.tables();
+    const store::memo_records& memos = book_.memos();
     const store::category_filter filter(Combo1->currentText(), Combo2->currentText());
-    const std::vector<int> found = store::filtered_positions(s.memo_table, s.memo_total, filter, date_filter_);
+    const std::vector<int> found = store::filtered_positions(memos, book_.memo_total(), filter, date_filter_);
     std::vector<memo_grid_model::row> rows;
     rows.reserve(found.size());
     for (int i : found)
-        rows.push_back(s.memo_table.ids()[size_t(i)]);
+        rows.push_back(memos.ids()[size_t(i)]);
     marked_words_.clear();
     shown_rows_ = int(rows.size());
-    grid->set_rows(s.memo_table.versions(), std::move(rows));
+    grid->set_rows(memos.versions(), std::move(rows));
 }
 
 void Main_form::list_all_memos()
 {
-    const shared_state& s = book_.tables();
-    const auto& ids = s.memo_table.ids();
-    std::vector<memo_grid_model::row> rows(ids.begin() + 1, ids.begin() + 1 + s.memo_total);
+    const store::memo_records& memos = book_.memos();
+    const auto& ids = memos.ids();
+    std::vector<memo_grid_model::row> rows(ids.begin() + 1, ids.begin() + 1 + book_.memo_total());
     date_filter_ = {};
     marked_words_.clear();
     shown_rows_ = int(rows.size());
-    grid->set_rows(s.memo_table.versions(), std::move(rows));
+    grid->set_rows(memos.versions(), std::move(rows));
 }
 
 void Main_form::empty_view_pane()
@@ -91,7 +91,7 @@ void Main_form::empty_view_pane()
 
 void Main_form::set_caption()
 {
-    setWindowTitle(store::program_title + QStringLiteral(" (") + QString::number(book_.tables().memo_total) +
+    setWindowTitle(store::program_title + QStringLiteral(" (") + QString::number(book_.memo_total()) +
                    QStringLiteral("件)"));
 }
 
@@ -109,7 +109,7 @@ std::vector<memo_rec> Main_form::listed_memos() const
     cells.reserve(grid->rows());
     for (int r = 1; r <= grid->rows(); ++r)
         cells << grid->cell(r, memo_grid_model::memo_no_column);
-    return store::memos_of_cells(book_.tables(), cells);
+    return book_.memos_of_cells(cells);
 }
 
 QString Main_form::current_memo_no() const

@@ -110,8 +110,8 @@ void Main_form::look_for_new_copies()
         return;
     }
     if (offer_merges()) {
-        refill_combo(Combo1, store::category_names(book_.tables(), 1));
-        refill_combo(Combo2, store::category_names(book_.tables(), 2));
+        refill_combo(Combo1, book_.category_names(1));
+        refill_combo(Combo2, book_.category_names(2));
         memos_changed();
     }
     watch_notebook_folder();

@@ -51,8 +51,8 @@ bool Main_form::Form_Load()
         apply_saved_geometry();
     offer_merges(first_look.result());
     watch_notebook_folder();
-    refill_combo(Combo1, store::category_names(book_.tables(), 1));
-    refill_combo(Combo2, store::category_names(book_.tables(), 2));
+    refill_combo(Combo1, book_.category_names(1));
+    refill_combo(Combo2, book_.category_names(2));
 
     // 11 to 14.
     list_all_memos();
@@ -89,13 +89,13 @@ store::window_values Main_form::window_values() const
 
 void Main_form::apply_saved_geometry()
 {
-    const shared_state& s = book_.tables();
-    const int state = int(s.saved_window_state.numeric());
+    const store::window_values saved = book_.saved_window();
+    const int state = int(saved.state);
     if (state == 0) {
-        set_grid_height(s.saved_grid_height.numeric());
-        QRect frame(twips::to_px(s.saved_left.numeric()), twips::to_px(s.saved_top.numeric()),
-                    twips::to_px(s.saved_width.numeric()), twips::to_px(s.saved_height.numeric()));
-        set_outer_size(s.saved_width.numeric(), s.saved_height.numeric());
+        set_grid_height(saved.grid_height);
+        QRect frame(twips::to_px(saved.left), twips::to_px(saved.top), twips::to_px(saved.width),
+                    twips::to_px(saved.height));
+        set_outer_size(saved.width, saved.height);
         // A place that no screen shows any more keeps the centred position.
         bool visible = false;
         for (const QScreen* screen : QGuiApplication::screens())

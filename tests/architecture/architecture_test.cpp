@@ -216,23 +216,19 @@ bool owns_the_notebook(const QString& file)
     return file.startsWith(QLatin1String("main_window/main_form"));
 }
 
-// Where the owner of the notebook could change the tables past the
-// notebook's operations: the state taken by a reference or pointer that is
-// not const, or the fixtures' way in.
-QStringList changeable_tables_in(const QString& text)
+// Where the owner of the notebook reaches its whole tables rather than the
+// notebook's narrow views and operations: the state named at all (a const
+// view too), or a call of the tables' accessors.
+QStringList whole_tables_in(const QString& text)
 {
-    static const QRegularExpression whole(QStringLiteral("(\\bconst\\s+)?\\bshared_state\\s*(&(?!&)|\\*)"));
-    static const QRegularExpression fixtures(QStringLiteral("\\btables_for_fixtures\\b"));
+    static const QRegularExpression use(QStringLiteral("\\bshared_state\\b|\\btables(_for_fixtures)?\\s*\\("));
     const QString code = code_only(text);
     QStringList found;
     auto line_at = [&](qsizetype at) { return int(code.left(at).count(QLatin1Char('\n'))) + 1; };
-    for (auto it = whole.globalMatch(code); it.hasNext();) {
+    for (auto it = use.globalMatch(code); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (m.captured(1).isEmpty())
-            found << QStringLiteral("line %1: %2").arg(line_at(m.capturedStart())).arg(m.captured(0).simplified());
+        found << QStringLiteral("line %1: %2").arg(line_at(m.capturedStart())).arg(m.captured(0).remove(QLatin1Char(' ')));
     }
-    for (auto it = fixtures.globalMatch(code); it.hasNext();)
-        found << QStringLiteral("line %1: tables_for_fixtures").arg(line_at(it.next().capturedStart()));
     return found;
 }
 
@@ -441,8 +437,9 @@ const QStringList test_doors = {
     "store/search/byte_filter.h may_hold",
     // sizes and counts the windows' tests compare with the layout
     "layout/geometry.h main_picture_area_width", "main_window/main_form.h shown_picture_size",
-    // notebooks in states no operation makes quickly (29999 memos, full category lists)
-    "store/book/notebook.h tables_for_fixtures",
+    // the whole tables read, and notebooks in states no operation makes quickly
+    // (29999 memos, full category lists)
+    "store/book/notebook.h tables", "store/book/notebook.h tables_for_fixtures",
     "store/pictures/missing_pictures.h missing_pictures",
     // the album's own files and the printed memo as a PDF, read back by other programs
     "export/album_folder.h is_album_entry", "export/memo_document.h print_to_pdf",
@@ -500,39 +497,39 @@ private slots:
         QCOMPARE(whole_state_uses(code), uses);
     }
 
-    void the_changeable_tables_check_finds_each_use_data()
+    void the_whole_tables_check_finds_each_use_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("uses");
-        QTest::newRow("the state to change")
-            << "void f(shared_state& s);\nshared_state* p = nullptr;\n"
-            << QStringList{QStringLiteral("line 1: shared_state&"), QStringLiteral("line 2: shared_state*")};
+        QTest::newRow("the state, const or not")
+            << "void f(shared_state& s);\nconst shared_state& s = book_.tables();\n"
+            << QStringList{QStringLiteral("line 1: shared_state"), QStringLiteral("line 2: shared_state"),
+                           QStringLiteral("line 2: tables(")};
         QTest::newRow("the fixtures' way in")
-            << "book_.tables_for_fixtures().memo_total = 1;\n" << QStringList{QStringLiteral("line 1: tables_for_fixtures")};
-        QTest::newRow("const views, comments and && are no uses")
-            << "const shared_state& s = book_.tables();\nvoid g(const shared_state* p);\n// shared_state& s\n"
-               "bool b = shared_state && x;\n"
+            << "book_.tables_for_fixtures().memo_total = 1;\n" << QStringList{QStringLiteral("line 1: tables_for_fixtures(")};
+        QTest::newRow("narrow views, comments and strings are no uses")
+            << "const int n = book_.memo_total();\nx = book_.category_names(1);\n// shared_state& s\n"
+               "QString t = \"tables()\";\nstore::notebook_report r;\n"
             << QStringList{};
     }
-    void the_changeable_tables_check_finds_each_use()
+    void the_whole_tables_check_finds_each_use()
     {
         QFETCH(QString, code);
         QFETCH(QStringList, uses);
-        QCOMPARE(changeable_tables_in(code), uses);
+        QCOMPARE(whole_tables_in(code), uses);
     }
 
-    // The main window reads its notebook's tables through const and changes
-    // them only through the notebook's operations; nothing in src/ takes the
+    // The main window reads its notebook through the notebook's narrow views
+    // and changes it only through its operations; nothing in src/ takes the
     // fixtures' way in.
-    void the_main_window_changes_the_notebook_only_through_its_operations()
+    void the_main_window_uses_the_notebook_only_through_its_views_and_operations()
     {
         QStringList wrong;
         int owners = 0;
         for (const QString& f : source_files()) {
-            if (f == QLatin1String("store/book/notebook.h"))
+            if (f.startsWith(QLatin1String("store/book/")))
                 continue;
-            const QString text = read_text(source_root() + f);
-            QStringList uses = changeable_tables_in(text);
+            QStringList uses = whole_tables_in(read_text(source_root() + f));
             if (owns_the_notebook(f))
                 ++owners;
             else

@@ -1,8 +1,33 @@
 #include "store/book/notebook.h"
 
 #include "store/notebook/delete_memo.h"
+#include "store/pictures/missing_pictures.h"
+#include "store/table/listed_memos.h"
+#include "store/table/memo_ops.h"
 
 namespace store {
+
+QStringList notebook::category_names(int level) const { return store::category_names(s_, level); }
+
+int notebook::find_memo(const QString& memo_no_cell) const { return store::find_memo(s_, memo_no_cell); }
+
+QStringList notebook::memo_numbers() const { return store::memo_numbers(s_); }
+
+std::vector<memo_rec> notebook::memos_of_cells(const QStringList& cells) const
+{
+    return store::memos_of_cells(s_, cells);
+}
+
+window_values notebook::saved_window() const
+{
+    return {s_.saved_window_state.numeric(), s_.saved_top.numeric(),   s_.saved_left.numeric(),
+            s_.saved_height.numeric(),       s_.saved_width.numeric(), s_.saved_grid_height.numeric()};
+}
+
+std::unique_ptr<full_text_search> notebook::search(const QString& keyword, const search_options& options) const
+{
+    return std::make_unique<full_text_search>(s_, keyword, options);
+}
 
 notebook_report notebook::open(const QString& app_dir, const window_values& window)
 {
